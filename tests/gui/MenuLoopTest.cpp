@@ -1,0 +1,406 @@
+// Menus driven as a person drives them: real Qt key and mouse events into the form's widgets
+// and the open menu windows. The menus are owner-drawn, so every measure, draw and selection
+// the layer makes shows as a message on the form.
+#include "BvWndProcHook.h"
+#include "GuiTestEnvironment.h"
+#include "Menus.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+namespace {
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        Application->ProcessMessages();
+    }
+}
+
+// A focusable control that takes no key for itself, as most controls leave Alt and F10.
+class TFocusPad : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+};
+
+struct TMenuSelect {
+    int Id;
+    uint32_t Flags;
+    uintptr_t Menu;
+};
+
+struct TDrawSeen {
+    uintptr_t Item;
+    uint32_t State;
+    TRect Rect;
+};
+
+class MenuLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = MakeTestForm(400, 300);
+        menu = new TMainMenu(form);
+        menu->SetOwnerDraw(true);
+        file = AddItem(menu->Items(), "&File");
+        open = AddItem(file, "&Open");
+        AddItem(file, "-");
+        exit = AddItem(file, "E&xit");
+        edit = AddItem(menu->Items(), "&Edit");
+        copy = AddItem(edit, "&Copy");
+        paste = AddItem(edit, "&Paste");
+        pad = new TFocusPad(form);
+        pad->SetBounds(10, 10, 100, 60);
+        pad->TabStop = true;
+        pad->SetParent(form);
+        RegisterWndProcHook(form, spy, TBvHookOrder::hoAfterMsg);
+        form->SetMenu(menu);
+        form->Show();
+        Pump();
+        pad->SetFocus();
+        Pump();
+    }
+    void TearDown() override {
+        CloseMenus();
+        UnRegisterWndProcHook(form, spy, TBvHookOrder::hoAfterMsg);
+        delete form;
+        Pump();
+    }
+
+    TMenuItem* AddItem(TMenuItem* parent, const char* caption) {
+        auto* it = new TMenuItem(form);
+        it->SetCaption(caption);
+        it->OnClick = [this, it](TObject*) { clicked.push_back(it); };
+        parent->Add(it);
+        return it;
+    }
+
+    QWidget* Bar() {
+        for (QObject* o : form->Widget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && w != form->ClientWidget() && w->y() == 0)
+                return w;
+        }
+        return nullptr;
+    }
+    // Keys go where the system sends them: the open menu, else the focused control.
+    QWidget* KeyTarget() {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup;
+        return pad->Widget();
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(KeyTarget(), key, mods);
+        Pump();
+    }
+    void AltAlone() {
+        QTest::keyPress(KeyTarget(), Qt::Key_Alt);
+        QTest::keyRelease(KeyTarget(), Qt::Key_Alt);
+        Pump();
+    }
+    // The middle of a bar item, as last drawn.
+    QPoint BarPoint(TMenuItem* item) {
+        Bar()->repaint();
+        for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+            if (it->Item == reinterpret_cast<uintptr_t>(item)) {
+                const TRect& r = it->Rect;
+                return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+            }
+        ADD_FAILURE() << "bar item never drawn";
+        return {};
+    }
+    bool DrawnSince(TMenuItem* item, size_t from) {
+        for (size_t i = from; i < drawn.size(); ++i)
+            if (drawn[i].Item == reinterpret_cast<uintptr_t>(item))
+                return true;
+        return false;
+    }
+    // The state the item was last drawn with after the mark; a missing draw fails the test.
+    uint32_t LastState(TMenuItem* item, size_t from = 0) {
+        uint32_t state = 0;
+        if (!DrawnSince(item, from))
+            ADD_FAILURE() << item->Caption() << " was not drawn";
+        for (size_t i = from; i < drawn.size(); ++i)
+            if (drawn[i].Item == reinterpret_cast<uintptr_t>(item))
+                state = drawn[i].State;
+        return state;
+    }
+    TMenuItem* OpenedMenu() { return opened.empty() ? nullptr : opened.back(); }
+
+    TForm* form = nullptr;
+    TMainMenu* menu = nullptr;
+    TMenuItem *file, *open, *exit, *edit, *copy, *paste;
+    TFocusPad* pad = nullptr;
+    std::vector<TMenuItem*> clicked;
+    std::vector<TMenuSelect> selects;
+    std::vector<TDrawSeen> drawn;
+    std::vector<TMenuItem*> opened;
+    TBvHookMethod spy{this, [this](TMessage& m) {
+                          switch (m.Msg) {
+                          case WM_MENUSELECT:
+                              selects.push_back({static_cast<int>(m.WParam & 0xFFFF),
+                                                 static_cast<uint32_t>((m.WParam >> 16) & 0xFFFF),
+                                                 static_cast<uintptr_t>(m.LParam)});
+                              break;
+                          case WM_INITMENUPOPUP:
+                              opened.push_back(reinterpret_cast<TMenuItem*>(m.WParam));
+                              break;
+                          case WM_DRAWITEM: {
+                              auto* dis = reinterpret_cast<TDrawItemStruct*>(m.LParam);
+                              if (dis->CtlType == ODT_MENU)
+                                  drawn.push_back({dis->itemData, dis->itemState, dis->rcItem});
+                              break;
+                          }
+                          default:
+                              break;
+                          }
+                          return false;
+                      }};
+};
+
+} // namespace
+
+TEST_F(MenuLoopTest, TheKeyboardWalksTheMenuAndRunsTheItem) {
+    AltAlone();
+    ASSERT_FALSE(selects.empty()) << "Alt alone did not select the bar";
+    EXPECT_EQ(selects.back().Id, 0);
+    EXPECT_EQ(selects.back().Flags, MF_HILITE | MF_POPUP);
+    EXPECT_EQ(selects.back().Menu, reinterpret_cast<uintptr_t>(menu->Items()));
+    EXPECT_EQ(ActiveMenuWindow(), nullptr) << "the bar is selected, nothing drops down yet";
+    EXPECT_NE(LastState(file) & ODS_HOTLIGHT, 0);
+
+    // Down drops File down with its first item highlighted; the next Down skips the line.
+    Key(Qt::Key_Down);
+    ASSERT_NE(ActiveMenuWindow(), nullptr);
+    EXPECT_EQ(OpenedMenu(), file);
+    EXPECT_EQ(selects.back().Id, open->Command());
+    EXPECT_EQ(selects.back().Flags, MF_HILITE);
+    EXPECT_EQ(selects.back().Menu, reinterpret_cast<uintptr_t>(file));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(selects.back().Id, exit->Command());
+
+    // Right moves across the bar: Edit drops down in its place.
+    Key(Qt::Key_Right);
+    EXPECT_EQ(OpenedMenu(), edit);
+    EXPECT_NE(LastState(edit) & ODS_SELECTED, 0);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(selects.back().Id, paste->Command());
+    Key(Qt::Key_Return);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], paste);
+    EXPECT_EQ(ActiveMenuWindow(), nullptr);
+    EXPECT_EQ(selects.back().Flags, MF_MENUCLOSED) << "closing is announced";
+    EXPECT_EQ(selects.back().Menu, 0u);
+
+    // Keys reach the control again once the menu is closed.
+    std::vector<uint16_t> keys;
+    pad->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { keys.push_back(key); };
+    Key(Qt::Key_Down);
+    EXPECT_EQ(keys, std::vector<uint16_t>{VK_DOWN});
+}
+
+TEST_F(MenuLoopTest, EscClosesOneLevelAtATimeAndF10EntersTheBar) {
+    Key(Qt::Key_F10);
+    EXPECT_EQ(selects.back().Menu, reinterpret_cast<uintptr_t>(menu->Items()));
+    Key(Qt::Key_Left);
+    EXPECT_EQ(selects.back().Id, 1) << "Left from the first bar item wraps to the last";
+    Key(Qt::Key_Return);
+    EXPECT_EQ(OpenedMenu(), edit);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(ActiveMenuWindow(), nullptr);
+    EXPECT_NE(LastState(edit) & ODS_HOTLIGHT, 0) << "Esc goes back to the bar";
+    size_t mark = selects.size();
+    Key(Qt::Key_Escape);
+    ASSERT_GT(selects.size(), mark);
+    EXPECT_EQ(selects.back().Flags, MF_MENUCLOSED);
+    EXPECT_TRUE(clicked.empty());
+    size_t drawnBefore = drawn.size();
+    Bar()->repaint();
+    EXPECT_EQ(LastState(edit, drawnBefore) & (ODS_HOTLIGHT | ODS_SELECTED), 0);
+}
+
+TEST_F(MenuLoopTest, HoverAcrossTheBarOpensTheNeighboursMenu) {
+    QWidget* bar = Bar();
+    ASSERT_NE(bar, nullptr);
+    QPoint filePoint = BarPoint(file), editPoint = BarPoint(edit);
+
+    // Hovering alone makes an item hot, nothing opens.
+    QTest::mouseMove(bar, filePoint);
+    Pump();
+    EXPECT_NE(LastState(file) & ODS_HOTLIGHT, 0);
+    EXPECT_EQ(ActiveMenuWindow(), nullptr);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, filePoint);
+    Pump();
+    ASSERT_NE(ActiveMenuWindow(), nullptr);
+    EXPECT_EQ(OpenedMenu(), file);
+    EXPECT_NE(LastState(file) & ODS_SELECTED, 0);
+
+    // Once a menu is open the pointer carries it across the bar.
+    QTest::mouseMove(bar, editPoint);
+    Pump();
+    EXPECT_EQ(OpenedMenu(), edit);
+    ASSERT_NE(ActiveMenuWindow(), nullptr);
+    EXPECT_TRUE(ActiveMenuWindow()->isVisible());
+    EXPECT_EQ(selects.back().Id, 1);
+    EXPECT_EQ(selects.back().Flags, MF_HILITE | MF_POPUP);
+
+    // An item of the open menu under the pointer is selected and runs on a click.
+    QWidget* popup = ActiveMenuWindow();
+    QPoint inPopup(popup->width() / 2, 2 + 3);
+    QTest::mouseMove(popup, inPopup);
+    Pump();
+    EXPECT_EQ(selects.back().Id, copy->Command());
+    QTest::mouseClick(popup, Qt::LeftButton, {}, inPopup);
+    Pump();
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], copy);
+
+    // A second click on the open item closes its menu.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, filePoint);
+    Pump();
+    ASSERT_NE(ActiveMenuWindow(), nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, filePoint);
+    Pump();
+    EXPECT_EQ(ActiveMenuWindow(), nullptr);
+}
+
+TEST_F(MenuLoopTest, MnemonicsGoThroughWmMenuChar) {
+    std::vector<std::pair<char16_t, uintptr_t>> asked;
+    TBvHookMethod charSpy(&asked, [&](TMessage& m) {
+        if (m.Msg == WM_MENUCHAR)
+            asked.push_back(
+                {static_cast<char16_t>(m.WParam & 0xFFFF), static_cast<uintptr_t>(m.LParam)});
+        return false;
+    });
+    RegisterWndProcHook(form, charSpy, TBvHookOrder::hoAfterMsg);
+    Key(Qt::Key_F10);
+    Key(Qt::Key_E);
+    EXPECT_EQ(OpenedMenu(), edit) << "E is the mnemonic of &Edit";
+    Key(Qt::Key_P);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], paste);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].second, reinterpret_cast<uintptr_t>(menu->Items()));
+    EXPECT_EQ(asked[1].second, reinterpret_cast<uintptr_t>(edit));
+    EXPECT_EQ(ActiveMenuWindow(), nullptr);
+
+    // Whatever the owner answers is done: here it picks Exit for any letter.
+    TBvHookMethod answer(&clicked, [&](TMessage& m) {
+        if (m.Msg != WM_MENUCHAR || m.LParam != reinterpret_cast<intptr_t>(file))
+            return false;
+        m.Result = MakeLParam(2, static_cast<int>(MNC_EXECUTE));
+        return true;
+    });
+    RegisterWndProcHook(form, answer, TBvHookOrder::hoBeforeMsg);
+    Key(Qt::Key_F10);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Q);
+    ASSERT_EQ(clicked.size(), 2u);
+    EXPECT_EQ(clicked[1], exit);
+    UnRegisterWndProcHook(form, answer, TBvHookOrder::hoBeforeMsg);
+
+    // A letter no item has leaves the menu open.
+    Key(Qt::Key_F10);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Z);
+    EXPECT_NE(ActiveMenuWindow(), nullptr);
+    EXPECT_EQ(clicked.size(), 2u);
+    UnRegisterWndProcHook(form, charSpy, TBvHookOrder::hoAfterMsg);
+}
+
+TEST_F(MenuLoopTest, ItemChangesRepaintTheBarAndTheOpenMenu) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        TMenuItem* Item;
+        uint32_t Expect;
+    };
+    Pump();
+    const TCase cases[] = {
+        {"disable a bar item", [&] { edit->SetEnabled(false); }, edit, ODS_DISABLED},
+        {"enable it again", [&] { edit->SetEnabled(true); }, edit, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        size_t mark = drawn.size();
+        c.Change();
+        Pump();
+        EXPECT_EQ(LastState(c.Item, mark) & ODS_DISABLED, c.Expect);
+    }
+
+    QTest::mouseClick(Bar(), Qt::LeftButton, {}, BarPoint(file));
+    Pump();
+    QWidget* popup = ActiveMenuWindow();
+    ASSERT_NE(popup, nullptr);
+    size_t mark = drawn.size();
+    open->SetChecked(true);
+    Pump();
+    EXPECT_NE(LastState(open, mark) & ODS_CHECKED, 0) << "the open menu did not repaint";
+    mark = drawn.size();
+    exit->SetEnabled(false);
+    Pump();
+    EXPECT_NE(LastState(exit, mark) & ODS_DISABLED, 0);
+
+    int before = popup->height();
+    open->SetVisible(false);
+    Pump();
+    EXPECT_LT(popup->height(), before) << "a hidden item leaves the open menu";
+    mark = drawn.size();
+    popup->repaint();
+    EXPECT_FALSE(DrawnSince(open, mark));
+}
+
+TEST_F(MenuLoopTest, TheBarIsAsHighAsItsItemsMeasure) {
+    EXPECT_EQ(form->MenuBarHeight(), GetSystemMetrics(SM_CYMENU) + 1);
+    TBvHookMethod tall(&drawn, [&](TMessage& m) {
+        if (m.Msg == WM_MEASUREITEM) {
+            auto* mis = reinterpret_cast<TMeasureItemStruct*>(m.LParam);
+            if (mis->CtlType == ODT_MENU && mis->itemData == reinterpret_cast<uintptr_t>(edit))
+                mis->itemHeight = 31;
+        }
+        return false;
+    });
+    RegisterWndProcHook(form, tall, TBvHookOrder::hoAfterMsg);
+    // Any change of the menu measures the bar again.
+    menu->SetOwnerDraw(false);
+    menu->SetOwnerDraw(true);
+    Pump();
+    EXPECT_EQ(form->MenuBarHeight(), 32);
+    EXPECT_EQ(Bar()->height(), 32);
+    EXPECT_EQ(form->ClientRect().Height(), 300 - 32);
+    EXPECT_EQ(form->ClientWidget()->y(), 32);
+    UnRegisterWndProcHook(form, tall, TBvHookOrder::hoAfterMsg);
+}
+
+TEST_F(MenuLoopTest, AContextMenuWalksWithTheKeyboardAndSaysWhatIsSelected) {
+    auto* popupMenu = new TPopupMenu(form);
+    auto* first = AddItem(popupMenu->Items(), "&First");
+    AddItem(popupMenu->Items(), "-");
+    auto* second = AddItem(popupMenu->Items(), "&Second");
+    std::vector<TMenuSelect> listSelects;
+    TBvHookMethod listSpy(&listSelects, [&](TMessage& m) {
+        if (m.Msg == WM_MENUSELECT)
+            listSelects.push_back({static_cast<int>(m.WParam & 0xFFFF),
+                                   static_cast<uint32_t>((m.WParam >> 16) & 0xFFFF),
+                                   static_cast<uintptr_t>(m.LParam)});
+        return false;
+    });
+    RegisterWndProcHook(PopupListWindow(), listSpy, TBvHookOrder::hoBeforeMsg);
+    popupMenu->Popup(50, 50);
+    Pump();
+    ASSERT_NE(ActiveMenuWindow(), nullptr);
+    Key(Qt::Key_Up);
+    ASSERT_FALSE(listSelects.empty());
+    EXPECT_EQ(listSelects.back().Id, second->Command()) << "Up from nothing wraps to the last";
+    Key(Qt::Key_Up);
+    EXPECT_EQ(listSelects.back().Id, first->Command());
+    Key(Qt::Key_Return);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], first);
+    EXPECT_EQ(listSelects.back().Flags, MF_MENUCLOSED);
+    UnRegisterWndProcHook(PopupListWindow(), listSpy, TBvHookOrder::hoBeforeMsg);
+}
