@@ -18,10 +18,10 @@
 //                              btnOptionsClick, OptionsOkClick, cbAutoDetectClick,
 //                              ComboFormatChange, comboLangChange, rbM4A_VBRClick,
 //                              EffectiveMaxBitrate, TrackWouldBeReencoded
-//   TrackManagerTracks.cpp     btnAddFileClick, btnAddDIRClick, BvDragDrop1Drop,
-//                              AddFilesToTrackList, AddMp3ToTrackList,
+//   TrackManagerTracks.cpp     btnAddFileClick, BvDragDrop1Drop, AddMp3ToTrackList,
 //                              AddM4aToTrackList, ParseTrackFileName,
 //                              BuildMp3Row, BuildM4aRow
+//   AddJob.cpp                 btnAddDIRClick, AddFilesToTrackList: the add job (AddJob.h)
 //   TrackManagerView.cpp       ShowPlaylist, RefreshTrackView, btnRemoveClick,
 //                              Selectall1Click, Inverseselection1Click,
 //                              Selectnone1Click, BvPlaylistGLKeyDown,
@@ -49,12 +49,15 @@
 //                              MenuItem1Click, Delete1Click, Clear4Click
 //   TrackManagerStatistics.cpp RefreshStatistics, btnRefreshStatClick,
 //                              BvGroupStatExpanded
-//   TrackManagerUpdate.cpp     btnUpdateMobileClick, btnCancelClick, IsBusy,
-//                              StopAndWaitForWorkers; the update's state, the copy
-//                              worker and the database build (TrackManagerUpdateState.h)
-//   TrackManagerConvert.cpp    the convert worker and the encoder's command lines
+//   TrackManagerRuns.cpp       btnCancelClick, IsBusy, CurrentRun, CommandsHeldWhileBusy,
+//                              StopAndWaitForWorkers; the runs' workers, busy guard and
+//                              mail (TrackManagerRuns.h)
+//   TrackManagerUpdate.cpp     btnUpdateMobileClick; its steps are the update job's
+//                              (UpdateJob.h: UpdatePlan, UpdateCopyPass, UpdateConvertPass,
+//                              UpdateEncoder, UpdateBuild, UpdateFiles)
 //   TrackManagerCard.cpp       ReadiTuneDB1Click, btnScanClick, Checkforbadfiles1Click,
-//                              DeletephoneDB1Click, ParseiTunesDB1Click
+//                              DeletephoneDB1Click, ParseiTunesDB1Click; the read itself
+//                              is the card-read job's (CardReadJob.h)
 //   TrackManagerDetection.cpp  TransFlashTimerTimer
 //   TrackManagerScan.cpp       btnScanMobileClick
 //   TrackManagerHints.cpp      the information hint's mouse, timer and panel handlers,
@@ -518,7 +521,7 @@ public:
     // off the card, its bitrate above EffectiveMaxBitrate. The statistics use it too.
     bool TrackWouldBeReencoded(int row) const;
 
-    // ---- Adding tracks (TrackManagerTracks.cpp) --------------------------
+    // ---- Adding tracks (TrackManagerTracks.cpp, AddJob.cpp) --------------
     void btnAddFileClick();
     void btnAddDIRClick();
     void BvDragDrop1Drop(const std::vector<std::string>& paths);
@@ -668,10 +671,9 @@ public:
     void BvGroupStatExpanded();
 
     // ==== Update, card read, detection and scan =============================
-    // In TrackManagerUpdate.cpp, TrackManagerConvert.cpp, TrackManagerCard.cpp,
-    // TrackManagerDetection.cpp and TrackManagerScan.cpp. Their private state lives
-    // in TUpdateState (TrackManagerUpdateState.h), so it can grow without touching
-    // this header.
+    // Each run is a job of its own, and TRuns (TrackManagerRuns.h) holds the one that runs
+    // and the busy guard they share; their state lives there and in the jobs, so it can
+    // grow without touching this header.
     void btnUpdateMobileClick();
     void btnCancelClick();
     void btnScanClick();
@@ -705,29 +707,34 @@ public:
     // Stops a run for closing, says what did not end within the wait.
     void StopForClose();
 
-    struct TUpdateState;
-    std::shared_ptr<TUpdateState> Update;
+    struct TRuns;
+    std::shared_ptr<TRuns> Runs;
     // ==== end of the update section =========================================
 
 private:
+    // ---- The add job (AddJob.cpp) ----------------------------------------------
     struct TAddJob;
+    struct TFolderSearch;
+    // The files the add takes, and the listed ones it passes over.
+    void TakeFiles(TAddJob& job, const std::vector<std::string>& paths);
+    // Where every add begins: a first piece at once and, when files are left or its folder
+    // search goes on, the rest as a run on the next turns.
+    void StartAdding(std::shared_ptr<TAddJob> job);
+    void BeginAddRun(std::shared_ptr<TAddJob> job);
+    // The next pieces, one on each tick of the job's timer.
+    void AddInPieces(const std::shared_ptr<TAddJob>& job);
+    void AddingPiece(const std::shared_ptr<TAddJob>& job);
     // One piece of an add: false once every file was tried (pieceMs 0: no limit).
     bool AddSomeFiles(TAddJob& job, int pieceMs);
-    // AddFilesToTrackList into the given playlist; with `inRun` the add's run has begun
-    // already (the folder search's) and ends with the add.
-    void StartAdding(const std::vector<std::string>& paths, bool skipListed, int playlist,
-                     bool inRun);
-    void EndAddRun();
     // Add directory with a piece length: the folder is searched on a worker, as part of the
     // add's run, and the add goes on from what it found.
-    struct TFolderSearch;
+    void TakeSearchResult(TAddJob& job);
     void FolderSearchEnded(uint64_t serial);
-    std::shared_ptr<TFolderSearch> folderSearch_;
-    // The next piece of the add that runs, on a timer's tick: one piece a turn.
-    void AddingPiece();
-    void FinishAdding(TAddJob& job);
+    // Where every add ends: the master list, the view (in pieces after a run of pieces) and
+    // the files that failed; an add that ran as a run ends it here.
+    void FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces);
+    void EndAddRun();
     void ShowAddFailures(const TAddJob& job);
-    std::shared_ptr<TAddJob> addJob_;
     // The lines of the playlist's entries [from, to), as the track view shows them.
     void AppendPlaylistLines(int index, int from, int to, std::vector<TViewLine>& lines);
     // The tag editor follows its row after a refresh.
@@ -745,7 +752,7 @@ private:
 
 // The message strings of the update and of the card commands, registered at
 // construction with the others so that a language file applied at start-up
-// reaches them (TrackManagerUpdate.cpp, TrackManagerCard.cpp).
+// reaches them (TrackManagerUpdate.cpp, TrackManagerCard.cpp, TrackManagerDetection.cpp).
 void RegisterUpdateMessages(TManagerMessages& m);
 void RegisterCardMessages(TManagerMessages& m);
 void RegisterDetectionMessages(TManagerMessages& m);

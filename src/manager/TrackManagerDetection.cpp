@@ -1,6 +1,6 @@
 // Card detection: the detection library's two calls over the drive table, and the
 // timer tick that sets the phone drive and reads the card once per insertion.
-#include "TrackManagerUpdateState.h"
+#include "TrackManagerRuns.h"
 
 #include "Drives.h"
 #include "RtFileUtils.h"
@@ -56,7 +56,7 @@ char InitTFCDisk(char) {
 
 void TTrackManager::TransFlashTimerTimer() {
     BV_ASSERT_GUI_THREAD();
-    auto& st = UpdateStateOf(*this);
+    auto& st = RunsOf(*this);
     // Ticks go on arriving while a read or a message box pumps; none runs inside another.
     if (st.InTick)
         return;

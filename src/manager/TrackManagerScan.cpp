@@ -1,7 +1,7 @@
 // The card file scan: music files on the card that the track list does not hold yet.
 // The search runs on the card-read worker; the rows it builds are appended on the GUI
-// thread (TrackManagerCard.cpp).
-#include "TrackManagerUpdateState.h"
+// thread (CardReadJob.cpp).
+#include "CardReadJob.h"
 
 #include "Files.h"
 #include "RtFileUtils.h"
@@ -10,15 +10,6 @@
 #include <optional>
 #include <set>
 
-bool FloppyGuard(TTrackManager& m); // TrackManagerCard.cpp
-std::unique_ptr<TCardReadJob> NewCardJob(TTrackManager::TRunKind kind);
-void StartCardJob(TTrackManager& m, std::unique_ptr<TCardReadJob> job);
-bool LockCardForRead(TTrackManager& m);
-std::vector<std::string> ColumnOf(const TBvMultiStringHolder& table, TTrackColumn name);
-
-// Worker: the card's "\iTunes\" and "\mobile\" folders with their subfolders, then the
-// root, each music file that `listed` does not hold made a row. A file that cannot be
-// read is logged and passed over.
 void SearchCardFiles(TTrackManager& owner, TCardReadJob& job, TFileNameSet& listed,
                      const std::atomic<uint8_t>& cancel,
                      const std::function<void(const std::string&)>& log) {
@@ -84,10 +75,11 @@ void SearchCardFiles(TTrackManager& owner, TCardReadJob& job, TFileNameSet& list
 
 void TTrackManager::btnScanMobileClick() {
     BV_ASSERT_GUI_THREAD();
-    UpdateStateOf(*this);
-    if (RefuseWhileBusy() || FloppyGuard(*this) || !LockCardForRead(*this))
+    if (RefuseWhileBusy() || FloppyGuard(*this))
         return;
-    auto job = NewCardJob(TRunKind::FileScan);
+    auto job = LockedCardJob(*this, TRunKind::FileScan);
+    if (!job)
+        return;
     job->Listed = ColumnOf(Model.TrackListHolder, TTrackColumn::FileName);
-    StartCardJob(*this, std::move(job));
+    TCardReadJob::Start(*this, std::move(job));
 }

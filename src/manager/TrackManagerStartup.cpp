@@ -1,7 +1,7 @@
 // Start-up, reset and shutdown of the track manager, the library files, and the
 // small view-state helpers every concern shares.
 #include "TrackManager.h"
-#include "TrackManagerUpdateState.h"
+#include "TrackManagerRuns.h"
 
 #include "Dispatcher.h"
 #include "Drives.h"
@@ -808,8 +808,7 @@ void TTrackManager::SaveMediaDB() {
 // ---- Shutdown ----------------------------------------------------------------
 
 void TTrackManager::StopForClose() {
-    const std::vector<std::string> left =
-        StopAndWaitForWorkers(Update ? Update->CloseWaitMs : 10000);
+    const std::vector<std::string> left = StopAndWaitForWorkers(Runs ? Runs->CloseWaitMs : 10000);
     if (left.empty())
         return;
     std::string names;
@@ -884,8 +883,6 @@ void TTrackManager::btnResetProgClick() {
     BV_ASSERT_GUI_THREAD();
     if (RefuseWhileBusy())
         return;
-    Model.ConvertDone = 0;
-    Model.CopyDone = 0;
     Model.ConverterRunning = 0;
     Model.CancelRequested = 0;
     Model.UploadPath = "\\mobile\\audio\\";

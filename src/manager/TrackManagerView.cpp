@@ -4,7 +4,7 @@
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 #include "ScopeExit.h"
-#include "TrackManagerUpdateState.h"
+#include "TrackManagerRuns.h"
 #include "TrackTableRows.h"
 
 #include <algorithm>
@@ -103,7 +103,7 @@ void TTrackManager::RefreshTrackViewInPieces(std::function<void()> done) {
     if (viewFill_)
         EndViewFill();
     if (AddPieceMs <= 0) {
-        Queue([alive = UpdateStateOf(*this).Alive, done = std::move(done)] {
+        Queue([alive = RunsOf(*this).Alive, done = std::move(done)] {
             if (!*alive)
                 return;
             TScopeExit ended([&done] {

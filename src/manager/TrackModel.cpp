@@ -31,8 +31,6 @@ TTrackModel::TTrackModel()
 void TTrackModel::ResetRunFlags() {
     ConverterRunning = 0;
     CancelRequested = 0;
-    CopyDone = 0;
-    ConvertDone = 0;
     CopyingFileSize = 0;
     ConvertingFileSize = 0;
 }

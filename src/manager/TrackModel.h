@@ -71,8 +71,6 @@ public:
     // Read by the update workers while the GUI thread sets them.
     std::atomic<uint8_t> ConverterRunning{0};
     std::atomic<uint8_t> CancelRequested{0};
-    std::atomic<uint8_t> CopyDone{0};
-    std::atomic<uint8_t> ConvertDone{0};
     std::atomic<uint8_t> TransFlashHandled{0};
     std::atomic<int32_t> CopyingFileSize{0};
     std::atomic<int32_t> ConvertingFileSize{0};

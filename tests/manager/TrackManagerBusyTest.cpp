@@ -300,7 +300,7 @@ TEST(RunResults, ManyFilesReachTheGuiThreadAFewDozenTimesASecondAtMost) {
 TEST(RunResults, EncoderProgressIsTheLastPercentItWrote) {
     TCardRun t;
     auto& st = t.State();
-    st.UpdateRunning = true;
+    st.Running = TTrackManager::TRunKind::Update;
     struct TCase {
         const char* Block;
         int Expected;
@@ -316,7 +316,7 @@ TEST(RunResults, EncoderProgressIsTheLastPercentItWrote) {
         st.EncoderOutputRead(c.Block);
         EXPECT_EQ(c.Expected, st.Progress2Pos) << c.Block;
     }
-    st.UpdateRunning = false;
+    st.Running = TTrackManager::TRunKind::None;
 }
 
 TEST(RunResults, RealEncoderMovesTheEncodingBarWhileItRuns) {

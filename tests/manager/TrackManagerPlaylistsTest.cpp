@@ -1,5 +1,5 @@
 #include "ListsTestSupport.h"
-#include "TrackManagerUpdateState.h"
+#include "TrackManagerRuns.h"
 
 using BvTest::StringVec;
 using Playlists = BvTest::TListsFixture;
@@ -259,14 +259,14 @@ TEST_F(Playlists, DropsFromTheLibraryOrTheDeletedListAreRefusedWhileBusy) {
     M->DeletedList.Select(0);
     Ui.Messages.clear();
 
-    UpdateStateOf(*M).CardBusy = 1;
+    RunsOf(*M).JobsRunning = 1;
     M->BvPlaylistGLDragDrop(TDragSource::MediaDBList, -1);
     M->BvPlaylistGLDragDrop(TDragSource::DeletedList, -1);
     EXPECT_EQ(0, M->Model.TrackCount());
     EXPECT_EQ(1, M->DeletedList.Count());
     EXPECT_EQ(2u, Ui.Messages.size());
 
-    UpdateStateOf(*M).CardBusy = 0;
+    RunsOf(*M).JobsRunning = 0;
     M->BvPlaylistGLDragDrop(TDragSource::MediaDBList, -1);
     M->DeletedList.Select(0); // the refreshed view dropped its selection
     M->BvPlaylistGLDragDrop(TDragSource::DeletedList, -1);

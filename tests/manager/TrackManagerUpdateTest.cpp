@@ -438,7 +438,7 @@ TEST(TrackManagerConvert, Mp3AboveTheLimitIsReencodedByLame) {
     const TTrackRowSnapshot row = t.M().BuildMp3Row("E:\\mobile\\audio\\loud.mp3");
     EXPECT_NEAR(64, StrToInt(row.BitRate), 6);
     // The private folder of the run is gone.
-    EXPECT_TRUE(t.State().Convert.TempFolder.empty());
+    EXPECT_TRUE(t.UpdateJob().Convert.TempFolder.empty());
 }
 
 // The encoder reads no AAC: an M4A above the limit is decoded through the codec library

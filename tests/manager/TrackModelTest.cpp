@@ -149,12 +149,12 @@ TEST(TrackModel, RunFlagsCrossThreads) {
         started.count_down();
         while (!m.CancelRequested.load())
             std::this_thread::yield();
-        m.CopyDone = 1;
+        m.CopyingFileSize = 1;
     });
     started.wait();
     m.CancelRequested = 1;
     worker.join();
-    EXPECT_EQ(1, m.CopyDone.load());
+    EXPECT_EQ(1, m.CopyingFileSize.load());
     m.ResetRunFlags();
     EXPECT_EQ(0, m.CancelRequested.load());
 }
@@ -270,14 +270,12 @@ TEST(TrackModel, ResetRunFlagsKeepsTheDetectionFlag) {
     TTrackModel m;
     m.ConverterRunning = 1;
     m.CancelRequested = 1;
-    m.CopyDone = 1;
-    m.ConvertDone = 1;
     m.CopyingFileSize = 5;
     m.ConvertingFileSize = 6;
     m.TransFlashHandled = 1;
     m.ResetRunFlags();
-    for (int value : {int{m.ConverterRunning}, int{m.CancelRequested}, int{m.CopyDone},
-                      int{m.ConvertDone}, int{m.CopyingFileSize}, int{m.ConvertingFileSize}})
+    for (int value : {int{m.ConverterRunning}, int{m.CancelRequested}, int{m.CopyingFileSize},
+                      int{m.ConvertingFileSize}})
         EXPECT_EQ(0, value);
     EXPECT_EQ(1, m.TransFlashHandled.load());
 }

@@ -10,7 +10,7 @@
 // <file> exists. Every log line and warning goes to the standard output. Exit code 0
 // when the update wrote the database, 3 when it did not.
 #include "TrackManager.h"
-#include "TrackManagerUpdateState.h"
+#include "TrackManagerRuns.h"
 
 #include "Dispatcher.h"
 #include "Drives.h"
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     m.Model.SyncAllMusic();
     if (const char* hold = std::getenv("BV_CHILD_HOLD"); hold && *hold) {
         const std::string release = hold;
-        UpdateStateOf(m).AfterFirstCopyBlock = [release] {
+        RunsOf(m).AfterFirstCopyBlock = [release] {
             static bool once = false;
             if (once)
                 return;

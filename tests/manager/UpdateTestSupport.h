@@ -3,7 +3,8 @@
 #pragma once
 
 #include "TrackManager.h"
-#include "TrackManagerUpdateState.h"
+#include "TrackManagerRuns.h"
+#include "UpdateJob.h"
 
 #include "AudioFixtures.h"
 #include "DatabaseChecker.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,14 @@ struct TCardRun {
         RefreshDriveTable();
     }
     TTrackManager& M() { return *Manager; }
-    TTrackManager::TUpdateState& State() { return UpdateStateOf(*Manager); }
+    TTrackManager::TRuns& State() { return RunsOf(*Manager); }
+    // The update that ran last.
+    TUpdateJob& UpdateJob() {
+        TUpdateJob* job = State().JobAs<TUpdateJob>();
+        if (!job)
+            throw std::logic_error("no update has run");
+        return *job;
+    }
 
     // A PC file copied from a tag fixture; its Windows path.
     std::string PcFile(const std::string& fixture, const std::string& as) {

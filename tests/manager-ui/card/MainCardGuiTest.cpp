@@ -8,7 +8,7 @@
 #include "Menus.h"
 #include "RtFileUtils.h"
 #include "TrackFileCopy.h"
-#include "TrackManagerUpdateState.h"
+#include "TrackManagerRuns.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -312,7 +312,7 @@ TEST_F(MainCardTest, AutomaticDetectionReadsAPresentCardOnceAndOnlyOnce) {
         "[SETTINGS]\r\nAutoDetect=1\r\nAutoReadDB=1\r\nTransFlashDetectInterval=250\r\n");
     MakeWindow();
     int reads = 0;
-    auto& st = UpdateStateOf(M());
+    auto& st = RunsOf(M());
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500)) {
         PumpEvents(1);
@@ -340,7 +340,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     M().Model.UpdateAllMusic();
     M().RefreshTrackView();
     // The second file's copy waits after its first block until Stop is pressed.
-    auto& st = UpdateStateOf(M());
+    auto& st = RunsOf(M());
     std::atomic<int> files{0};
     std::atomic<bool> second{false};
     st.AfterFirstCopyBlock = [&] {
@@ -387,7 +387,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     M().Options.comboConverters = "lame";
     M().AddMp3ToTrackList(WindowsPathOf(mp3));
     M().Model.UpdateAllMusic();
-    auto& st = UpdateStateOf(M());
+    auto& st = RunsOf(M());
     std::atomic<int> pid{0};
     st.EncoderStarted = [&] { pid = st.EncoderPid.load(); };
     Click(form->btnUpdateMobile);
@@ -416,7 +416,7 @@ TEST_F(MainCardTest, ClosingInTheMiddleOfACopyAsksStopsAndSaves) {
     M().AddMp3ToTrackList(BigFile("big.mp3", 40));
     M().Model.UpdateAllMusic();
     // The copy waits after its first block until the run is stopped.
-    auto& st = UpdateStateOf(M());
+    auto& st = RunsOf(M());
     std::atomic<bool> copying{false};
     st.AfterFirstCopyBlock = [&] {
         copying = true;
@@ -452,7 +452,7 @@ TEST_F(MainCardTest, DuringAnUpdateTheHeldCommandsDoNothingAndWorkAfter) {
     M().AddMp3ToTrackList(BigFile("big.mp3", 300));
     M().Model.UpdateAllMusic();
     M().RefreshTrackView();
-    auto& st = UpdateStateOf(M());
+    auto& st = RunsOf(M());
     std::atomic<bool> copying{false}, release{false};
     st.AfterFirstCopyBlock = [&] {
         copying = true;
@@ -498,7 +498,7 @@ TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
     M().RefreshTrackView();
     M().Options.cbCheckSpace = true;
     // The card is made to look nearly full.
-    UpdateStateOf(M()).FreeSpace = [](char) { return int64_t{4096}; };
+    RunsOf(M()).FreeSpace = [](char) { return int64_t{4096}; };
     // The real message box, drawn over the window and answered with the keyboard.
     SetDialogResponder(nullptr);
     std::string text;

@@ -1,0 +1,240 @@
+// A file add cut into pieces, as a run: where it begins (StartAdding), its pieces on a
+// timer's ticks, the folder search of "Add directory..." on a worker, and where it ends
+// (FinishAdding). An add that takes one piece is no run at all.
+#include "AddJob.h"
+
+#include "Files.h"
+#include "RtFileUtils.h"
+#include "ScopeExit.h"
+#include "iTunesDB.h"
+
+#include <chrono>
+
+namespace {
+
+std::string ExtOf(const std::string& fileName) {
+    return LowerCase(ExtractFileExt(fileName));
+}
+
+} // namespace
+
+void TTrackManager::AddFilesToTrackList(const std::vector<std::string>& paths, bool skipListed) {
+    auto job = std::make_shared<TAddJob>();
+    job->SkipListed = skipListed;
+    job->Playlist = SelectedPlaylist();
+    TakeFiles(*job, paths);
+    StartAdding(std::move(job));
+}
+
+void TTrackManager::TakeFiles(TAddJob& job, const std::vector<std::string>& paths) {
+    job.Paths = paths;
+    if (job.SkipListed)
+        job.Listed = TFileNameSet(TrackColumn(Model.TrackListHolder, TTrackColumn::FileName));
+}
+
+void TTrackManager::StartAdding(std::shared_ptr<TAddJob> job) {
+    // A search that ends within half a piece goes on at once, as a search on this thread
+    // would; a longer one ends on a later turn, as part of the add's run.
+    if (job->Search) {
+        if (job->Search->Searched.wait_for(std::chrono::milliseconds(AddPieceMs / 2)) !=
+            std::future_status::ready) {
+            BeginAddRun(std::move(job));
+            return;
+        }
+        TakeSearchResult(*job);
+    }
+    job->Started = true;
+    if (!AddSomeFiles(*job, AddPieceMs)) {
+        FinishAdding(std::move(job), false);
+        return;
+    }
+    // The rest goes on the next turns, as a run: held commands wait for its end, and Stop
+    // ends it after its current file.
+    BeginAddRun(job);
+    AddInPieces(job);
+}
+
+void TTrackManager::BeginAddRun(std::shared_ptr<TAddJob> job) {
+    Model.CancelRequested = 0;
+    job->IsRun = true;
+    RunsOf(*this).BeginRun(std::move(job));
+}
+
+void TTrackManager::EndAddRun() {
+    RunsOf(*this).EndRun();
+}
+
+void TTrackManager::AddInPieces(const std::shared_ptr<TAddJob>& job) {
+    // A timer's tick runs one piece per turn of the event loop; calls posted from a posted
+    // call may all run in the same turn.
+    job->Timer.SetInterval(1);
+    job->Timer.SetOnTimer([this, weak = std::weak_ptr<TAddJob>(job)] {
+        if (auto held = weak.lock())
+            AddingPiece(held);
+    });
+    job->Timer.SetEnabled(true);
+}
+
+bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
+    // pieceMs 0: every file that is left.
+    // A piece takes at least this many names, so a short add still ends in its own turn.
+    constexpr size_t MinPiece = 100;
+    const size_t first = job.Next;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pieceMs);
+    while (job.Next < job.Paths.size()) {
+        if (pieceMs > 0 && job.Next - first >= MinPiece &&
+            std::chrono::steady_clock::now() >= until)
+            return true;
+        const std::string& path = job.Paths[job.Next++];
+        const std::string ext = ExtOf(path);
+        if (ext != ".mp3" && ext != ".m4a")
+            continue;
+        if (DirectoryExists(path))
+            continue;
+        if (job.SkipListed && job.Listed.Contains(path))
+            continue;
+        const int row = ext == ".mp3" ? AddMp3ToTrackList(path) : AddM4aToTrackList(path);
+        if (row < 0) {
+            job.Failed.push_back(path);
+            continue;
+        }
+        if (job.SkipListed)
+            job.Listed.Add(path);
+        if (job.Playlist >= 1 && job.Playlist < MaxPlaylists)
+            Model.PlaylistTracks[static_cast<size_t>(job.Playlist)].Add(IntToStr(row));
+    }
+    return false;
+}
+
+void TTrackManager::AddingPiece(const std::shared_ptr<TAddJob>& job) {
+    if (job->Finished)
+        return;
+    // Stop keeps what was added and adds no more. The last piece leaves the refresh of the
+    // view to the next turns: the two together would hold the loop for twice as long.
+    if ((Model.CancelRequested == 0 || !job->Started) && !job->AllTried) {
+        job->Started = true;
+        job->AllTried = !AddSomeFiles(*job, AddPieceMs);
+        return;
+    }
+    job->Timer.SetEnabled(false);
+    job->Finished = true;
+    // The timer goes on the next pump, not inside its own tick.
+    Queue([job] {});
+    FinishAdding(job, true);
+}
+
+void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces) {
+    const bool run = job->IsRun;
+    bool filling = false;
+    // The run ends however the finish ends: with the view's fill, or here if it never began.
+    TScopeExit ended([this, run, &filling] {
+        if (run && !filling)
+            EndAddRun();
+    });
+    Model.UpdateAllMusic();
+    if (!viewInPieces) {
+        RefreshTrackView();
+        ShowAddFailures(*job);
+        return;
+    }
+    filling = true;
+    RefreshTrackViewInPieces([this, job] {
+        TScopeExit runEnded([this] {
+            // A Stop during the fill stops nothing, and is not left for the next run.
+            Model.CancelRequested = 0;
+            EndAddRun();
+        });
+        ShowAddFailures(*job);
+    });
+}
+
+void TTrackManager::ShowAddFailures(const TAddJob& job) {
+    if (!job.Failed.empty()) {
+        std::string list;
+        for (const std::string& f : job.Failed)
+            list += "\r\n" + f;
+        ui_.ShowWarning("These files could not be added:" + list);
+    }
+}
+
+// ---- Add directory ---------------------------------------------------------------------
+
+void TTrackManager::btnAddDIRClick() {
+    BV_ASSERT_GUI_THREAD();
+    if (RefuseWhileBusy())
+        return;
+    std::string folder;
+    if (!ui_.SelectFolder(folder))
+        return;
+    if (AddPieceMs <= 0) {
+        TStringList found;
+        try {
+            FindMusicFilesRecursive(folder, found);
+        } catch (const Exception& e) {
+            ui_.ShowWarning(e.Message());
+        }
+        AddFilesToTrackList(found.Items(), true);
+        return;
+    }
+    // A large folder takes long to search: it is searched on a worker while the window
+    // answers. The files go to the playlist chosen now.
+    static uint64_t searches = 0;
+    auto job = std::make_shared<TAddJob>();
+    job->SkipListed = true;
+    job->Playlist = SelectedPlaylist();
+    auto search = std::make_shared<TFolderSearch>();
+    search->Serial = ++searches;
+    search->Worker = std::thread(
+        [raw = search.get(), serial = search->Serial, folder, alive = RunsOf(*this).Alive] {
+            try {
+                TStringList found;
+                FindMusicFilesRecursive(folder, found);
+                raw->Found = found.Items();
+            } catch (const Exception& e) {
+                raw->Error = e.Message();
+            } catch (const std::exception& e) {
+                raw->Error = e.what();
+            }
+            raw->Done.set_value();
+            Queue([alive, serial] {
+                if (*alive)
+                    (*alive)->FolderSearchEnded(serial);
+            });
+        });
+    job->Search = std::move(search);
+    StartAdding(std::move(job));
+}
+
+void TTrackManager::TakeSearchResult(TAddJob& job) {
+    std::shared_ptr<TFolderSearch> search = std::move(job.Search);
+    search->Worker.join();
+    if (!search->Error.empty())
+        ui_.ShowWarning(search->Error);
+    TakeFiles(job, search->Found);
+}
+
+void TTrackManager::FolderSearchEnded(uint64_t serial) {
+    BV_ASSERT_GUI_THREAD();
+    // The end of a search that went on at once, or of one a closing window waited for, finds
+    // nothing to do.
+    TAddJob* running = Runs ? Runs->JobAs<TAddJob>() : nullptr;
+    if (!running || !running->Search || running->Search->Serial != serial)
+        return;
+    std::shared_ptr<TAddJob> job = std::static_pointer_cast<TAddJob>(Runs->Job);
+    bool goneOn = false;
+    // The run ends here unless the add goes on with it.
+    TScopeExit ended([this, &goneOn] {
+        if (!goneOn)
+            EndAddRun();
+    });
+    TakeSearchResult(*job);
+    goneOn = true;
+    // An add that goes on from a finished search takes its first piece on a tick, as every
+    // later one: the search's end came on a turn of its own.
+    if (!job->Paths.empty()) {
+        AddInPieces(job);
+        return;
+    }
+    job->Started = true;
+    FinishAdding(std::move(job), false);
+}

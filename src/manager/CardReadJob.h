@@ -1,0 +1,80 @@
+// A read of the card as a job: "Read iTunesDB" and the detection's read, "Scan mobile" (the
+// read and then the search for files), the card file scan and the dead-file check. One
+// worker reads what the job asks (CardReadJob.cpp, the search in TrackManagerScan.cpp) and
+// the GUI thread applies what it found; the commands that make the jobs are in
+// TrackManagerCard.cpp and TrackManagerScan.cpp.
+#pragma once
+
+#include "DatabaseReader.h"
+#include "TrackManagerRuns.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TCardReadJob : TRunJob {
+    TCardReadJob(TTrackManager::TRuns& runs, TTrackManager::TRunKind kind);
+
+    // Starts the worker; the job becomes the one that runs.
+    static void Start(TTrackManager& m, std::shared_ptr<TCardReadJob> job);
+    void Read();  // worker
+    void Apply(); // GUI thread, once the worker has ended
+    // The card and the commands are free again.
+    void End();
+
+    TTrackManager::TRuns& Runs;
+    char Drive = 'E';
+    // Read the database on the card (the read commands), search the card for files
+    // (the scans), look for dead files among Check (the dead-file check).
+    bool ReadDatabase = false;
+    bool SearchFiles = false;
+    TManagerMessages Texts;
+    // The track list's files when the job starts: what the search passes over, and
+    // what the dead-file check looks at.
+    std::vector<std::string> Listed;
+    std::vector<uint64_t> CheckSerials;
+    // The card's lock, taken before a read's reset and held until the job has ended.
+    TFolderLock CardLock;
+
+    // ---- What the worker found ----------------------------------------------------------
+    bool DatabaseFound = false;
+    bool ReadFailed = false;
+    std::string ReadError;
+    bool CardThere = true;
+    TScanResult Scan;
+    TBvMultiStringHolder Temp = MakeTempStringHolder();
+    TPlaylistLists Uids;
+    // Per playlist, per entry: the row of Temp the entry names, -1 for none.
+    std::vector<std::vector<int>> PlaylistRows;
+    // Per row of Temp, or per entry of CheckSerials: the file is gone.
+    std::vector<bool> Dead;
+    std::vector<TTrackRowSnapshot> Found;
+    bool Stopped = false;
+
+private:
+    void ReadTheDatabase(TFileNameSet& listed);
+    void LogWhatTheReadLeftOut();
+    void FindDeadFiles(const std::vector<std::string>& files);
+    // The results applied by kind; viewLater set when the run ends on a later turn.
+    void ApplyRead(bool& viewLater);
+    void ApplyFileScan();
+    void ApplyDeadCheck();
+    // What was found is no longer needed once applied: a large card's takes much memory.
+    void ReleaseResults();
+};
+
+// A job of that kind for the phone drive, with the card's lock taken; null (said) when
+// another run uses the card (TrackManagerCard.cpp).
+std::shared_ptr<TCardReadJob> LockedCardJob(TTrackManager& m, TTrackManager::TRunKind kind);
+
+// The card file search (TrackManagerScan.cpp), on the card-read worker: the card's
+// "\iTunes\" and "\mobile\" folders with their subfolders, then the root, each music file
+// that `listed` does not hold made a row of job.Found. A file that cannot be read is logged
+// and passed over.
+void SearchCardFiles(TTrackManager& owner, TCardReadJob& job, TFileNameSet& listed,
+                     const std::atomic<uint8_t>& cancel,
+                     const std::function<void(const std::string&)>& log);
+
+// The values of one column of a table.
+std::vector<std::string> ColumnOf(const TBvMultiStringHolder& table, TTrackColumn name);

@@ -1,0 +1,152 @@
+// The runs on the card and the file adds: the workers they run on, the one job that runs,
+// the busy guard the commands ask, and the mail that takes the workers' results to the GUI
+// thread. Each kind of run is a job of its own, holding only its state and its steps:
+//   TUpdateJob    UpdateJob.h     "Update mobile": the plan, the copy pass, the convert pass,
+//                                 the database build
+//   TCardReadJob  CardReadJob.h   "Read iTunesDB", "Scan mobile", the card file scan and the
+//                                 dead-file check
+//   TAddJob       AddJob.h        a file add cut into pieces, with its folder search
+// Only the files of the runs (and their tests) include it.
+//
+// A run's workers never touch the manager: each takes what it needs as a plan made on the
+// GUI thread before it starts, and posts log lines, progress and row results back through
+// the dispatcher, where they are applied by row serial.
+#pragma once
+
+#include "BvCreateProcess.h"
+#include "BvThread.h"
+#include "Dispatcher.h"
+#include "SafeFiles.h"
+#include "TrackManager.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What every job is: its kind. The rest is its own.
+struct TRunJob {
+    explicit TRunJob(TTrackManager::TRunKind kind) : Kind(kind) {}
+    virtual ~TRunJob() = default;
+    const TTrackManager::TRunKind Kind;
+};
+
+struct TTrackManager::TRuns {
+    explicit TRuns(TTrackManager& owner);
+    ~TRuns();
+
+    TTrackManager& Owner;
+
+    // ---- The busy guard (GUI thread) -------------------------------------------
+    // The job that runs, or the one that ran last: it stays until the next one begins.
+    std::shared_ptr<TRunJob> Job;
+    TRunKind Running = TRunKind::None;
+    // Jobs begun and not yet ended, of any kind. The commands refuse to start one while
+    // another runs, so it is never more than one.
+    int JobsRunning = 0;
+    // A job begins or ends: it becomes the one that runs, the busy state, the flush timer
+    // and the windows told.
+    void BeginRun(std::shared_ptr<TRunJob> job);
+    void EndRun();
+    // The job that runs (or ran last) when it is of that kind, else null.
+    template <class TJob> TJob* JobAs() const { return dynamic_cast<TJob*>(Job.get()); }
+
+    // ---- The workers ---------------------------------------------------------------
+    // Each is given the job it works for as its parameter.
+    std::unique_ptr<TBvThread> ThreadCopy, ThreadConvert, ThreadBuildDB, ThreadReadCard;
+    // The encoder, and its end as the runner's terminate event tells it on the GUI thread.
+    std::unique_ptr<TBvCreateProcess> BvCreateProcess1;
+    std::mutex EncoderLock;
+    std::condition_variable EncoderChanged;
+    bool EncoderEnded = false;
+    uint32_t EncoderExitCode = 0;
+    std::string EncoderOutput;
+    std::atomic<int> EncoderPid{0};
+    // The convert pass's encoder run: starts it on the GUI thread and waits for its end or
+    // for Stop. False when stopped; raises when it cannot be started (UpdateEncoder.cpp).
+    bool RunConverter(const std::string& encoder, const std::vector<std::string>& arguments);
+    void NotifyEncoder();
+    // The encoder's own progress, read from what it writes (GUI thread).
+    void EncoderOutputRead(const std::string& block);
+    // Whether the run must stop (Stop pressed, or the manager closing).
+    std::atomic<uint8_t>& Cancel;
+
+    // ---- The window's three bars ---------------------------------------------------
+    int Progress1Pos = 0, Progress1Max = 100;
+    int Progress2Pos = 0, Progress2Max = 100;
+    int ProgressAllPos = 0, ProgressAllMax = 30;
+    // Shows the bars, at most once per FlushInterval unless forced.
+    void ShowProgress(bool force = false);
+
+    // ---- Results on their way to the GUI thread --------------------------------------
+    // Workers put their results here; the GUI thread applies them in batches, at most
+    // once per FlushInterval, so the window keeps up whatever the number of files.
+    static constexpr std::chrono::milliseconds FlushInterval{40};
+    std::mutex MailLock;
+    std::vector<std::function<void(TTrackManager&)>> Mail;
+    bool FlushQueued = false;
+    std::chrono::steady_clock::time_point LastFlush{};
+    // GUI thread: inside a flush, progress is shown once at its end.
+    bool InFlush = false;
+    bool ProgressDirty = false;
+    std::chrono::steady_clock::time_point LastShown{};
+    // Picks up what arrived too soon after a flush, while a run is on.
+    TMainThreadTimer FlushTimer;
+    int FlushCount = 0;
+    // Posts a call to the GUI thread that runs only while the manager lives.
+    void Post(std::function<void(TTrackManager&)> call);
+    void PostLog(const std::string& message);
+    void PostProgress(TProgressBarId bar, int delta, int position = -1);
+    // GUI thread: applies every result the workers have put so far.
+    void Flush();
+
+    // ---- Card detection (GUI thread) -------------------------------------------------
+    // A tick never runs inside another.
+    bool InTick = false;
+    // A detected letter that was refused, said once until another comes.
+    char RefusedDetected = 0;
+
+    // ---- Seams for tests -------------------------------------------------------------
+    // Free bytes of the card; the drive's real figure unless a test scripts it.
+    std::function<int64_t(char drive)> FreeSpace;
+    // Called on the copy worker after the first block of each file.
+    std::function<void()> AfterFirstCopyBlock;
+    // Called on the GUI thread right after the encoder was started.
+    std::function<void()> EncoderStarted;
+    // Called on the card-read worker when it starts.
+    std::function<void()> CardReadStarted;
+    // How long closing waits for what a stopped run still has going.
+    int CloseWaitMs = 10000;
+    // The card detection library: whether a card is present and its letter.
+    std::function<uint8_t(uint8_t)> DetectConnect;
+    std::function<char(char)> DetectDisk;
+
+    // A liveness token the posted calls hold: cleared when the runs go.
+    std::shared_ptr<TTrackManager*> Alive;
+};
+
+// The encoder's private folder in the temporary folder: this prefix, "-" and six characters.
+inline constexpr std::string_view ConvertFolderPrefix = "brisvane-convert";
+
+// Takes the card's lock for one command, or says that another run uses the card (logged
+// and shown) and gives false. A card that cannot be opened is left to the command, which
+// reports it its own way.
+bool LockCard(TTrackManager& m, TFolderLock& lock);
+
+// Card commands refuse a floppy letter, and no drive at all (the selector lists none or its
+// drive went away): either would send the work to some other drive. True when refused.
+bool FloppyGuard(TTrackManager& m);
+
+// The runs, made on first use (GUI thread).
+TTrackManager::TRuns& RunsOf(TTrackManager& manager);
+
+// "E:" for 'E'.
+std::string DriveText(char drive);
+
+// Whether the path lies below the drive's folder and the drive is ready.
+bool DriveReady(char drive);

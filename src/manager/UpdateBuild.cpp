@@ -1,0 +1,167 @@
+// The build, once both passes are done: the database lists only what lies on the card. It
+// is made on its worker from a snapshot taken on the GUI thread, checked whole before the
+// card's file is touched, then written in place of the old one. Then the run ends.
+#include "UpdateJob.h"
+
+#include "Files.h"
+#include "RtFileUtils.h"
+#include "SafeFiles.h"
+
+using namespace UpdateMessage;
+
+void TUpdateJob::StartBuildWhenDone() {
+    TTrackManager& m = Owner;
+    if (!CopyDone || !ConvertDone || !Running)
+        return;
+    if (Runs.Cancel) {
+        m.Log.AddLog(m.Messages.Text(UpdateStoppedName));
+        FinishRun();
+        return;
+    }
+    if (CopyPassFailed || ConvertPassFailed) {
+        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        FinishRun();
+        return;
+    }
+    BuildSnapshot = SnapshotOfTheCard();
+    if (Runs.ThreadBuildDB->Execute(this) == 0) {
+        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        FinishRun();
+    }
+}
+
+// The database lists only what lies on the card: a track that could not be put there is
+// left out, with the playlists renumbered. The database goes to the drive the run started
+// on, and names the tracks on it, whatever drive is chosen meanwhile.
+TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
+    TTrackManager& m = Owner;
+    TDatabaseSnapshot snapshot = m.Model.Snapshot(m.ListBoxPlayLists.Items);
+    snapshot.PhoneDrive = PhoneDrive;
+    const std::string runDrive = LowerCase(DriveText(PhoneDrive));
+    auto onRunDrive = [&](const std::string& path) {
+        return LowerCase(ExtractFileDrive(path)) == runDrive;
+    };
+    std::vector<int> newIndex(snapshot.Tracks.size(), -1);
+    TTrackRows kept;
+    for (size_t r = 0; r < snapshot.Tracks.size(); ++r) {
+        const TTrackRowSnapshot& row = snapshot.Tracks[r];
+        // Listed only when it is there: a card file that went away (deleted by hand,
+        // never copied) would send the phone to nothing.
+        if (onRunDrive(row.FileName) && !FileExists(row.FileName)) {
+            m.Log.AddLog(m.Messages.Fmt("gone_from_card", {row.FileName}));
+            ++MissingTracks;
+            continue;
+        }
+        if (onRunDrive(row.FileName)) {
+            bool fits = true;
+            try {
+                fits = TrackSizeFits(row.Size);
+            } catch (const EConvertError&) {
+                // Not a number at all: the build reports it.
+            }
+            if (!fits) {
+                m.Log.AddLog(m.Messages.Fmt(TooLargeName, {row.FileName, row.Size}));
+                ++MissingTracks;
+                continue;
+            }
+            newIndex[r] = static_cast<int>(kept.size());
+            kept.push_back(row);
+        } else {
+            m.Log.AddLog(m.Messages.Fmt(LeftOutName, {snapshot.Tracks[r].FileName}));
+            ++MissingTracks;
+        }
+    }
+    // Every entry written names a track of the database: a placeholder or an entry
+    // past the rows would send the phone to a track that is not there.
+    for (auto& entries : snapshot.PlaylistEntries) {
+        std::vector<std::string> renumbered;
+        for (const std::string& e : entries) {
+            int32_t v = 0;
+            if (TryStrToInt(e, v) && v >= 0 && v < static_cast<int32_t>(newIndex.size()) &&
+                newIndex[static_cast<size_t>(v)] >= 0)
+                renumbered.push_back(IntToStr(newIndex[static_cast<size_t>(v)]));
+        }
+        entries = std::move(renumbered);
+    }
+    if (kept.size() != snapshot.Tracks.size())
+        snapshot.Tracks = std::move(kept);
+    return snapshot;
+}
+
+void TUpdateJob::BuildPass() {
+    auto& cancel = Runs.Cancel;
+    if (cancel)
+        return;
+    const TManagerMessages& msg = Texts;
+    Runs.PostProgress(TProgressBarId::Copy, 0, 100);
+    Runs.PostProgress(TProgressBarId::Encode, 0, 100);
+    const std::string drive = DriveText(PhoneDrive);
+    std::string failure;
+    try {
+        if (!CardPresent())
+            throw EInOutError(msg.Fmt(CardAbsentName, {drive}));
+        const std::string folder = drive + std::string(iTunesDBFolder);
+        if (!ContainedDirectoryExists(folder))
+            Runs.PostLog(msg.Text(MessageName::CreatingDirectories));
+        ContainedForceDirectories(ExcludeTrailingPathDelimiter(folder));
+        Runs.PostLog(msg.Text(MessageName::BuildingiTunesDB));
+        // Whatever the data may fail on fails here, before the card's file is touched;
+        // the image is then written to it a piece at a time, never held whole.
+        const TDatabaseImageWriter image(BuildSnapshot);
+        Runs.PostLog(msg.Text(MessageName::SavingiTunesDB));
+        if (cancel)
+            return;
+        if (!CardPresent())
+            throw EInOutError(msg.Fmt(CardAbsentName, {drive}));
+        ContainedReplaceFile(drive + std::string(iTunesDBFile),
+                             [&image](const TImagePieceSink& write) { image.Write(write); });
+        Runs.PostLog(msg.Text(MessageName::MobileUpdated));
+    } catch (const ELinkRefused& e) {
+        failure = msg.Fmt(LinkRefusedName, {e.Link});
+    } catch (const Exception& e) {
+        failure = e.Message();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    Runs.Post([this, failure](TTrackManager& m) {
+        if (failure.empty()) {
+            BuildWritten = true;
+            StopTag = 0;
+        } else {
+            BuildFailed = true;
+            m.Log.AddLog(m.Messages.Fmt(BuildFailedName, {failure}));
+        }
+    });
+}
+
+void TUpdateJob::BuildFinish() {
+    BV_ASSERT_GUI_THREAD();
+    // Everything the worker found is applied before its end is.
+    Runs.Flush();
+    if (!BuildWritten)
+        Owner.Log.AddLog(Owner.Messages.Text(Runs.Cancel && !BuildFailed ? UpdateStoppedName
+                                                                         : UpdateFailedName));
+    // "Mobile updated!" alone would hide the tracks the phone does not get.
+    const int missing = MissingTracks + SkippedForSpace;
+    const bool warn = BuildWritten && missing > 0;
+    const std::string text = Owner.Messages.Fmt("tracks_missing", {IntToStr(missing)});
+    if (warn)
+        Owner.Log.AddLog(text);
+    // Once the run has ended, another job may take this one's place while the box is open.
+    TManagerUi& ui = Owner.Ui();
+    FinishRun();
+    if (warn)
+        ui.ShowWarning(text);
+}
+
+void TUpdateJob::FinishRun() {
+    Runs.ProgressAllPos = Runs.ProgressAllMax;
+    Runs.ShowProgress();
+    Owner.Ui().Beep();
+    StopTag = 0;
+    Running = false;
+    CardLock.Unlock();
+    Owner.Ui().SetDriveSelectorEnabled(true);
+    Owner.RefreshTrackView();
+    Runs.EndRun();
+}

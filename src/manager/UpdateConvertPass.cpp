@@ -1,0 +1,320 @@
+// The convert pass, on its worker: the tracks above the bitrate limit, re-encoded (to MP3
+// with the encoder, or to M4A through WAV and the codec calls) in a private folder made
+// for the run, then put on the card. A track that cannot be encoded is passed over (an M4A
+// that plays as it is goes on the card unchanged); a card that goes or fails ends the pass.
+#include "UpdateJob.h"
+
+#include "CodecGate.h"
+#include "Files.h"
+#include "RtFileUtils.h"
+#include "SafeFiles.h"
+#include "TrackFileCopy.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace UpdateMessage;
+
+namespace {
+
+std::string SecondsText(int64_t ms) {
+    const int64_t hundredths = ms % 1000 / 10;
+    return IntToStr(ms / 1000) + (hundredths < 10 ? ".0" : ".") + IntToStr(hundredths);
+}
+
+// How one track's encoding ended.
+enum class TConverted { Done, PassedOver, PassFailed, Stopped };
+
+// What the encoding of one track left for the card.
+struct TEncoded {
+    std::string Output; // the file to put on the card
+    std::string Dest;   // where on the card
+    bool AsIs = false;  // the source itself, which could not be re-encoded
+};
+
+// The pass's own account and its working files.
+struct TConvertPassRun {
+    explicit TConvertPassRun(TUpdateJob& job) : Job(job) {}
+    TUpdateJob& Job;
+    const TManagerMessages& Msg = Job.Texts;
+    const TConvertSettings& Cv = Job.Convert;
+    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {DriveText(Job.PhoneDrive)});
+    const std::string TempMp3 = Cv.TempFolder + "\\temp.mp3";
+    const std::string TempWav = Cv.TempFolder + "\\temp.wav";
+    const std::string TempM4a = Cv.TempFolder + "\\temp.m4a";
+    std::string Failure;
+    int NotEncoded = 0;
+
+    TConverted Fail(const std::string& text) {
+        Failure = text;
+        Job.Runs.PostLog(text);
+        return TConverted::PassFailed;
+    }
+    TConverted PassOver(const std::string& text) {
+        Job.Runs.PostLog(text);
+        Job.Runs.PostProgress(TProgressBarId::All, 100);
+        ++NotEncoded;
+        return TConverted::PassedOver;
+    }
+    void ClearTemp() {
+        for (const std::string* f : {&TempMp3, &TempWav, &TempM4a})
+            if (FileExists(*f))
+                DeleteFile(*f);
+    }
+    TConverted ConvertOne(const TConvertJob& job);
+    TConverted Encode(const TConvertJob& job, int64_t sourceMs, TEncoded& encoded);
+    bool EncodeToMp3(const TConvertJob& job, TEncoderValues values, std::string& output);
+    bool EncodeToM4a(const TConvertJob& job, TEncoderValues values, std::string& output);
+    void CheckEncoderOutput(const std::string& output);
+    TConverted PutOnCard(const TConvertJob& job, const TEncoded& encoded, int64_t sourceSize);
+};
+
+TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
+    if (!Job.CardPresent())
+        return Fail(CardAbsentText);
+    if (!FileExists(job.Source))
+        return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+    // A source that is no music any more (overwritten, cut inside its header) would
+    // still give the encoder something to chew on, and it would say it succeeded.
+    const int64_t sourceMs = PlayingTimeMs(job.Source);
+    if (sourceMs <= 0)
+        return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
+    int64_t sourceSize = -1;
+    try {
+        sourceSize = GetSizeOfFile(job.Source);
+    } catch (const Exception&) {
+        // Gone meanwhile: the encoder reports it.
+    }
+    TEncoded encoded;
+    const TConverted converted = Encode(job, sourceMs, encoded);
+    if (converted != TConverted::Done)
+        return converted;
+    if (Job.Runs.Cancel)
+        return TConverted::Stopped;
+    return PutOnCard(job, encoded, sourceSize);
+}
+
+// The encoding into the private folder; an M4A that cannot be re-encoded but plays as it
+// is becomes the source itself.
+TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEncoded& encoded) {
+    const std::string name = ExtractFileName(job.Source);
+    encoded.Dest = job.Dest;
+    bool sourceDamaged = false;
+    try {
+        ClearTemp();
+        TEncoderValues values;
+        values.InFile = job.Source;
+        if (job.DecodeFirst) {
+            // The encoder reads no AAC: the codec library decodes it for either format.
+            Job.Runs.PostLog(Msg.Fmt(MessageName::DecodingFile, {name}));
+            CodecGate::decode(job.Source, TempWav, &Job.Runs.Cancel);
+            values.InFile = TempWav;
+        }
+        values.Artist = job.Artist;
+        values.Title = job.Title;
+        values.Album = job.Album;
+        const bool ended = Cv.Format == 0 ? EncodeToMp3(job, values, encoded.Output)
+                                          : EncodeToM4a(job, values, encoded.Output);
+        if (!ended)
+            return TConverted::Stopped;
+        // An encoder keeps the length within a frame or two; far less is an encoding of
+        // damaged audio, however the encoder ended.
+        const int64_t outputMs = std::max<int64_t>(0, PlayingTimeMs(encoded.Output));
+        sourceDamaged = sourceMs - outputMs > std::max<int64_t>(1000, sourceMs / 10);
+        if (sourceDamaged)
+            throw EBvException(
+                Msg.Fmt(EncodedTooShortName, {SecondsText(outputMs), SecondsText(sourceMs)}));
+    } catch (const EOSError& e) {
+        // The encoder cannot be started at all: no later track would fare better.
+        return Fail(Msg.Fmt(EncodeFailedName, {e.Message()}));
+    } catch (const Exception& e) {
+        if (Job.Runs.Cancel)
+            return TConverted::Stopped;
+        if (!job.DecodeFirst || sourceDamaged)
+            return PassOver(Msg.Fmt(ConvertFileFailedName, {name, e.Message()}));
+        // The track plays as it is; the phone gets it unchanged rather than not at all.
+        Job.Runs.PostLog(Msg.Fmt(CopiedAsIsName, {name, e.Message()}));
+        encoded.Output = job.Source;
+        encoded.Dest = job.AsIsDest;
+        encoded.AsIs = true;
+        ++NotEncoded;
+    }
+    return TConverted::Done;
+}
+
+// MP3: the encoder writes temp.mp3. False when stopped.
+bool TConvertPassRun::EncodeToMp3(const TConvertJob& job, TEncoderValues values,
+                                  std::string& output) {
+    const std::string name = ExtractFileName(job.Source);
+    values.Bitrate = EncoderBitrateText(Cv);
+    values.OutDir = Cv.TempFolder;
+    values.OutFile = "temp.mp3";
+    const auto args = BuildEncoderArguments(Cv.EncodeTemplate, values);
+    Job.Runs.PostLog(Msg.Fmt(MessageName::EncodingFile, {name}));
+    if (!Job.Runs.RunConverter(Cv.Encoder, args))
+        return false;
+    CheckEncoderOutput(TempMp3);
+    Job.Runs.PostLog(Msg.Fmt(MessageName::WasConverted, {name}));
+    output = TempMp3;
+    return true;
+}
+
+// M4A: the encoder decodes an MP3 to temp.wav (an M4A source is decoded already), and the
+// codec calls encode that to temp.m4a. False when stopped.
+bool TConvertPassRun::EncodeToM4a(const TConvertJob& job, TEncoderValues values,
+                                  std::string& output) {
+    const std::string name = ExtractFileName(job.Source);
+    if (!job.DecodeFirst) {
+        values.OutFile = TempWav;
+        const auto args = BuildEncoderArguments(Cv.DecodeTemplate, values);
+        Job.Runs.PostLog(Msg.Fmt(MessageName::DecodingFile, {name}));
+        if (!Job.Runs.RunConverter(Cv.Encoder, args))
+            return false;
+        CheckEncoderOutput(TempWav);
+    }
+    Job.Runs.PostLog(Msg.Fmt(MessageName::EncodingFile, {name}));
+    TCodecConvertOptions options;
+    options.Mode = Cv.Cbr ? TCodecBitrateMode::Cbr : TCodecBitrateMode::Vbr;
+    options.BitrateKbps = StrToIntDef(Cv.BitrateText, 96);
+    options.VbrQualityIndex = Cv.VbrQuality;
+    options.HighQuality = Cv.HighQuality;
+    options.Cancel = &Job.Runs.Cancel;
+    CodecGate::convert(TempWav, TempM4a, options);
+    output = TempM4a;
+    return true;
+}
+
+// Raises when the encoder failed, said so or not.
+void TConvertPassRun::CheckEncoderOutput(const std::string& output) {
+    auto& runs = Job.Runs;
+    uint32_t code;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard(runs.EncoderLock);
+        code = runs.EncoderExitCode;
+        text = runs.EncoderOutput;
+    }
+    if (code != 0 || !FileExists(output) || GetSizeOfFile(output) <= 0)
+        throw EBvException(Msg.Fmt(EncoderExitName, {IntToStr(static_cast<int>(code)), text}));
+    // An encoder that says it succeeded but wrote something else has failed too.
+    const std::string problem = EncoderOutputProblem(output, output == TempWav);
+    if (!problem.empty())
+        throw EBvException(Msg.Fmt("not_audio", {problem}));
+}
+
+// The encoded file copied to the card, with the space reserved for it, and the row told.
+TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& encoded,
+                                      int64_t sourceSize) {
+    const std::string name = ExtractFileName(job.Source);
+    const std::string& dest = encoded.Dest;
+    const int64_t size = GetSizeOfFile(encoded.Output);
+    const int64_t free = Job.CardFree();
+    if (!Job.Space.Reserve(Job.CheckSpace ? free : std::numeric_limits<int64_t>::max(), size)) {
+        if (free < 0)
+            return Fail(CardAbsentText);
+        Job.PostSkippedForSpace(name, job.Serial);
+        Job.Runs.PostProgress(TProgressBarId::All, 100);
+        NotEncoded += encoded.AsIs ? 0 : 1;
+        return TConverted::PassedOver;
+    }
+    Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
+    TFileCopyOptions options;
+    options.Cancel = &Job.Runs.Cancel;
+    options.Progress = [&](int percent) {
+        Job.Runs.PostProgress(TProgressBarId::Encode, 0, percent);
+    };
+    options.StayOnDrive = true;
+    std::string error;
+    TFileCopyResult result = TFileCopyResult::Completed;
+    try {
+        result = CopyConvertedFile(encoded.Output, dest, options);
+    } catch (const ELinkRefused& e) {
+        error = Msg.Fmt(LinkRefusedName, {e.Link});
+    } catch (const Exception& e) {
+        error = Msg.Fmt(EncodeFailedName, {e.Message()});
+    }
+    Job.Space.Release(size);
+    if (!error.empty())
+        return Fail(Job.CardPresent() ? error : CardAbsentText);
+    if (result == TFileCopyResult::Cancelled)
+        return TConverted::Stopped;
+    if (!Job.CardPresent() || GetSizeOfFile(dest) != size)
+        return Fail(CardAbsentText);
+    // A file copied as it is keeps the bitrate it has.
+    const std::string bitRate = encoded.AsIs ? std::string() : Cv.BitrateText;
+    // A source that changed since it was added has another length: the encoded copy on the
+    // card tells it.
+    std::string time;
+    TTrackRowSnapshot fresh;
+    if (sourceSize != job.ListedSize && ReadCardFileAgain(dest, fresh))
+        time = fresh.Time;
+    Job.Runs.Post([serial = job.Serial, dest, bitRate, size, time](TTrackManager& m) {
+        const int row = m.Model.RowOfSerial(serial);
+        if (row < 0)
+            return;
+        auto& t = m.Model.TrackListHolder;
+        TrackColumn(t, TTrackColumn::FileName).Put(row, dest);
+        if (!bitRate.empty())
+            TrackColumn(t, TTrackColumn::BitRate).Put(row, bitRate);
+        TrackColumn(t, TTrackColumn::Size).Put(row, IntToStr(size));
+        if (!time.empty())
+            TrackColumn(t, TTrackColumn::Time).Put(row, time);
+    });
+    ClearTemp();
+    Job.Runs.PostProgress(TProgressBarId::All, 100);
+    return TConverted::Done;
+}
+
+} // namespace
+
+void TUpdateJob::ConvertPass() {
+    Runs.PostProgress(TProgressBarId::Encode, 0, 0);
+    for (size_t i = 0; i < ConvertJobs.size() && !Runs.Cancel; ++i)
+        Runs.Post([](TTrackManager& m) {
+            m.Runs->ProgressAllMax += 100;
+            m.Runs->ShowProgress();
+        });
+    TConvertPassRun run(*this);
+    for (const TConvertJob& job : ConvertJobs) {
+        if (Runs.Cancel)
+            break;
+        const TConverted converted = run.ConvertOne(job);
+        if (converted == TConverted::PassFailed || converted == TConverted::Stopped)
+            break;
+    }
+    run.ClearTemp();
+    const int total = static_cast<int>(ConvertJobs.size());
+    Runs.Post([this, failure = run.Failure, notEncoded = run.NotEncoded, total](TTrackManager&) {
+        ConvertFilesFailed = notEncoded;
+        ConvertFilesTotal = total;
+        Runs.Progress2Pos = Runs.Progress2Max;
+        if (!failure.empty()) {
+            ConvertPassFailed = true;
+            if (FailureText.empty())
+                FailureText = failure;
+        }
+        Runs.ShowProgress();
+    });
+}
+
+void TUpdateJob::ConvertPassFinish() {
+    BV_ASSERT_GUI_THREAD();
+    // Everything the worker found is applied before its end is.
+    Runs.Flush();
+    if (!ConvertPassFailed && !Runs.Cancel) {
+        if (ConvertFilesFailed == 0)
+            Owner.Log.AddLog(Owner.Messages.Text(MessageName::AllFilesEncoded));
+        else
+            Owner.Log.AddLog(Owner.Messages.Fmt(
+                NotAllEncodedName, {IntToStr(ConvertFilesFailed), IntToStr(ConvertFilesTotal)}));
+    }
+    ConvertDone = true;
+    Runs.Progress2Pos = Runs.Progress2Max;
+    Runs.ShowProgress();
+    if (!Convert.TempFolder.empty()) {
+        DeleteTree(Convert.TempFolder);
+        Convert.TempFolder.clear();
+    }
+    ConvertFolderLock.Unlock();
+    StartBuildWhenDone();
+}

@@ -1,0 +1,228 @@
+// The copy pass, on its worker: the tracks that are not re-encoded, put on the card as they
+// are. A track already there is not copied again; a track whose source is gone, or that no
+// longer fits, is passed over and the pass goes on; a card that goes or fails ends it.
+#include "UpdateJob.h"
+
+#include "Files.h"
+#include "RtFileUtils.h"
+#include "SafeFiles.h"
+#include "TrackFileCopy.h"
+
+#include <limits>
+
+using namespace UpdateMessage;
+
+namespace {
+
+// How one track's copy ended.
+enum class TCopied { Done, PassedOver, PassFailed, Stopped };
+
+// The pass's own account: why it failed, and how many tracks it passed over.
+struct TCopyPassRun {
+    explicit TCopyPassRun(TUpdateJob& job) : Job(job) {}
+    TUpdateJob& Job;
+    const TManagerMessages& Msg = Job.Texts;
+    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {DriveText(Job.PhoneDrive)});
+    std::string Failure;
+    int NotCopied = 0;
+
+    TCopied Fail(const std::string& text) {
+        Failure = text;
+        Job.Runs.PostLog(text);
+        return TCopied::PassFailed;
+    }
+    TCopied PassOver(const std::string& text) {
+        if (!text.empty())
+            Job.Runs.PostLog(text);
+        Job.Runs.PostProgress(TProgressBarId::All, 100);
+        ++NotCopied;
+        return TCopied::PassedOver;
+    }
+    TCopied CopyOne(const TCopyJob& job);
+    TCopied CopyFile(const TCopyJob& job, int64_t size);
+    void Described(const TCopyJob& job, int64_t size, const TTrackRowSnapshot& fresh);
+};
+
+TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
+    if (!Job.CardPresent())
+        return Fail(CardAbsentText);
+    const std::string name = ExtractFileName(job.Source);
+    const int64_t size = FileExists(job.Source) ? GetSizeOfFile(job.Source) : -1;
+    if (size < 0)
+        return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+    const int64_t free = Job.CardFree();
+    const bool fits =
+        Job.Space.Reserve(Job.CheckSpace ? free : std::numeric_limits<int64_t>::max(), size);
+    if (!fits) {
+        if (free < 0)
+            return Fail(CardAbsentText);
+        Job.PostSkippedForSpace(name, job.Serial);
+        return PassOver({});
+    }
+    Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
+    const TCopied copied = CopyFile(job, size);
+    if (copied != TCopied::Done)
+        return copied;
+    // The row describes the file on the card: a source that grew or shrank since it was
+    // added gets its size, length and bitrate read again from the copy, and one that is no
+    // readable music file any more is left out.
+    TTrackRowSnapshot fresh;
+    if (size != job.ListedSize && !ReadCardFileAgain(job.Dest, fresh)) {
+        ContainedDeleteFile(job.Dest);
+        return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
+    }
+    Job.Runs.PostLog(job.Dest + Msg.Text(MessageName::SuccessfullyCopied));
+    Described(job, size, fresh);
+    Job.Runs.PostProgress(TProgressBarId::All, 100);
+    return TCopied::Done;
+}
+
+// The copy itself, with the space reserved for it; Done once the card holds the whole file.
+TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size) {
+    TFileCopyOptions options;
+    options.Cancel = &Job.Runs.Cancel;
+    options.StayOnDrive = true;
+    bool first = true;
+    options.Progress = [&](int percent) {
+        Job.Runs.PostProgress(TProgressBarId::Copy, 0, percent);
+        if (first && Job.Runs.AfterFirstCopyBlock) {
+            first = false;
+            Job.Runs.AfterFirstCopyBlock();
+        }
+    };
+    TFileCopyResult result = TFileCopyResult::Completed;
+    std::string error;
+    bool linkRefused = false;
+    try {
+        result = CopyConvertedFile(job.Source, job.Dest, options);
+    } catch (const ELinkRefused& e) {
+        error = Msg.Fmt(LinkRefusedName, {e.Link});
+        linkRefused = true;
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+    Job.Space.Release(size);
+    if (linkRefused)
+        return Fail(error);
+    if (!error.empty()) {
+        if (!Job.CardPresent())
+            return Fail(CardAbsentText);
+        if (!FileExists(job.Source))
+            return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+        return Fail(Msg.Fmt(CopyFailedName, {error}));
+    }
+    if (result == TFileCopyResult::Cancelled)
+        return TCopied::Stopped;
+    // A card pulled out during the copy can leave a copy that seemed to succeed.
+    if (!Job.CardPresent() || !FileExists(job.Dest) || GetSizeOfFile(job.Dest) != size)
+        return Fail(Job.CardPresent() ? Msg.Fmt(CopyFailedName, {job.Dest}) : CardAbsentText);
+    return TCopied::Done;
+}
+
+// The row points at its card file, with the figures read again when the source changed.
+void TCopyPassRun::Described(const TCopyJob& job, int64_t size, const TTrackRowSnapshot& fresh) {
+    if (size == job.ListedSize) {
+        Job.Runs.Post([serial = job.Serial, dest = job.Dest](TTrackManager& m) {
+            const int row = m.Model.RowOfSerial(serial);
+            if (row >= 0)
+                TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName).Put(row, dest);
+        });
+        return;
+    }
+    Job.Runs.Post([serial = job.Serial, dest = job.Dest, fresh](TTrackManager& m) {
+        const int row = m.Model.RowOfSerial(serial);
+        if (row < 0)
+            return;
+        auto& t = m.Model.TrackListHolder;
+        TrackColumn(t, TTrackColumn::FileName).Put(row, dest);
+        TrackColumn(t, TTrackColumn::Size).Put(row, fresh.Size);
+        TrackColumn(t, TTrackColumn::Time).Put(row, fresh.Time);
+        TrackColumn(t, TTrackColumn::BitRate).Put(row, fresh.BitRate);
+    });
+}
+
+} // namespace
+
+void TUpdateJob::PointRowAt(uint64_t serial, const std::string& dest) {
+    Runs.Post([serial, dest](TTrackManager& m) {
+        const int row = m.Model.RowOfSerial(serial);
+        if (row >= 0)
+            TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName).Put(row, dest);
+    });
+}
+
+// First, tracks whose file already lies in the upload folder under its own name are not
+// copied again, but only where no other row claims that name. Then every other track gets
+// a name of its own; one whose file already lies there under that name is not copied
+// either. What is left to copy comes back.
+std::vector<const TCopyJob*> TUpdateJob::NameCopies() {
+    auto& cancel = Runs.Cancel;
+    std::vector<bool> there(CopyJobs.size(), false);
+    for (size_t i = 0; i < CopyJobs.size() && !cancel; ++i) {
+        TCopyJob& job = CopyJobs[i];
+        if (!Names.IsClaimed(job.OwnName) &&
+            SameFileThere(job.Source, UploadFolder + job.OwnName)) {
+            job.Dest = UploadFolder + Names.Claim(job.OwnName);
+            there[i] = true;
+        }
+    }
+    std::vector<const TCopyJob*> toCopy;
+    for (size_t i = 0; i < CopyJobs.size() && !cancel; ++i) {
+        TCopyJob& job = CopyJobs[i];
+        if (!there[i]) {
+            job.Dest = UploadFolder + Names.Claim(job.UploadName);
+            there[i] = SameFileThere(job.Source, job.Dest);
+        }
+        if (there[i]) {
+            PointRowAt(job.Serial, job.Dest);
+            Runs.PostLog(Texts.Fmt(MessageName::NoSenseToCopy, {ExtractFileName(job.Source)}));
+        } else {
+            toCopy.push_back(&job);
+            Runs.Post([](TTrackManager& m) {
+                m.Runs->ProgressAllMax += 100;
+                m.Runs->ShowProgress();
+            });
+        }
+    }
+    return toCopy;
+}
+
+void TUpdateJob::CopyPass() {
+    TCopyPassRun run(*this);
+    for (const TCopyJob* job : NameCopies()) {
+        if (Runs.Cancel)
+            break;
+        const TCopied copied = run.CopyOne(*job);
+        if (copied == TCopied::PassFailed || copied == TCopied::Stopped)
+            break;
+    }
+    const int total = static_cast<int>(CopyJobs.size());
+    Runs.Post([this, failure = run.Failure, notCopied = run.NotCopied, total](TTrackManager&) {
+        CopyFilesFailed = notCopied;
+        CopyFilesTotal = total;
+        Runs.Progress1Pos = Runs.Progress1Max;
+        if (!failure.empty()) {
+            CopyPassFailed = true;
+            if (FailureText.empty())
+                FailureText = failure;
+        }
+        Runs.ShowProgress();
+    });
+}
+
+void TUpdateJob::CopyPassFinish() {
+    BV_ASSERT_GUI_THREAD();
+    // Everything the worker found is applied before its end is.
+    Runs.Flush();
+    if (!CopyPassFailed && !Runs.Cancel) {
+        if (CopyFilesFailed == 0)
+            Owner.Log.AddLog(Owner.Messages.Text(MessageName::AllFilesCopied));
+        else
+            Owner.Log.AddLog(Owner.Messages.Fmt(
+                NotAllCopiedName, {IntToStr(CopyFilesFailed), IntToStr(CopyFilesTotal)}));
+    }
+    CopyDone = true;
+    Runs.Progress1Pos = Runs.Progress1Max;
+    Runs.ShowProgress();
+    StartBuildWhenDone();
+}

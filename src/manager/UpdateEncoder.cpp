@@ -1,0 +1,204 @@
+// The encoder for the convert pass: its command lines from the option templates, the
+// program it is, whether what it wrote is audio, and its run as a child process whose
+// progress moves the encoding bar.
+#include "UpdateJob.h"
+
+#include "BvCoreUtils.h"
+#include "BvID3v2.h"
+#include "BvReadStream.h"
+#include "CodecGate.h"
+#include "Dispatcher.h"
+#include "Files.h"
+#include "Placeholders.h"
+#include "RtFileUtils.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+std::string LowerAscii(std::string s) {
+    return LowerCase(s);
+}
+
+} // namespace
+
+std::vector<std::string> SplitArgumentTemplate(const std::string& text) {
+    std::vector<std::string> args;
+    std::string current;
+    bool inQuotes = false, any = false;
+    for (char c : text) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !inQuotes) {
+            if (any)
+                args.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any)
+        args.push_back(current);
+    return args;
+}
+
+std::vector<std::string> BuildEncoderArguments(const std::string& argumentTemplate,
+                                               const TEncoderValues& v) {
+    struct TArgumentPlaceholder {
+        std::string_view Tag;
+        const std::string* Value;
+        bool NamesFile;
+    };
+    const TArgumentPlaceholder placeholders[] = {
+        {"<bitrate>", &v.Bitrate, false}, {"<infile>", &v.InFile, true},
+        {"<outdir>", &v.OutDir, true},    {"<outfile>", &v.OutFile, true},
+        {"<artist>", &v.Artist, false},   {"<title>", &v.Title, false},
+        {"<album>", &v.Album, false}};
+    std::vector<std::string> args;
+    for (const std::string& arg : SplitArgumentTemplate(argumentTemplate)) {
+        if (LowerAscii(arg) == "<bitrate>") {
+            // The bitrate is the program's own text, made of options and a number.
+            for (const std::string& word : SplitArgumentTemplate(v.Bitrate))
+                args.push_back(word);
+            continue;
+        }
+        bool namesFile = false;
+        std::string value =
+            ExpandPlaceholders(arg, placeholders, [&](const TArgumentPlaceholder& p) {
+                namesFile = namesFile || p.NamesFile;
+                return *p.Value;
+            });
+        if (namesFile) {
+            // "<outdir>\<outfile>" with a folder that ends in "\" would double it.
+            std::string collapsed;
+            for (char c : value)
+                if (!(c == '\\' && !collapsed.empty() && collapsed.back() == '\\' &&
+                      collapsed.size() > 2))
+                    collapsed += c;
+            value = ToLinuxPath(collapsed);
+        }
+        args.push_back(value);
+    }
+    return args;
+}
+
+std::string EncoderBitrateText(const TConvertSettings& settings) {
+    if (settings.Cbr)
+        return " -b " + settings.BitrateText;
+    // lame's -V runs from 0 (best) to 9, the quality list from "lowest" to "ultra".
+    if (settings.Vbr)
+        return " -V " + IntToStr(std::clamp(7 - settings.VbrQuality, 0, 9));
+    return {};
+}
+
+std::string EncoderProgramPath(const std::string& converter) {
+    // The setting holds the edit's text, quoted when the path has a blank; the program is
+    // the file that text names, as the edit's FileName reads it.
+    std::string path = Trim(FileNameFromText(Trim(converter)));
+    if (path.empty())
+        return "lame";
+    const std::string name = LowerCase(ExtractFileName(path));
+    // The Windows default names a program that is not on this system; the encoder
+    // installed with the program is the one in PATH.
+    if ((name == "lame.exe" || name == "lame") && DriveLetterOf(path) && !FileExists(path))
+        return "lame";
+    return path;
+}
+
+std::string EncoderOutputProblem(const std::string& file, bool wav) {
+    try {
+        const std::unique_ptr<TBvReadStream> stream = OpenTagFile(file);
+        uint8_t head[12] = {};
+        const int64_t got = stream->Read(head, sizeof head);
+        if (wav)
+            return got == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
+                           std::memcmp(head + 8, "WAVE", 4) == 0
+                       ? std::string()
+                       : "no WAV header";
+        const bool tagged = got >= 3 && std::memcmp(head, "ID3", 3) == 0;
+        const bool sync = got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+        if (!tagged && !sync)
+            return "no ID3 tag and no MPEG frame at its start";
+        stream->Seek(0);
+        TBvID3v2 tag;
+        tag.OpenStream(*stream);
+        if (tag.FileInfo().FirstFrameOffset < 0 || tag.FileInfo().BitrateKbps <= 0)
+            return "no MPEG frame";
+        return {};
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+bool TTrackManager::TRuns::RunConverter(const std::string& encoder,
+                                        const std::vector<std::string>& arguments) {
+    {
+        std::lock_guard<std::mutex> guard(EncoderLock);
+        EncoderEnded = false;
+        EncoderExitCode = 0;
+        EncoderOutput.clear();
+    }
+    bool started = false;
+    TBvChildWatch child;
+    Synchronize([&] {
+        BV_ASSERT_GUI_THREAD();
+        if (Cancel || !*Alive)
+            return;
+        TBvCreateProcess& p = *BvCreateProcess1;
+        p.OutputLines().Clear();
+        p.ApplicationName = encoder;
+        p.Arguments.clear();
+        p.Arguments.push_back(encoder);
+        p.Arguments.insert(p.Arguments.end(), arguments.begin(), arguments.end());
+        p.ConsoleOptions = {TBvConsoleOption::coRedirect};
+        p.OnRawRead = [this](TObject*, const std::string& block) { EncoderOutputRead(block); };
+        p.Run();
+        child = p.LastChild();
+        EncoderPid = p.ProcessId();
+        Owner.Model.ConverterRunning = 1;
+        started = true;
+        if (EncoderStarted)
+            EncoderStarted();
+    });
+    if (!started)
+        return false;
+    bool ended;
+    {
+        std::unique_lock<std::mutex> lock(EncoderLock);
+        EncoderChanged.wait(lock, [&] { return EncoderEnded || Cancel; });
+        ended = EncoderEnded && !Cancel;
+    }
+    if (!ended) {
+        // Stopped: the encoder's group ends with the run, and the run ends only once the
+        // watcher has closed the encoder's descriptors and reaped it. The wait is bounded
+        // so that a process the system cannot end at once never hangs the update.
+        child.Kill(SIGKILL);
+        child.WaitDone(10000);
+    }
+    return ended;
+}
+
+// The encoder writes its progress as "(42%)" again and again; the last one in a
+// block is where it stands.
+void TTrackManager::TRuns::EncoderOutputRead(const std::string& block) {
+    int percent = -1;
+    for (size_t close = block.find("%)"); close != std::string::npos;
+         close = block.find("%)", close + 2)) {
+        const size_t open = block.rfind('(', close);
+        if (open == std::string::npos)
+            continue;
+        int32_t value = 0;
+        if (TryStrToInt(Trim(block.substr(open + 1, close - open - 1)), value) && value >= 0 &&
+            value <= 100)
+            percent = value;
+    }
+    if (percent < 0 || Running != TRunKind::Update)
+        return;
+    Progress2Pos = percent;
+    ShowProgress();
+}

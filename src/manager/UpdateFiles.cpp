@@ -1,0 +1,155 @@
+// What the update's passes read of the files on the PC and on the card: whether a track is
+// there already, what a killed run left, what a card file says now, how long a file plays,
+// how much room the card has and who has reserved it.
+#include "UpdateJob.h"
+
+#include "BvID3v2.h"
+#include "BvReadStream.h"
+#include "CodecGate.h"
+#include "Files.h"
+#include "RtFileUtils.h"
+#include "SafeFiles.h"
+#include "TrackFileCopy.h"
+
+#include <sys/stat.h>
+
+bool SameFileThere(const std::string& source, const std::string& dest) {
+    try {
+        struct stat s {
+        }, d{};
+        if (stat(ToLinuxPath(source).c_str(), &s) != 0 || !S_ISREG(s.st_mode))
+            return false;
+        const std::string destLinux = ResolvePath(dest);
+        if (stat(destLinux.c_str(), &d) != 0 || !S_ISREG(d.st_mode))
+            return false;
+        const auto diff = s.st_mtim.tv_sec - d.st_mtim.tv_sec;
+        return s.st_size == d.st_size && diff <= 2 && diff >= -2;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// Removes the partial copies and the database temporaries that a killed run left in the
+// upload and database folders: only names this program makes, only regular files. The
+// caller holds the card's lock, so no other run is writing them.
+int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFolder) {
+    int removed = 0;
+    auto remove = [&](const std::string& folder,
+                      const std::function<bool(const std::string&)>& isLeftover) {
+        try {
+            const TContainedRoot root = TContainedRoot::OfDrive(folder);
+            removed += RemoveUnlockedLeftoversIn(root.OpenFolder(folder, false), isLeftover);
+        } catch (const Exception&) {
+            // A folder that is not there holds nothing.
+        }
+    };
+    remove(uploadFolder, [](const std::string& name) {
+        return name.rfind(CopyTemporaryPrefix, 0) == 0 &&
+               IsHexDigits(std::string_view(name).substr(CopyTemporaryPrefix.size()), 16);
+    });
+    remove(dbFolder, [](const std::string& name) { return IsReplacementName(name, "iTunesDB"); });
+    return removed;
+}
+
+// ---- Space reservation -------------------------------------------------------
+
+bool TSpaceReservation::Reserve(int64_t free, int64_t size) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (free < 0 || free - reserved_ < size)
+        return false;
+    reserved_ += size;
+    return true;
+}
+
+void TSpaceReservation::Release(int64_t size) {
+    std::lock_guard<std::mutex> guard(lock_);
+    reserved_ -= size;
+}
+
+int64_t TSpaceReservation::Reserved() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return reserved_;
+}
+
+bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row) {
+    // The same figures the row builders take when a track is added.
+    auto timeText = [](int64_t seconds) {
+        return IntToStr(seconds / 60) + ":" + IntToStr(seconds % 60);
+    };
+    try {
+        if (LowerCase(ExtractFileExt(cardFile)) == ".m4a") {
+            const int64_t bytes = GetSizeOfFile(cardFile);
+            const int64_t seconds = CodecGate::gettime("\"" + cardFile + "\"");
+            if (seconds <= 0)
+                return false;
+            row.Size = IntToStr(bytes);
+            row.Time = timeText(seconds);
+            row.BitRate = IntToStr((bytes / 1024) * 8 / seconds);
+            return true;
+        }
+        const std::unique_ptr<TBvReadStream> file = OpenTagFile(cardFile);
+        TBvID3v2 tag;
+        tag.OpenStream(*file);
+        const TBvID3FileInfo& info = tag.FileInfo();
+        if (info.BitrateKbps <= 0)
+            return false;
+        row.Size = IntToStr(info.FileByteSize);
+        row.Time = timeText(info.LengthSeconds);
+        row.BitRate = IntToStr(info.BitrateKbps);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+int64_t PlayingTimeMs(const std::string& file) {
+    try {
+        if (LowerCase(ExtractFileExt(file)) == ".m4a") {
+            const int64_t ms = CodecGate::gettimems("\"" + file + "\"");
+            return ms > 0 ? ms : -1;
+        }
+        const std::unique_ptr<TBvReadStream> stream = OpenTagFile(file);
+        TBvID3v2 tag;
+        tag.OpenStream(*stream);
+        const TBvID3FileInfo& info = tag.FileInfo();
+        if (info.BitrateKbps <= 0)
+            return -1;
+        // Counted in frames where the frame count is known: whole seconds are too coarse
+        // to tell a short encoding from a sound one.
+        if (info.FrameTotal > 0 && info.SampleRateHz > 0) {
+            const int64_t samples = info.LayerCode == 3         ? 384
+                                    : info.LayerCode == 2       ? 1152
+                                    : info.MpegVersionCode == 3 ? 1152
+                                                                : 576;
+            return int64_t(info.FrameTotal) * samples * 1000 / info.SampleRateHz;
+        }
+        return info.LengthSeconds > 0 ? int64_t(info.LengthSeconds) * 1000 : -1;
+    } catch (const Exception&) {
+        return -1;
+    }
+}
+
+// ---- The card of the run ------------------------------------------------------------------
+
+int64_t TUpdateJob::CardFree() const {
+    if (!DirectoryExists(DriveText(PhoneDrive) + "\\"))
+        return -1;
+    return Runs.FreeSpace(PhoneDrive);
+}
+
+bool TUpdateJob::CardPresent() const {
+    return CardFree() >= 0;
+}
+
+void TUpdateJob::PostSkippedForSpace(const std::string& name, uint64_t serial) {
+    Runs.PostLog(Texts.Fmt(MessageName::SkeepingFile, {name}));
+    Runs.Post([this, serial](TTrackManager& m) {
+        ++SkippedForSpace;
+        const int row = m.Model.RowOfSerial(serial);
+        if (row >= 0) {
+            m.Model.DeleteTrack(row, 1);
+            m.RefreshTrackView();
+            m.RefreshDeletedList();
+        }
+    });
+}

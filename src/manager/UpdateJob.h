@@ -1,0 +1,239 @@
+// "Update mobile" as a job: its state and its steps, in the order they run.
+//   TrackManagerUpdate.cpp  the command: refuses, plans, starts the two passes
+//   UpdatePlan.cpp          planning: the space check, the card made ready, the jobs of each pass
+//   UpdateCopyPass.cpp      the copy pass (a worker): tracks put on the card as they are
+//   UpdateConvertPass.cpp   the convert pass (a worker): tracks re-encoded, then put on the card
+//   UpdateEncoder.cpp       the encoder's command lines and its run, for the convert pass
+//   UpdateBuild.cpp         the build (a worker, once both passes are done): the database
+//                           written from a snapshot of what lies on the card, and the run's end
+//   UpdateFiles.cpp         what the passes read of the files on the PC and on the card
+// The passes run side by side and meet only here: each says it is done, and the build starts
+// once both are.
+#pragma once
+
+#include "DatabaseReader.h"
+#include "TrackManagerRuns.h"
+#include "UploadNames.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One track the copy pass puts on the card.
+struct TCopyJob {
+    uint64_t Serial = 0;
+    std::string Source;      // FileName on the PC
+    std::string OwnName;     // the file's own name
+    std::string UploadName;  // the name wanted on the card: its own or the rename template's
+    std::string Dest;        // the card file, given by the copy worker before it copies
+    int64_t ListedSize = -1; // the row's Size when the run started; -1 when no number
+};
+
+// One track the convert pass re-encodes.
+struct TConvertJob {
+    uint64_t Serial = 0;
+    std::string Source;
+    std::string Artist, Title, Album;
+    std::string Dest; // with ".m4a" for the M4A format
+    int64_t ListedSize = -1;
+    // An M4A source is decoded through the codec library first; when that or the encoding
+    // fails, the file is copied as it is, here (its own extension).
+    bool DecodeFirst = false;
+    std::string AsIsDest;
+};
+
+// What the convert pass needs of the options, fixed when the run starts.
+struct TConvertSettings {
+    int Format = 0; // 0 MP3, 1 M4A
+    std::string Encoder;
+    std::string EncodeTemplate;
+    std::string DecodeTemplate;
+    std::string BitrateText; // comboM4ABitrate
+    bool Cbr = true;
+    bool Vbr = false;
+    int VbrQuality = 4;
+    bool HighQuality = false;
+    std::string TempFolder; // Windows form, private to this run
+};
+
+// Free card space handed out to the two passes, so that neither counts on bytes the other
+// is about to write.
+class TSpaceReservation {
+public:
+    // Reserves size bytes; false (and nothing reserved) when free space minus what
+    // is reserved is smaller. free < 0 means the card is not there.
+    bool Reserve(int64_t free, int64_t size);
+    void Release(int64_t size);
+    int64_t Reserved() const;
+
+private:
+    mutable std::mutex lock_;
+    int64_t reserved_ = 0;
+};
+
+class TUpdateJob : public TRunJob {
+public:
+    explicit TUpdateJob(TTrackManager::TRuns& runs);
+
+    // ---- Planning (UpdatePlan.cpp), GUI thread ---------------------------------------
+    // Everything before the workers start: false (said in the log and, where the user must
+    // act, in a box) when the run does not start.
+    bool Plan();
+    // Starts both passes; the build follows when both are done.
+    void Start();
+
+    // ---- The copy pass (UpdateCopyPass.cpp) --------------------------------------------
+    void CopyPass();       // worker
+    void CopyPassFinish(); // GUI thread
+
+    // ---- The convert pass (UpdateConvertPass.cpp) ------------------------------------
+    void ConvertPass();       // worker
+    void ConvertPassFinish(); // GUI thread
+
+    // ---- The build (UpdateBuild.cpp) -------------------------------------------------
+    // GUI thread: once both passes are done, the snapshot of what lies on the card goes
+    // to the build's worker.
+    void StartBuildWhenDone();
+    void BuildPass(); // worker
+    void BuildFinish();
+    // The run's end, whichever way it ends.
+    void FinishRun();
+
+    TTrackManager::TRuns& Runs;
+    TTrackManager& Owner;
+
+    // ---- Fixed before the workers start ------------------------------------------------
+    std::vector<TCopyJob> CopyJobs;
+    std::vector<TConvertJob> ConvertJobs;
+    TConvertSettings Convert;
+    char PhoneDrive = 'E';
+    // The upload folder of the run ("E:\mobile\audio\") and the names in it already
+    // taken by rows and by the convert pass's tracks; the copy pass hands out the
+    // rest, so a card file belongs to one row at most.
+    std::string UploadFolder;
+    TUploadNamer Names;
+    bool CheckSpace = true;
+    // The message texts of the run, so a language change never races a worker.
+    TManagerMessages Texts;
+    // The card's lock, held from the start of a run until it has ended: one card, one run,
+    // also across processes.
+    TFolderLock CardLock;
+    // The convert pass's private folder, locked while the run uses it.
+    TFolderLock ConvertFolderLock;
+
+    // ---- Shared by the passes ------------------------------------------------------------
+    TSpaceReservation Space;
+    bool CardPresent() const;
+    int64_t CardFree() const;
+    // Logs the skip and, on the GUI thread, moves the row with that serial to the deleted
+    // list: the track did not fit on the card.
+    void PostSkippedForSpace(const std::string& name, uint64_t serial);
+
+    // ---- GUI thread: how the run goes ------------------------------------------------------
+    // From the start of the passes until the run's end.
+    bool Running = false;
+    // The Stop button ends the encoder too while this is 1.
+    int StopTag = 0;
+    // Each pass says here that it is done; the build waits for both.
+    bool CopyDone = false;
+    bool ConvertDone = false;
+    bool CopyPassFailed = false;
+    bool ConvertPassFailed = false;
+    // Tracks each pass could not put on the card (missing source, failed encoding),
+    // while it went on with the others; out of how many it was given.
+    int CopyFilesFailed = 0, CopyFilesTotal = 0;
+    int ConvertFilesFailed = 0, ConvertFilesTotal = 0;
+    // Tracks the phone does not get: moved to the deleted list for want of space, and
+    // left out of the database (not on the card, gone from it, too large).
+    int SkippedForSpace = 0, MissingTracks = 0;
+    std::string FailureText; // the first reason a pass failed
+    bool BuildFailed = false;
+    bool BuildWritten = false;
+    TDatabaseSnapshot BuildSnapshot;
+
+private:
+    // Planning's steps (UpdatePlan.cpp).
+    bool EnoughSpace(int64_t free);
+    bool MakeCardReady(const std::string& uploadFolder, const std::string& dbFolder);
+    void PlanJobs();
+    bool MakeConvertFolder();
+    // The copy pass's steps (UpdateCopyPass.cpp).
+    std::vector<const TCopyJob*> NameCopies();
+    void PointRowAt(uint64_t serial, const std::string& dest);
+    // The build's steps (UpdateBuild.cpp).
+    TDatabaseSnapshot SnapshotOfTheCard();
+};
+
+// The message names the update's files share.
+namespace UpdateMessage {
+inline constexpr std::string_view CopyFailedName = "copy_failed";
+inline constexpr std::string_view EncodeFailedName = "encode_failed";
+inline constexpr std::string_view ConvertFileFailedName = "convert_file_failed";
+inline constexpr std::string_view UpdateFailedName = "update_failed";
+inline constexpr std::string_view UpdateStoppedName = "update_stopped";
+inline constexpr std::string_view CardAbsentName = "card_absent";
+inline constexpr std::string_view FileMissingName = "file_missing";
+inline constexpr std::string_view UploadFolderName = "upload_folder_failed";
+inline constexpr std::string_view LeftOutName = "left_out_of_db";
+inline constexpr std::string_view BuildFailedName = "build_failed";
+inline constexpr std::string_view TooLargeName = "too_large_for_db";
+inline constexpr std::string_view NotAllCopiedName = "not_all_copied";
+inline constexpr std::string_view NotAllEncodedName = "not_all_encoded";
+inline constexpr std::string_view LinkRefusedName = "link_refused";
+inline constexpr std::string_view NoLongerMusicName = "no_longer_music";
+inline constexpr std::string_view EncoderExitName = "encoder_exit";
+inline constexpr std::string_view EncodedTooShortName = "encoded_too_short";
+inline constexpr std::string_view CopiedAsIsName = "copied_as_is";
+} // namespace UpdateMessage
+
+// ---- What the passes read of the files (UpdateFiles.cpp) ---------------------------------
+
+// A file already on the card counts as the same when its size and its modification time
+// (to the card file system's two seconds) match the source.
+bool SameFileThere(const std::string& source, const std::string& dest);
+
+// Removes the partial copies and the database temporaries that a killed run left in the
+// upload and database folders: only names this program makes, only regular files. The
+// caller holds the card's lock, so no other run is writing them.
+int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFolder);
+
+// What the card file of a row says now, read again when the file on the card is not the
+// size the row lists (its source changed since it was added). False when the file is no
+// readable MP3 or M4A any more. Runs on a worker: it reads only the file.
+bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row);
+
+// The playing time of an MP3 or M4A file in milliseconds; -1 when it is no readable
+// MP3 or M4A. Runs on a worker: it reads only the file.
+int64_t PlayingTimeMs(const std::string& file);
+
+// Whether a file the encoder wrote is audio: an MP3 begins with an ID3 tag or an MPEG
+// frame and holds at least one frame; a WAV begins as one. Empty when it is; else why not.
+std::string EncoderOutputProblem(const std::string& file, bool wav);
+
+// ---- The encoder's command lines (UpdateEncoder.cpp) -------------------------------------
+
+// Splits an argument template by the command-line rules: blanks separate, double
+// quotes group and are removed.
+std::vector<std::string> SplitArgumentTemplate(const std::string& text);
+
+struct TEncoderValues {
+    std::string Bitrate; // " -b 96", " -v 4" or ""
+    std::string InFile, OutDir, OutFile;
+    std::string Artist, Title, Album;
+};
+
+// The argument vector (without the program) for a template: split first, then each
+// placeholder replaced inside its own argument (any letter case), so a value can
+// never add an option. An argument that is "<bitrate>" alone becomes the bitrate's
+// own words. Arguments naming a file are turned into Linux paths.
+std::vector<std::string> BuildEncoderArguments(const std::string& argumentTemplate,
+                                               const TEncoderValues& values);
+
+// The encoder's bitrate words: " -b 96" for CBR, " -V n" for a VBR quality, else empty.
+std::string EncoderBitrateText(const TConvertSettings& settings);
+
+// The encoder program as the child runner takes it: the file the setting's text names
+// (FileNameFromText: an existing path as it stands, else its first parameter, quotes removed). The
+// default "lame.exe" of the program folder, when it is not there, is the "lame" found in PATH.
+std::string EncoderProgramPath(const std::string& converter);

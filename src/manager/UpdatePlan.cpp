@@ -1,0 +1,225 @@
+// Planning an update, on the GUI thread before any worker starts: the space the new tracks
+// need, the card made ready (its lock, the upload folder, no link in the way, what a killed
+// run left), and the jobs of each pass, fixed now so that the workers never read the tables.
+#include "UpdateJob.h"
+
+#include "RtFileUtils.h"
+#include "SafeFiles.h"
+
+using namespace UpdateMessage;
+
+TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
+    : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {}
+
+bool TUpdateJob::Plan() {
+    TTrackManager& m = Owner;
+    PhoneDrive = m.Model.PhoneDrive;
+    const std::string drive = DriveText(PhoneDrive);
+    const int64_t free = CardFree();
+    if (free < 0) {
+        const std::string text = m.Messages.Fmt(CardAbsentName, {drive});
+        m.Log.AddLog(text);
+        m.Ui().ShowWarning(text);
+        return false;
+    }
+    if (!EnoughSpace(free))
+        return false;
+    // One card, one run: another process updating or reading the same card would mix its
+    // files and its database with this run's.
+    if (!LockCard(m, CardLock))
+        return false;
+    const std::string uploadFolder = drive + m.Model.UploadPath;
+    if (!MakeCardReady(uploadFolder, drive + std::string(iTunesDBFolder)))
+        return false;
+
+    m.TransFlashTimer.Enabled = false;
+    m.Model.ResetRunFlags();
+    StopTag = 1;
+    auto& runs = Runs;
+    runs.Progress1Pos = runs.Progress2Pos = runs.ProgressAllPos = 0;
+    runs.Progress1Max = runs.Progress2Max = 100;
+    runs.ProgressAllMax = 30;
+    CheckSpace = m.Options.cbCheckSpace;
+    Texts = m.Messages;
+    UploadFolder = uploadFolder;
+    PlanJobs();
+    return MakeConvertFolder();
+}
+
+void TUpdateJob::Start() {
+    Runs.ShowProgress(true);
+    if (Runs.ThreadConvert->Execute(this) == 0)
+        ConvertPassFinish();
+    if (Runs.ThreadCopy->Execute(this) == 0)
+        CopyPassFinish();
+}
+
+// Without re-encoding, the tracks not yet on the card must fit on it as they are.
+bool TUpdateJob::EnoughSpace(int64_t free) {
+    TTrackManager& m = Owner;
+    int64_t needed = 0;
+    for (int r = 0; r < m.Model.TrackCount(); ++r) {
+        std::string fileName, size;
+        m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+        m.Model.GetTrackField(r, TTrackColumn::Size, size);
+        int64_t bytes = 0;
+        if (!m.Model.IsOnPhone(fileName) && TryStrToInt64(Trim(size), bytes) && bytes > 0)
+            needed += bytes;
+    }
+    if (needed > free && !m.Options.cbAutoEncode && m.Options.cbCheckSpace) {
+        m.Ui().ShowWarning(
+            m.Messages.Text(MessageName::NotEnoughSpace1) + "\r" +
+            m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)}));
+        return false;
+    }
+    return true;
+}
+
+// The upload folder actually used, with every level of it. Nothing of the run is written
+// through a link on the card, which could lead anywhere: a link in the way of the upload
+// folder or of the database stops the run before anything is copied.
+bool TUpdateJob::MakeCardReady(const std::string& uploadFolder, const std::string& dbFolder) {
+    TTrackManager& m = Owner;
+    try {
+        const std::string link = TContainedRoot::OfDrive(dbFolder).FirstLink(dbFolder);
+        if (!link.empty())
+            throw ELinkRefused(link);
+        ContainedForceDirectories(ExcludeTrailingPathDelimiter(uploadFolder));
+    } catch (const ELinkRefused& e) {
+        const std::string text = m.Messages.Fmt(LinkRefusedName, {e.Link});
+        m.Log.AddLog(text);
+        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        CardLock.Unlock();
+        m.Ui().ShowWarning(text);
+        return false;
+    } catch (const Exception&) {
+        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {uploadFolder}));
+        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        CardLock.Unlock();
+        return false;
+    }
+    if (const int removed = RemoveCardLeftovers(uploadFolder, dbFolder); removed > 0)
+        m.Log.AddLog(m.Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
+    return true;
+}
+
+namespace {
+
+// The card file of a row that is already on the card is never overwritten by another
+// track's upload: its name is taken before any new one is given. The rows of the deleted
+// list keep theirs too, so a restored row finds its own track.
+TUploadNamer NamesTakenOnTheCard(const TTrackModel& model, const std::string& uploadFolder) {
+    TUploadNamer namer;
+    const std::string uploadKey = AnsiUpperCase(uploadFolder);
+    for (const TBvMultiStringHolder* table : {&model.TrackListHolder, &model.DeletedHolder}) {
+        const TStringList& names = TrackColumn(*table, TTrackColumn::FileName);
+        for (int r = 0; r < names.Count(); ++r)
+            if (model.IsOnPhone(names[r]) && AnsiUpperCase(ExtractFilePath(names[r])) == uploadKey)
+                namer.Claim(ExtractFileName(names[r]));
+    }
+    return namer;
+}
+
+TConvertSettings ConvertSettingsOf(const TOptions& options) {
+    TConvertSettings cv;
+    cv.Format = options.ComboFormat == 1 ? 1 : 0;
+    cv.Encoder = EncoderProgramPath(options.comboConverters);
+    cv.EncodeTemplate = options.ComboConvParams;
+    cv.DecodeTemplate = options.DecodeParams;
+    cv.BitrateText = Trim(options.comboM4ABitrate);
+    cv.Cbr = options.rbM4A_CBR;
+    cv.Vbr = options.rbM4A_VBR;
+    cv.VbrQuality = options.comboM4A_VBR_Quality;
+    cv.HighQuality = options.cbHighQualityM4a;
+    return cv;
+}
+
+// The name the row's track wants on the card: its own, or the rename template's.
+std::string UploadNameOf(TTrackManager& m, int row, const std::string& fileName) {
+    std::string name = ExtractFileName(fileName);
+    if (m.Options.cbRNTO) {
+        try {
+            name = MakeUploadName(
+                m.Options.comboRNTO,
+                UploadNameFieldsOf(m.Model.TrackListHolder, row, m.Model.PlaylistTracks[0]),
+                m.Options.Label10);
+        } catch (const Exception&) {
+            name = SanitizeFileName(name);
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+// Every row not yet on the card becomes a job of one pass: the convert pass's when it is
+// re-encoded, else the copy pass's.
+void TUpdateJob::PlanJobs() {
+    TTrackManager& m = Owner;
+    CopyJobs.clear();
+    ConvertJobs.clear();
+    TUploadNamer namer = NamesTakenOnTheCard(m.Model, UploadFolder);
+    Convert = ConvertSettingsOf(m.Options);
+    for (int r = 0; r < m.Model.TrackCount(); ++r) {
+        std::string fileName;
+        m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+        if (m.Model.IsOnPhone(fileName))
+            continue;
+        std::string sizeText;
+        m.Model.GetTrackField(r, TTrackColumn::Size, sizeText);
+        int64_t listedSize = -1;
+        if (!TryStrToInt64(Trim(sizeText), listedSize))
+            listedSize = -1;
+        std::string name = UploadNameOf(m, r, fileName);
+        if (m.TrackWouldBeReencoded(r)) {
+            TConvertJob job;
+            job.Serial = m.Model.RowSerial(r);
+            job.Source = fileName;
+            m.Model.GetTrackField(r, TTrackColumn::Artist, job.Artist);
+            m.Model.GetTrackField(r, TTrackColumn::Title, job.Title);
+            m.Model.GetTrackField(r, TTrackColumn::Album, job.Album);
+            job.ListedSize = listedSize;
+            job.DecodeFirst = LowerCase(ExtractFileExt(fileName)) == ".m4a";
+            const std::string asIs = name;
+            if (Convert.Format == 1)
+                name = ChangeFileExt(name, ".m4a");
+            else if (job.DecodeFirst)
+                name = ChangeFileExt(name, ".mp3");
+            job.Dest = UploadFolder + namer.Claim(name);
+            if (job.DecodeFirst)
+                job.AsIsDest = AnsiUpperCase(asIs) == AnsiUpperCase(name)
+                                   ? job.Dest
+                                   : UploadFolder + namer.Claim(asIs);
+            ConvertJobs.push_back(std::move(job));
+        } else {
+            TCopyJob job;
+            job.Serial = m.Model.RowSerial(r);
+            job.Source = fileName;
+            job.OwnName = ExtractFileName(fileName);
+            job.UploadName = name;
+            job.ListedSize = listedSize;
+            CopyJobs.push_back(std::move(job));
+        }
+    }
+    Names = namer;
+}
+
+// The convert pass's private folder, when it has tracks.
+bool TUpdateJob::MakeConvertFolder() {
+    Convert.TempFolder.clear();
+    if (ConvertJobs.empty())
+        return true;
+    try {
+        Convert.TempFolder = CreateTempFolder(ConvertFolderPrefix);
+        // Locked while the run uses it: the start of another instance removes only the
+        // folders of runs that have ended.
+        ConvertFolderLock.TryLock(ToLinuxPath(Convert.TempFolder));
+    } catch (const Exception& e) {
+        Owner.Log.AddLog(Owner.Messages.Fmt(EncodeFailedName, {e.Message()}));
+        Owner.Log.AddLog(Owner.Messages.Text(UpdateFailedName));
+        StopTag = 0;
+        CardLock.Unlock();
+        return false;
+    }
+    return true;
+}
