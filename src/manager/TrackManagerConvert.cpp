@@ -11,6 +11,7 @@
 #include "DriveSpace.h"
 #include "Files.h"
 #include "Placeholders.h"
+#include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 #include "TrackFileCopy.h"
@@ -278,11 +279,25 @@ void TTrackManager::TUpdateState::ThreadConvertExecute() {
             ++notEncoded;
             continue;
         }
+        if (const std::string why = SourceReadProblem(job.Source); !why.empty()) {
+            PostLog(msg.Fmt("source_unreadable", {job.Source, why}));
+            PostProgress(TProgressBarId::All, 100);
+            ++notEncoded;
+            continue;
+        }
         // A source that is no music any more (overwritten, cut inside its header) would
         // still give the encoder something to chew on, and it would say it succeeded.
         const int64_t sourceMs = PlayingTimeMs(job.Source);
         if (sourceMs <= 0) {
             PostLog(msg.Fmt(NoLongerMusicName, {job.Source}));
+            PostProgress(TProgressBarId::All, 100);
+            ++notEncoded;
+            continue;
+        }
+        // Audio that does not decode is not copied as it is either: the phone would list a
+        // track that plays nothing.
+        if (const std::string why = LeftOutText(job.Source); !why.empty()) {
+            PostLog(why);
             PostProgress(TProgressBarId::All, 100);
             ++notEncoded;
             continue;

@@ -9,6 +9,7 @@
 #include "Dispatcher.h"
 #include "DriveSpace.h"
 #include "Files.h"
+#include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 #include "TrackFileCopy.h"
@@ -105,6 +106,19 @@ void RegisterUpdateMessages(TManagerMessages& m) {
     m.Register(NoLongerMusicName, "%s changed since it was added and is no readable MP3 or "
                                   "M4A file any more; it was left out.");
     m.Register("not_audio", "The encoder's output is no audio: %s");
+    m.Register("upload_path_chars",
+               "\"%s\" cannot be the upload folder: names on a memory card cannot hold "
+               "< > : \" | ? * or control characters (it holds %s).");
+    m.Register("encoder_unusable", "The encoder \"%s\" cannot be used: %s. Choose it in the "
+                                   "options (\"Path to LAME:\").");
+    m.Register("card_not_read",
+               "The track list was not read from the memory card %s, and its database lists %s "
+               "tracks the list does not hold. Updating now removes them from the phone's list "
+               "(their files stay on the card). Update anyway?");
+    m.Register("card_not_read_kept", "Nothing was changed. Use \"Read iTunesDB\" to take the "
+                                     "card's tracks into the track list, then update.");
+    m.Register("source_unreadable", "%s cannot be read (%s); it was left out.");
+    m.Register("no_playable_audio", "%s holds no playable audio (%s); it was left out.");
     m.Register("copied_as_is", "%s could not be re-encoded, so it was copied as it is: %s");
     m.Register("encoded_too_short",
                "the encoded file plays %s s of the source's %s s; the source is damaged");
@@ -389,6 +403,14 @@ int64_t TTrackManager::TUpdateState::CardFree() const {
 
 bool TTrackManager::TUpdateState::CardPresent() const {
     return CardFree() >= 0;
+}
+
+std::string TTrackManager::TUpdateState::LeftOutText(const std::string& file) const {
+    if (const std::string why = SourceReadProblem(file); !why.empty())
+        return Texts.Fmt("source_unreadable", {file, why});
+    if (const std::string why = NoPlayableAudioReason(file); !why.empty())
+        return Texts.Fmt("no_playable_audio", {file, why});
+    return {};
 }
 
 void TTrackManager::TUpdateState::NotifyEncoder() {
@@ -735,6 +757,17 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
             there[i] = SameFileThere(job.Source, job.Dest);
         }
         if (there[i]) {
+            // What an earlier run put there of a file the phone cannot play goes too.
+            if (const std::string why = LeftOutText(job.Source); !why.empty()) {
+                try {
+                    ContainedDeleteFile(job.Dest);
+                } catch (const Exception&) {
+                    // Left as it is: the database does not list it.
+                }
+                PostLog(why);
+                ++notCopied;
+                continue;
+            }
             pointRowAt(job.Serial, job.Dest);
             PostLog(msg.Fmt(MessageName::NoSenseToCopy, {ExtractFileName(job.Source)}));
         } else {
@@ -757,6 +790,14 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
         const int64_t size = FileExists(job->Source) ? GetSizeOfFile(job->Source) : -1;
         if (size < 0) {
             PostLog(msg.Fmt(FileMissingName, {job->Source}));
+            PostProgress(TProgressBarId::All, 100);
+            ++notCopied;
+            continue;
+        }
+        // A file the phone could not play (or that cannot be read) is left out, not listed
+        // as a track of no length.
+        if (const std::string why = LeftOutText(job->Source); !why.empty()) {
+            PostLog(why);
             PostProgress(TProgressBarId::All, 100);
             ++notCopied;
             continue;
@@ -789,11 +830,19 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
         TFileCopyResult result = TFileCopyResult::Completed;
         std::string error;
         bool linkRefused = false;
+        bool sourceSide = false;
+        bool cardFull = false;
         try {
             result = CopyConvertedFile(job->Source, job->Dest, options);
         } catch (const ELinkRefused& e) {
             error = msg.Fmt(LinkRefusedName, {e.Link});
             linkRefused = true;
+        } catch (const ESourceUnreadable& e) {
+            error = e.Message();
+            sourceSide = true;
+        } catch (const EDestinationFull& e) {
+            error = e.Message();
+            cardFull = true;
         } catch (const Exception& e) {
             error = e.Message();
         }
@@ -809,6 +858,21 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
             }
             if (!FileExists(job->Source)) {
                 PostLog(msg.Fmt(FileMissingName, {job->Source}));
+                PostProgress(TProgressBarId::All, 100);
+                ++notCopied;
+                continue;
+            }
+            // The source's fault is this track's alone: the others still go onto the card.
+            if (sourceSide) {
+                PostLog(msg.Fmt("source_unreadable", {job->Source, error}));
+                PostProgress(TProgressBarId::All, 100);
+                ++notCopied;
+                continue;
+            }
+            // The card filled up sooner than its free space said (its clusters): the track
+            // does not fit, as when the space check finds it so.
+            if (cardFull) {
+                PostSkippedForSpace(name, job->Serial);
                 PostProgress(TProgressBarId::All, 100);
                 ++notCopied;
                 continue;

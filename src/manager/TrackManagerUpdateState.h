@@ -218,6 +218,10 @@ struct TTrackManager::TUpdateState {
     void PostSkippedForSpace(const std::string& name, uint64_t serial);
     bool CardPresent() const;
     int64_t CardFree() const;
+    // Why a track's file is left out of the run, as its log line: it cannot be read, or it
+    // holds no playable audio. Empty when it can go onto the card. Either worker asks it
+    // before a file is copied or encoded; the caller counts the track missing.
+    std::string LeftOutText(const std::string& file) const;
 
     // Workers and their finish handlers.
     void ThreadCopyExecute();
