@@ -411,14 +411,26 @@ void TTrackManager::TUpdateState::ThreadConvertExecute() {
         options.StayOnDrive = true;
         std::string error;
         TFileCopyResult result = TFileCopyResult::Completed;
+        bool cardFull = false;
         try {
             result = CopyConvertedFile(output, dest, options);
         } catch (const ELinkRefused& e) {
             error = msg.Fmt("link_refused", {e.Link});
+        } catch (const EDestinationFull& e) {
+            error = msg.Fmt(EncodeFailedName, {e.Message()});
+            cardFull = true;
         } catch (const Exception& e) {
             error = msg.Fmt(EncodeFailedName, {e.Message()});
         }
         Space.Release(size);
+        // The card filled up sooner than its free space said: the track does not fit.
+        if (cardFull && CardPresent()) {
+            PostSkippedForSpace(name, job.Serial);
+            PostProgress(TProgressBarId::All, 100);
+            notEncoded += asIs ? 0 : 1;
+            clearTemp();
+            continue;
+        }
         if (!error.empty()) {
             fail(CardPresent() ? error : cardAbsent);
             break;

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -80,6 +81,18 @@ int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFo
     });
     remove(dbFolder, [](const std::string& name) { return IsReplacementName(name, "iTunesDB"); });
     return removed;
+}
+
+// The card's allocation block: a file takes whole blocks of it.
+int64_t CardBlockSize(char drive) {
+    try {
+        struct statvfs v {};
+        if (statvfs(ResolvePath(DriveText(drive) + "\\").c_str(), &v) == 0 && v.f_frsize > 0)
+            return static_cast<int64_t>(v.f_frsize);
+    } catch (const Exception&) {
+        // Measured in bytes, then.
+    }
+    return 1;
 }
 
 } // namespace
@@ -146,9 +159,20 @@ void RemoveEncoderFoldersOfEndedRuns() {
 
 // ---- Space reservation -------------------------------------------------------
 
+namespace {
+
+int64_t WholeBlocks(int64_t size, int64_t block) {
+    if (block <= 1 || size <= 0 || size > std::numeric_limits<int64_t>::max() - block)
+        return size;
+    return (size + block - 1) / block * block;
+}
+
+} // namespace
+
 bool TSpaceReservation::Reserve(int64_t free, int64_t size) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (free < 0 || free - reserved_ < size)
+    size = WholeBlocks(size, block_);
+    if (free < 0 || free - reserved_ - keptBack_ < size)
         return false;
     reserved_ += size;
     return true;
@@ -156,7 +180,26 @@ bool TSpaceReservation::Reserve(int64_t free, int64_t size) {
 
 void TSpaceReservation::Release(int64_t size) {
     std::lock_guard<std::mutex> guard(lock_);
-    reserved_ -= size;
+    reserved_ -= WholeBlocks(size, block_);
+}
+
+void TSpaceReservation::KeepBack(int64_t bytes, int64_t blockSize) {
+    std::lock_guard<std::mutex> guard(lock_);
+    block_ = std::max<int64_t>(1, blockSize);
+    keptBack_ = WholeBlocks(std::max<int64_t>(0, bytes), block_);
+}
+
+int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned) {
+    const int64_t tracks = static_cast<int64_t>(planned.Tracks.size());
+    int64_t image = 0;
+    try {
+        image = static_cast<int64_t>(TDatabaseImageWriter(planned).Size());
+    } catch (const Exception&) {
+        // A row the build will refuse: the records' usual size stands in for the image.
+        image = 2048 * (tracks + 1);
+    }
+    // A numbered name ("name (2).mp3") is a little longer, in two bytes a character.
+    return image + image / 8 + 64 * tracks + 64 * 1024;
 }
 
 int64_t TSpaceReservation::Reserved() const {
@@ -688,6 +731,23 @@ void TTrackManager::btnUpdateMobileClick() {
             st.CardLock.Unlock();
             return;
         }
+    }
+
+    // Room for the database is kept back from the tracks' files: a card filled to its last
+    // block with tracks would be left with files that no database lists.
+    {
+        TDatabaseSnapshot planned = Model.Snapshot(ListBoxPlayLists.Items);
+        planned.PhoneDrive = st.PhoneDrive;
+        auto plan = [&](uint64_t serial, const std::string& dest) {
+            const int row = Model.RowOfSerial(serial);
+            if (row >= 0 && static_cast<size_t>(row) < planned.Tracks.size())
+                planned.Tracks[static_cast<size_t>(row)].FileName = dest;
+        };
+        for (const TCopyJob& job : st.CopyJobs)
+            plan(job.Serial, uploadFolder + job.UploadName);
+        for (const TConvertJob& job : st.ConvertJobs)
+            plan(job.Serial, job.Dest);
+        st.Space.KeepBack(DatabaseRoomNeeded(planned), CardBlockSize(st.PhoneDrive));
     }
 
     st.UpdateRunning = true;

@@ -71,11 +71,21 @@ public:
     bool Reserve(int64_t free, int64_t size);
     void Release(int64_t size);
     int64_t Reserved() const;
+    // Bytes no track may take, kept for the database the run writes at its end; the
+    // workers' files are measured in whole blocks of blockSize bytes.
+    void KeepBack(int64_t bytes, int64_t blockSize);
 
 private:
     mutable std::mutex lock_;
     int64_t reserved_ = 0;
+    int64_t keptBack_ = 0;
+    int64_t block_ = 1;
 };
+
+// The room the database of a run needs on the card, with some slack: the image of the
+// planned rows (each named by its planned card file) and a margin for the names the copy
+// numbers and for the file system's own blocks.
+int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned);
 
 // What a card-read worker is given and what it finds; the GUI thread applies it.
 struct TCardReadJob {
