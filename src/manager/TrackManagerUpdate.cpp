@@ -6,6 +6,7 @@
 #include "BvID3v2.h"
 #include "BvReadStream.h"
 #include "CodecGate.h"
+#include "DatabaseInspector.h"
 #include "Dispatcher.h"
 #include "DriveSpace.h"
 #include "Files.h"
@@ -59,6 +60,33 @@ bool SameFileThere(const std::string& source, const std::string& dest) {
     } catch (const Exception&) {
         return false;
     }
+}
+
+// How many tracks the card's database lists whose files lie on the card but which the
+// track list does not hold: what writing the list's database would drop from the phone's
+// list. A database that cannot be read lists none the phone could keep.
+int CardTracksTheListLacks(TTrackModel& model, char drive) {
+    const std::string db = DriveText(drive) + std::string(iTunesDBFile);
+    if (!FileExists(db))
+        return 0;
+    const TFileNameSet listed(TrackColumn(model.TrackListHolder, TTrackColumn::FileName));
+    TReaderContext context;
+    context.PhoneDrive = drive;
+    context.IsInTrackList = [&listed](const std::string& p) { return listed.Contains(p); };
+    TBvMultiStringHolder temp = MakeTempStringHolder();
+    TPlaylistLists uids;
+    try {
+        TDatabaseInspector inspector;
+        inspector.OpenPhoneDB(db, temp, uids, context, false);
+    } catch (const Exception&) {
+        return 0;
+    }
+    int lacking = 0;
+    const TStringList& files = temp.StringsByName("FileName");
+    for (int i = 0; i < files.Count(); ++i)
+        if (!listed.Contains(files[i]) && FileExists(files[i]))
+            ++lacking;
+    return lacking;
 }
 
 // Removes the partial copies and the database temporaries that a killed run left in the
@@ -595,6 +623,46 @@ void TTrackManager::btnUpdateMobileClick() {
             Messages.Text(MessageName::NotEnoughSpace1) + "\r" +
             Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)}));
         return;
+    }
+
+    // A folder the card cannot hold is refused before anything is made on it.
+    if (const std::string bad = UploadPathBadCharacters(Model.UploadPath); !bad.empty()) {
+        const std::string text = Messages.Fmt("upload_path_chars", {Model.UploadPath, bad});
+        Log.AddLog(text);
+        ui_.ShowWarning(text);
+        return;
+    }
+    // An encoder that is not there would be found only after every other track was
+    // copied, leaving them on the card unlisted: it is checked before anything is.
+    bool needsEncoder = false;
+    for (int r = 0; r < Model.TrackCount() && Options.cbAutoEncode && !needsEncoder; ++r) {
+        if (!TrackWouldBeReencoded(r))
+            continue;
+        std::string fileName;
+        Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+        // An M4A re-encoded to M4A goes through the codec library alone.
+        needsEncoder = Options.ComboFormat != 1 || LowerCase(ExtractFileExt(fileName)) != ".m4a";
+    }
+    if (needsEncoder) {
+        if (const std::string why = EncoderProblem(Options.comboConverters); !why.empty()) {
+            const std::string text =
+                Messages.Fmt("encoder_unusable", {Trim(Options.comboConverters), why});
+            Log.AddLog(text);
+            Log.AddLog(Messages.Text(UpdateFailedName));
+            ui_.ShowWarning(text);
+            return;
+        }
+    }
+
+    // A list that was never read from this card would write a database without the card's
+    // tracks, and the phone would lose them from its list: the user is asked first.
+    if (Model.ListReadFromDrive != st.PhoneDrive) {
+        if (const int lacking = CardTracksTheListLacks(Model, st.PhoneDrive); lacking > 0) {
+            if (!ui_.AskYesNo(Messages.Fmt("card_not_read", {drive, IntToStr(lacking)}))) {
+                Log.AddLog(Messages.Text("card_not_read_kept"));
+                return;
+            }
+        }
     }
 
     // One card, one run: another process updating or reading the same card would mix its
@@ -1162,6 +1230,9 @@ void TTrackManager::TUpdateState::ThreadBuildDBFinish() {
         return;
     // Everything the worker found is applied before its end is.
     Flush();
+    // The phone now lists what the track list holds.
+    if (BuildWritten)
+        Owner.Model.ListReadFromDrive = PhoneDrive;
     if (!BuildWritten)
         Owner.Log.AddLog(
             Owner.Messages.Text(Cancel && !BuildFailed ? UpdateStoppedName : UpdateFailedName));
