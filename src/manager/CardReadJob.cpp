@@ -311,6 +311,7 @@ void TCardReadJob::Apply() {
 // scan the files found after them.
 void TCardReadJob::ApplyRead(bool& viewLater) {
     TTrackManager& m = Runs.Owner;
+    m.Model.ListReadFromDrive = Drive;
     if (DatabaseFound) {
         m.ListBoxPlayLists.Items.Clear();
         m.ListBoxPlayLists.ItemIndex = -1;

@@ -28,6 +28,19 @@ void RegisterUpdateMessages(TManagerMessages& m) {
     m.Register(NoLongerMusicName, "%s changed since it was added and is no readable MP3 or "
                                   "M4A file any more; it was left out.");
     m.Register("not_audio", "The encoder's output is no audio: %s");
+    m.Register("upload_path_chars",
+               "\"%s\" cannot be the upload folder: names on a memory card cannot hold "
+               "< > : \" | ? * or control characters (it holds %s).");
+    m.Register("encoder_unusable", "The encoder \"%s\" cannot be used: %s. Choose it in the "
+                                   "options (\"Path to LAME:\").");
+    m.Register("card_not_read",
+               "The track list was not read from the memory card %s, and its database lists %s "
+               "tracks the list does not hold. Updating now removes them from the phone's list "
+               "(their files stay on the card). Update anyway?");
+    m.Register("card_not_read_kept", "Nothing was changed. Use \"Read iTunesDB\" to take the "
+                                     "card's tracks into the track list, then update.");
+    m.Register("source_unreadable", "%s cannot be read (%s); it was left out.");
+    m.Register("no_playable_audio", "%s holds no playable audio (%s); it was left out.");
     m.Register(CopiedAsIsName, "%s could not be re-encoded, so it was copied as it is: %s");
     m.Register(EncodedTooShortName,
                "the encoded file plays %s s of the source's %s s; the source is damaged");

@@ -138,6 +138,9 @@ void TUpdateJob::BuildFinish() {
     BV_ASSERT_GUI_THREAD();
     // Everything the worker found is applied before its end is.
     Runs.Flush();
+    // The phone now lists what the track list holds.
+    if (BuildWritten)
+        Owner.Model.ListReadFromDrive = PhoneDrive;
     if (!BuildWritten)
         Owner.Log.AddLog(Owner.Messages.Text(Runs.Cancel && !BuildFailed ? UpdateStoppedName
                                                                          : UpdateFailedName));

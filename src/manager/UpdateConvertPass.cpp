@@ -6,6 +6,7 @@
 
 #include "CodecGate.h"
 #include "Files.h"
+#include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 #include "TrackFileCopy.h"
@@ -74,11 +75,17 @@ TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
         return Fail(CardAbsentText);
     if (!FileExists(job.Source))
         return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+    if (const std::string why = SourceReadProblem(job.Source); !why.empty())
+        return PassOver(Msg.Fmt("source_unreadable", {job.Source, why}));
     // A source that is no music any more (overwritten, cut inside its header) would
     // still give the encoder something to chew on, and it would say it succeeded.
     const int64_t sourceMs = PlayingTimeMs(job.Source);
     if (sourceMs <= 0)
         return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
+    // Audio that does not decode is not copied as it is either: the phone would list a
+    // track that plays nothing.
+    if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
+        return PassOver(why);
     int64_t sourceSize = -1;
     try {
         sourceSize = GetSizeOfFile(job.Source);
@@ -226,14 +233,26 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
     options.StayOnDrive = true;
     std::string error;
     TFileCopyResult result = TFileCopyResult::Completed;
+    bool cardFull = false;
     try {
         result = CopyConvertedFile(encoded.Output, dest, options);
     } catch (const ELinkRefused& e) {
         error = Msg.Fmt(LinkRefusedName, {e.Link});
+    } catch (const EDestinationFull& e) {
+        error = Msg.Fmt(EncodeFailedName, {e.Message()});
+        cardFull = true;
     } catch (const Exception& e) {
         error = Msg.Fmt(EncodeFailedName, {e.Message()});
     }
     Job.Space.Release(size);
+    // The card filled up sooner than its free space said: the track does not fit.
+    if (cardFull && Job.CardPresent()) {
+        Job.PostSkippedForSpace(name, job.Serial);
+        Job.Runs.PostProgress(TProgressBarId::All, 100);
+        NotEncoded += encoded.AsIs ? 0 : 1;
+        ClearTemp();
+        return TConverted::PassedOver;
+    }
     if (!error.empty())
         return Fail(Job.CardPresent() ? error : CardAbsentText);
     if (result == TFileCopyResult::Cancelled)

@@ -38,10 +38,67 @@ struct TCopyPassRun {
         ++NotCopied;
         return TCopied::PassedOver;
     }
+    std::vector<const TCopyJob*> NameCopies();
     TCopied CopyOne(const TCopyJob& job);
     TCopied CopyFile(const TCopyJob& job, int64_t size);
     void Described(const TCopyJob& job, int64_t size, const TTrackRowSnapshot& fresh);
 };
+
+void PointRowAt(TTrackManager::TRuns& runs, uint64_t serial, const std::string& dest) {
+    runs.Post([serial, dest](TTrackManager& m) {
+        const int row = m.Model.RowOfSerial(serial);
+        if (row >= 0)
+            TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName).Put(row, dest);
+    });
+}
+
+// First, tracks whose file already lies in the upload folder under its own name are not
+// copied again, but only where no other row claims that name. Then every other track gets
+// a name of its own; one whose file already lies there under that name is not copied
+// either. What is left to copy comes back.
+std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
+    auto& cancel = Job.Runs.Cancel;
+    auto& jobs = Job.CopyJobs;
+    std::vector<bool> there(jobs.size(), false);
+    for (size_t i = 0; i < jobs.size() && !cancel; ++i) {
+        TCopyJob& job = jobs[i];
+        if (!Job.Names.IsClaimed(job.OwnName) &&
+            SameFileThere(job.Source, Job.UploadFolder + job.OwnName)) {
+            job.Dest = Job.UploadFolder + Job.Names.Claim(job.OwnName);
+            there[i] = true;
+        }
+    }
+    std::vector<const TCopyJob*> toCopy;
+    for (size_t i = 0; i < jobs.size() && !cancel; ++i) {
+        TCopyJob& job = jobs[i];
+        if (!there[i]) {
+            job.Dest = Job.UploadFolder + Job.Names.Claim(job.UploadName);
+            there[i] = SameFileThere(job.Source, job.Dest);
+        }
+        if (there[i]) {
+            // What an earlier run put there of a file the phone cannot play goes too.
+            if (const std::string why = Job.LeftOutText(job.Source); !why.empty()) {
+                try {
+                    ContainedDeleteFile(job.Dest);
+                } catch (const Exception&) {
+                    // Left as it is: the database does not list it.
+                }
+                Job.Runs.PostLog(why);
+                ++NotCopied;
+                continue;
+            }
+            PointRowAt(Job.Runs, job.Serial, job.Dest);
+            Job.Runs.PostLog(Msg.Fmt(MessageName::NoSenseToCopy, {ExtractFileName(job.Source)}));
+        } else {
+            toCopy.push_back(&job);
+            Job.Runs.Post([](TTrackManager& m) {
+                m.Runs->ProgressAllMax += 100;
+                m.Runs->ShowProgress();
+            });
+        }
+    }
+    return toCopy;
+}
 
 TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     if (!Job.CardPresent())
@@ -50,6 +107,10 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     const int64_t size = FileExists(job.Source) ? GetSizeOfFile(job.Source) : -1;
     if (size < 0)
         return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+    // A file the phone could not play (or that cannot be read) is left out, not listed as
+    // a track of no length.
+    if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
+        return PassOver(why);
     const int64_t free = Job.CardFree();
     const bool fits =
         Job.Space.Reserve(Job.CheckSpace ? free : std::numeric_limits<int64_t>::max(), size);
@@ -93,11 +154,19 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size) {
     TFileCopyResult result = TFileCopyResult::Completed;
     std::string error;
     bool linkRefused = false;
+    bool sourceSide = false;
+    bool cardFull = false;
     try {
         result = CopyConvertedFile(job.Source, job.Dest, options);
     } catch (const ELinkRefused& e) {
         error = Msg.Fmt(LinkRefusedName, {e.Link});
         linkRefused = true;
+    } catch (const ESourceUnreadable& e) {
+        error = e.Message();
+        sourceSide = true;
+    } catch (const EDestinationFull& e) {
+        error = e.Message();
+        cardFull = true;
     } catch (const Exception& e) {
         error = e.Message();
     }
@@ -109,6 +178,15 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size) {
             return Fail(CardAbsentText);
         if (!FileExists(job.Source))
             return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+        // The source's fault is this track's alone: the others still go onto the card.
+        if (sourceSide)
+            return PassOver(Msg.Fmt("source_unreadable", {job.Source, error}));
+        // The card filled up sooner than its free space said (its clusters): the track
+        // does not fit, as when the space check finds it so.
+        if (cardFull) {
+            Job.PostSkippedForSpace(ExtractFileName(job.Source), job.Serial);
+            return PassOver({});
+        }
         return Fail(Msg.Fmt(CopyFailedName, {error}));
     }
     if (result == TFileCopyResult::Cancelled)
@@ -122,11 +200,7 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size) {
 // The row points at its card file, with the figures read again when the source changed.
 void TCopyPassRun::Described(const TCopyJob& job, int64_t size, const TTrackRowSnapshot& fresh) {
     if (size == job.ListedSize) {
-        Job.Runs.Post([serial = job.Serial, dest = job.Dest](TTrackManager& m) {
-            const int row = m.Model.RowOfSerial(serial);
-            if (row >= 0)
-                TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName).Put(row, dest);
-        });
+        PointRowAt(Job.Runs, job.Serial, job.Dest);
         return;
     }
     Job.Runs.Post([serial = job.Serial, dest = job.Dest, fresh](TTrackManager& m) {
@@ -143,53 +217,9 @@ void TCopyPassRun::Described(const TCopyJob& job, int64_t size, const TTrackRowS
 
 } // namespace
 
-void TUpdateJob::PointRowAt(uint64_t serial, const std::string& dest) {
-    Runs.Post([serial, dest](TTrackManager& m) {
-        const int row = m.Model.RowOfSerial(serial);
-        if (row >= 0)
-            TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName).Put(row, dest);
-    });
-}
-
-// First, tracks whose file already lies in the upload folder under its own name are not
-// copied again, but only where no other row claims that name. Then every other track gets
-// a name of its own; one whose file already lies there under that name is not copied
-// either. What is left to copy comes back.
-std::vector<const TCopyJob*> TUpdateJob::NameCopies() {
-    auto& cancel = Runs.Cancel;
-    std::vector<bool> there(CopyJobs.size(), false);
-    for (size_t i = 0; i < CopyJobs.size() && !cancel; ++i) {
-        TCopyJob& job = CopyJobs[i];
-        if (!Names.IsClaimed(job.OwnName) &&
-            SameFileThere(job.Source, UploadFolder + job.OwnName)) {
-            job.Dest = UploadFolder + Names.Claim(job.OwnName);
-            there[i] = true;
-        }
-    }
-    std::vector<const TCopyJob*> toCopy;
-    for (size_t i = 0; i < CopyJobs.size() && !cancel; ++i) {
-        TCopyJob& job = CopyJobs[i];
-        if (!there[i]) {
-            job.Dest = UploadFolder + Names.Claim(job.UploadName);
-            there[i] = SameFileThere(job.Source, job.Dest);
-        }
-        if (there[i]) {
-            PointRowAt(job.Serial, job.Dest);
-            Runs.PostLog(Texts.Fmt(MessageName::NoSenseToCopy, {ExtractFileName(job.Source)}));
-        } else {
-            toCopy.push_back(&job);
-            Runs.Post([](TTrackManager& m) {
-                m.Runs->ProgressAllMax += 100;
-                m.Runs->ShowProgress();
-            });
-        }
-    }
-    return toCopy;
-}
-
 void TUpdateJob::CopyPass() {
     TCopyPassRun run(*this);
-    for (const TCopyJob* job : NameCopies()) {
+    for (const TCopyJob* job : run.NameCopies()) {
         if (Runs.Cancel)
             break;
         const TCopied copied = run.CopyOne(*job);

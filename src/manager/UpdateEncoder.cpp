@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +111,40 @@ std::string EncoderProgramPath(const std::string& converter) {
     if ((name == "lame.exe" || name == "lame") && DriveLetterOf(path) && !FileExists(path))
         return "lame";
     return path;
+}
+
+std::string EncoderProblem(const std::string& converter) {
+    const std::string program = EncoderProgramPath(converter);
+    // A bare name is looked up in PATH, as the child runner does.
+    if (program.find_first_of("/\\:") == std::string::npos) {
+        const char* path = std::getenv("PATH");
+        std::string_view rest = path ? path : "";
+        while (!rest.empty()) {
+            const size_t colon = rest.find(':');
+            const std::string folder(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+            struct stat st {};
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                access(candidate.c_str(), X_OK) == 0)
+                return {};
+        }
+        return "no program of that name is installed";
+    }
+    std::string linuxPath;
+    try {
+        linuxPath = ToLinuxPath(program);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    struct stat st {};
+    if (stat(linuxPath.c_str(), &st) != 0)
+        return "the file does not exist";
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder, not a program";
+    if (!S_ISREG(st.st_mode) || access(linuxPath.c_str(), X_OK) != 0)
+        return "it is not a program that can be run";
+    return {};
 }
 
 std::string EncoderOutputProblem(const std::string& file, bool wav) {

@@ -6,12 +6,16 @@
 #include "BvID3v2.h"
 #include "BvReadStream.h"
 #include "CodecGate.h"
+#include "DatabaseInspector.h"
 #include "Files.h"
+#include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 #include "TrackFileCopy.h"
 
+#include <limits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 bool SameFileThere(const std::string& source, const std::string& dest) {
     try {
@@ -29,9 +33,30 @@ bool SameFileThere(const std::string& source, const std::string& dest) {
     }
 }
 
-// Removes the partial copies and the database temporaries that a killed run left in the
-// upload and database folders: only names this program makes, only regular files. The
-// caller holds the card's lock, so no other run is writing them.
+int CardTracksTheListLacks(TTrackModel& model, char drive) {
+    const std::string db = DriveText(drive) + std::string(iTunesDBFile);
+    if (!FileExists(db))
+        return 0;
+    const TFileNameSet listed(TrackColumn(model.TrackListHolder, TTrackColumn::FileName));
+    TReaderContext context;
+    context.PhoneDrive = drive;
+    context.IsInTrackList = [&listed](const std::string& p) { return listed.Contains(p); };
+    TBvMultiStringHolder temp = MakeTempStringHolder();
+    TPlaylistLists uids;
+    try {
+        TDatabaseInspector inspector;
+        inspector.OpenPhoneDB(db, temp, uids, context, false);
+    } catch (const Exception&) {
+        return 0;
+    }
+    int lacking = 0;
+    const TStringList& files = temp.StringsByName("FileName");
+    for (int i = 0; i < files.Count(); ++i)
+        if (!listed.Contains(files[i]) && FileExists(files[i]))
+            ++lacking;
+    return lacking;
+}
+
 int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFolder) {
     int removed = 0;
     auto remove = [&](const std::string& folder,
@@ -51,11 +76,33 @@ int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFo
     return removed;
 }
 
+int64_t CardBlockSize(char drive) {
+    try {
+        struct statvfs v {};
+        if (statvfs(ResolvePath(DriveText(drive) + "\\").c_str(), &v) == 0 && v.f_frsize > 0)
+            return static_cast<int64_t>(v.f_frsize);
+    } catch (const Exception&) {
+        // Measured in bytes, then.
+    }
+    return 1;
+}
+
 // ---- Space reservation -------------------------------------------------------
+
+namespace {
+
+int64_t WholeBlocks(int64_t size, int64_t block) {
+    if (block <= 1 || size <= 0 || size > std::numeric_limits<int64_t>::max() - block)
+        return size;
+    return (size + block - 1) / block * block;
+}
+
+} // namespace
 
 bool TSpaceReservation::Reserve(int64_t free, int64_t size) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (free < 0 || free - reserved_ < size)
+    size = WholeBlocks(size, block_);
+    if (free < 0 || free - reserved_ - keptBack_ < size)
         return false;
     reserved_ += size;
     return true;
@@ -63,7 +110,26 @@ bool TSpaceReservation::Reserve(int64_t free, int64_t size) {
 
 void TSpaceReservation::Release(int64_t size) {
     std::lock_guard<std::mutex> guard(lock_);
-    reserved_ -= size;
+    reserved_ -= WholeBlocks(size, block_);
+}
+
+void TSpaceReservation::KeepBack(int64_t bytes, int64_t blockSize) {
+    std::lock_guard<std::mutex> guard(lock_);
+    block_ = std::max<int64_t>(1, blockSize);
+    keptBack_ = WholeBlocks(std::max<int64_t>(0, bytes), block_);
+}
+
+int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned) {
+    const int64_t tracks = static_cast<int64_t>(planned.Tracks.size());
+    int64_t image = 0;
+    try {
+        image = static_cast<int64_t>(TDatabaseImageWriter(planned).Size());
+    } catch (const Exception&) {
+        // A row the build will refuse: the records' usual size stands in for the image.
+        image = 2048 * (tracks + 1);
+    }
+    // A numbered name ("name (2).mp3") is a little longer, in two bytes a character.
+    return image + image / 8 + 64 * tracks + 64 * 1024;
 }
 
 int64_t TSpaceReservation::Reserved() const {
@@ -139,6 +205,14 @@ int64_t TUpdateJob::CardFree() const {
 
 bool TUpdateJob::CardPresent() const {
     return CardFree() >= 0;
+}
+
+std::string TUpdateJob::LeftOutText(const std::string& file) const {
+    if (const std::string why = SourceReadProblem(file); !why.empty())
+        return Texts.Fmt("source_unreadable", {file, why});
+    if (const std::string why = NoPlayableAudioReason(file); !why.empty())
+        return Texts.Fmt("no_playable_audio", {file, why});
+    return {};
 }
 
 void TUpdateJob::PostSkippedForSpace(const std::string& name, uint64_t serial) {

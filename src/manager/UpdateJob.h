@@ -66,11 +66,21 @@ public:
     bool Reserve(int64_t free, int64_t size);
     void Release(int64_t size);
     int64_t Reserved() const;
+    // Bytes no track may take, kept for the database the run writes at its end; the
+    // workers' files are measured in whole blocks of blockSize bytes.
+    void KeepBack(int64_t bytes, int64_t blockSize);
 
 private:
     mutable std::mutex lock_;
     int64_t reserved_ = 0;
+    int64_t keptBack_ = 0;
+    int64_t block_ = 1;
 };
+
+// The room the database of a run needs on the card, with some slack: the image of the
+// planned rows (each named by its planned card file) and a margin for the names the copy
+// numbers and for the file system's own blocks.
+int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned);
 
 class TUpdateJob : public TRunJob {
 public:
@@ -129,6 +139,10 @@ public:
     // Logs the skip and, on the GUI thread, moves the row with that serial to the deleted
     // list: the track did not fit on the card.
     void PostSkippedForSpace(const std::string& name, uint64_t serial);
+    // Why a track's file is left out of the run, as its log line: it cannot be read, or it
+    // holds no playable audio. Empty when it can go onto the card. Either pass asks it
+    // before a file is copied or encoded; the caller counts the track missing.
+    std::string LeftOutText(const std::string& file) const;
 
     // ---- GUI thread: how the run goes ------------------------------------------------------
     // From the start of the passes until the run's end.
@@ -155,12 +169,12 @@ public:
 private:
     // Planning's steps (UpdatePlan.cpp).
     bool EnoughSpace(int64_t free);
+    bool UploadFolderAndEncoderUsable();
+    bool CardReadOrAsked();
+    void KeepRoomForTheDatabase();
     bool MakeCardReady(const std::string& uploadFolder, const std::string& dbFolder);
     void PlanJobs();
     bool MakeConvertFolder();
-    // The copy pass's steps (UpdateCopyPass.cpp).
-    std::vector<const TCopyJob*> NameCopies();
-    void PointRowAt(uint64_t serial, const std::string& dest);
     // The build's steps (UpdateBuild.cpp).
     TDatabaseSnapshot SnapshotOfTheCard();
 };
@@ -197,6 +211,14 @@ bool SameFileThere(const std::string& source, const std::string& dest);
 // upload and database folders: only names this program makes, only regular files. The
 // caller holds the card's lock, so no other run is writing them.
 int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFolder);
+
+// How many tracks the card's database lists whose files lie on the card but which the
+// track list does not hold: what writing the list's database would drop from the phone's
+// list. A database that cannot be read lists none the phone could keep.
+int CardTracksTheListLacks(TTrackModel& model, char drive);
+
+// The card's allocation block: a file takes whole blocks of it.
+int64_t CardBlockSize(char drive);
 
 // What the card file of a row says now, read again when the file on the card is not the
 // size the row lists (its source changed since it was added). False when the file is no

@@ -22,7 +22,7 @@ bool TUpdateJob::Plan() {
         m.Ui().ShowWarning(text);
         return false;
     }
-    if (!EnoughSpace(free))
+    if (!EnoughSpace(free) || !UploadFolderAndEncoderUsable() || !CardReadOrAsked())
         return false;
     // One card, one run: another process updating or reading the same card would mix its
     // files and its database with this run's.
@@ -43,7 +43,10 @@ bool TUpdateJob::Plan() {
     Texts = m.Messages;
     UploadFolder = uploadFolder;
     PlanJobs();
-    return MakeConvertFolder();
+    if (!MakeConvertFolder())
+        return false;
+    KeepRoomForTheDatabase();
+    return true;
 }
 
 void TUpdateJob::Start() {
@@ -71,6 +74,55 @@ bool TUpdateJob::EnoughSpace(int64_t free) {
             m.Messages.Text(MessageName::NotEnoughSpace1) + "\r" +
             m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)}));
         return false;
+    }
+    return true;
+}
+
+bool TUpdateJob::UploadFolderAndEncoderUsable() {
+    TTrackManager& m = Owner;
+    // A folder the card cannot hold is refused before anything is made on it.
+    if (const std::string bad = UploadPathBadCharacters(m.Model.UploadPath); !bad.empty()) {
+        const std::string text = m.Messages.Fmt("upload_path_chars", {m.Model.UploadPath, bad});
+        m.Log.AddLog(text);
+        m.Ui().ShowWarning(text);
+        return false;
+    }
+    // An encoder that is not there would be found only after every other track was
+    // copied, leaving them on the card unlisted: it is checked before anything is.
+    bool needsEncoder = false;
+    for (int r = 0; r < m.Model.TrackCount() && m.Options.cbAutoEncode && !needsEncoder; ++r) {
+        if (!m.TrackWouldBeReencoded(r))
+            continue;
+        std::string fileName;
+        m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+        // An M4A re-encoded to M4A goes through the codec library alone.
+        needsEncoder = m.Options.ComboFormat != 1 || LowerCase(ExtractFileExt(fileName)) != ".m4a";
+    }
+    if (needsEncoder) {
+        if (const std::string why = EncoderProblem(m.Options.comboConverters); !why.empty()) {
+            const std::string text =
+                m.Messages.Fmt("encoder_unusable", {Trim(m.Options.comboConverters), why});
+            m.Log.AddLog(text);
+            m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+            m.Ui().ShowWarning(text);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A list that was never read from this card would write a database without the card's
+// tracks, and the phone would lose them from its list: the user is asked first.
+bool TUpdateJob::CardReadOrAsked() {
+    TTrackManager& m = Owner;
+    if (m.Model.ListReadFromDrive == PhoneDrive)
+        return true;
+    if (const int lacking = CardTracksTheListLacks(m.Model, PhoneDrive); lacking > 0) {
+        if (!m.Ui().AskYesNo(
+                m.Messages.Fmt("card_not_read", {DriveText(PhoneDrive), IntToStr(lacking)}))) {
+            m.Log.AddLog(m.Messages.Text("card_not_read_kept"));
+            return false;
+        }
     }
     return true;
 }
@@ -222,4 +274,22 @@ bool TUpdateJob::MakeConvertFolder() {
         return false;
     }
     return true;
+}
+
+// Room for the database is kept back from the tracks' files: a card filled to its last
+// block with tracks would be left with files that no database lists.
+void TUpdateJob::KeepRoomForTheDatabase() {
+    TTrackManager& m = Owner;
+    TDatabaseSnapshot planned = m.Model.Snapshot(m.ListBoxPlayLists.Items);
+    planned.PhoneDrive = PhoneDrive;
+    auto plan = [&](uint64_t serial, const std::string& dest) {
+        const int row = m.Model.RowOfSerial(serial);
+        if (row >= 0 && static_cast<size_t>(row) < planned.Tracks.size())
+            planned.Tracks[static_cast<size_t>(row)].FileName = dest;
+    };
+    for (const TCopyJob& job : CopyJobs)
+        plan(job.Serial, UploadFolder + job.UploadName);
+    for (const TConvertJob& job : ConvertJobs)
+        plan(job.Serial, job.Dest);
+    Space.KeepBack(DatabaseRoomNeeded(planned), CardBlockSize(PhoneDrive));
 }
