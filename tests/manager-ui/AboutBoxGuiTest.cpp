@@ -3,6 +3,7 @@
 #include "OptionsDialogSupport.h"
 #include "UnitAbout.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <unistd.h>
@@ -164,9 +165,12 @@ TEST_F(AboutBoxTest, TheDesktopOpenerGetsTheAddressAsOneArgument) {
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     const std::string url = "https://forum.example.org/topic?a=1&b='two words'";
     OpenUrl(url);
-    for (int i = 0; i < 500 && !fs::exists(told); ++i)
+    // The opener runs apart from the program; its note is waited for, however loaded the
+    // machine is.
+    QElapsedTimer waited;
+    waited.start();
+    while (ReadFile(told.string()) != "1|" + url && waited.elapsed() < 60000)
         QTest::qWait(10);
-    QTest::qWait(50);
     EXPECT_EQ("1|" + url, ReadFile(told.string()));
 
     // No opener anywhere: one message names the page.

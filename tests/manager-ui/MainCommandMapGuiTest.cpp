@@ -170,6 +170,9 @@ protected:
     static std::vector<std::string> Lines(TCustomListBox* box) { return box->Items()->Items(); }
     TSeen See() {
         PumpEvents();
+        // A row that starts a run (the card commands, the dead-file check, an add) is seen
+        // when the run has ended.
+        EXPECT_TRUE(WaitIdle()) << "the run did not end";
         TSeen s;
         s.Tracks = Lines(form->BvPlaylist);
         s.Library = Lines(form->MediaDBList);
@@ -1048,14 +1051,7 @@ TEST_F(MainCommandMapTest, ExpandingOneBoxCollapsesTheOthersOfTheColumn) {
 TEST_F(MainCommandMapTest, ABoxOpenedForARunClosesTheOthersAsAClickDoes) {
     std::filesystem::create_directories(folder.File("no-card"));
     Start();
-    auto idle = [&] {
-        for (int i = 0; i < 2000 && form->Manager->IsBusy(); ++i) {
-            PumpEvents(1);
-            QTest::qWait(5);
-        }
-        PumpEvents();
-        return !form->Manager->IsBusy();
-    };
+    auto idle = [&] { return WaitIdle(); };
     ClickCaption(form->BvGroupStat);
     ASSERT_EQ("-----+-", BoxStates());
     ChooseFromMenuBar(form->Checkforbadfiles1);

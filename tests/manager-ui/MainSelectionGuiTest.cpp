@@ -354,7 +354,7 @@ TEST_F(MainSelection, AFolderAddedInPiecesEndsAsOneAddWould) {
     qApp->installEventFilter(&sampler);
     QElapsedTimer waited;
     waited.start();
-    while (M().IsBusy() && waited.elapsed() < 30000)
+    while (M().IsBusy() && waited.elapsed() < 60000)
         QApplication::processEvents();
     qApp->removeEventFilter(&sampler);
     PumpEvents();
@@ -376,10 +376,7 @@ TEST_F(MainSelection, StopEndsAnAddInPiecesWithWhatWasAdded) {
     ASSERT_TRUE(M().IsBusy());
     TControlEventArgs stop;
     form->BindingsOf(TCommand::btnCancelClick).front()->Run(stop);
-    for (int i = 0; i < 3000 && M().IsBusy(); ++i)
-        QTest::qWait(1);
-    PumpEvents();
-    EXPECT_FALSE(M().IsBusy());
+    EXPECT_TRUE(WaitIdle());
     const int added = M().Model.TrackCount();
     EXPECT_GT(added, 0);
     EXPECT_LT(added, 400);
@@ -464,15 +461,6 @@ public:
         s.Top = form->BvPlaylist->TopIndex();
         s.PlaylistChosen = form->ListBoxPlayLists->ItemIndex();
         return s;
-    }
-    // Runs the event loop until the run has ended; true when it did within the time.
-    bool WaitIdle() {
-        QElapsedTimer waited;
-        waited.start();
-        while (M().IsBusy() && waited.elapsed() < 60000)
-            QApplication::processEvents();
-        PumpEvents();
-        return !M().IsBusy();
     }
     size_t LogCount() { return static_cast<size_t>(form->MemoLog->Lines()->Count()); }
 };
@@ -577,7 +565,7 @@ TEST_F(MainSelection, ClosingDuringAnAddInPiecesKeepsEveryAddedTrackListed) {
     ChooseFromMenuBar(form->Adddirectory2, false);
     QElapsedTimer waited;
     waited.start();
-    while (M().IsBusy() && M().Model.TrackCount() == 0 && waited.elapsed() < 30000)
+    while (M().IsBusy() && M().Model.TrackCount() == 0 && waited.elapsed() < 60000)
         QApplication::processEvents();
     ASSERT_TRUE(M().IsBusy()) << "the add ended before the window could be closed";
     ASSERT_LT(M().Model.TrackCount(), kFiles);

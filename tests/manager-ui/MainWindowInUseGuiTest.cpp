@@ -91,9 +91,7 @@ protected:
         PointAt(LineInWindow(form->BvPlaylist, line));
         PointAt(LineInWindow(form->BvPlaylist, line, 44));
         auto shown = [&] { return form->PanelHint->Visible() && M().Hint.Line == line; };
-        for (int i = 0; i < 200 && !shown(); ++i)
-            Wait(10);
-        ASSERT_TRUE(shown()) << "line " << line;
+        ASSERT_TRUE(WaitUntil(shown)) << "line " << line;
     }
 };
 

@@ -52,8 +52,7 @@ struct THeldUpdate {
     }
     void StartAndWaitForTheCopy() {
         T.M().btnUpdateMobileClick();
-        while (!Copying.Done())
-            CheckSynchronize(10);
+        ASSERT_TRUE(WaitFor([&] { return Copying.Done(); }));
     }
     // The state the held commands would change.
     std::string Fingerprint() {
@@ -334,10 +333,10 @@ TEST(RunResults, RealEncoderMovesTheEncodingBarWhileItRuns) {
     // The bar's position while the encoder runs (the copy of its output comes after).
     bool moved = false;
     t.M().btnUpdateMobileClick();
-    while (t.M().IsBusy()) {
-        CheckSynchronize(1);
+    EXPECT_TRUE(WaitFor([&] {
         moved = moved || (t.M().Model.ConverterRunning && t.State().Progress2Pos > 0);
-    }
+        return !t.M().IsBusy();
+    }));
     t.Pump();
     ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
     EXPECT_TRUE(moved);
@@ -362,8 +361,7 @@ TEST(CardReadWorker, ReadsOffTheGuiThreadAndStopLeavesTheResetState) {
         release.Wait();
     };
     m.ReadiTuneDB1Click();
-    while (!reading.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return reading.Done(); }));
     EXPECT_NE(std::this_thread::get_id(), readerThread);
     EXPECT_EQ(TRunKind::Read, m.CurrentRun());
     const size_t messages = t.Ui.Messages.size();
@@ -424,12 +422,13 @@ TEST(ClosingDuringARun, YesInTheMiddleOfACopyWaitsForTheWorkersAndSaves) {
     TLatch copying;
     t.State().AfterFirstCopyBlock = [&] {
         copying.CountDown();
-        for (int i = 0; i < 5000 && !t.M().Model.CancelRequested; ++i)
+        // Held until Stop, however long a loaded machine takes to press it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!t.M().Model.CancelRequested && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(1);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     t.Ui.Answers = {TQuestionResult::Yes};
     EXPECT_TRUE(t.M().FormCloseQuery());
     EXPECT_TRUE(t.Ui.Warnings.empty()) << t.Ui.Warnings[0];

@@ -67,8 +67,7 @@ TEST(PhoneDrive, AnUpdateKeepsTheDriveItStartedOn) {
         release.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     EXPECT_EQ((std::vector<bool>{false}), t.Ui.DriveSelectorStates);
     t.M().Model.PhoneDrive = 'F';
     release.CountDown();

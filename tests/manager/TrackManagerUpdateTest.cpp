@@ -51,7 +51,8 @@ std::multiset<std::string> WatcherDescriptors() {
 }
 
 bool WaitProcessGone(int pid) {
-    for (int i = 0; i < 500; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
         if (ProcessGone(pid))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -284,8 +285,7 @@ TEST(TrackManagerUpdate, StopDuringACopyKeepsTheOldDatabase) {
     };
     t.M().btnUpdateMobileClick();
     EXPECT_TRUE(t.M().IsBusy());
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     // Commands that would change the track list are refused meanwhile.
     t.M().btnUpdateMobileClick();
     t.M().btnResetProgClick();
@@ -318,8 +318,7 @@ TEST(TrackManagerUpdate, CardFolderVanishingMidRunEndsItClearly) {
         pulled.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     fs::remove_all(t.Card);
     pulled.CountDown();
     t.Pump();
@@ -776,7 +775,9 @@ TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     t.State().EncoderStarted = [&] {
         const int pid = t.State().EncoderPid;
         stopper = std::thread([&t, pid] {
-            for (int i = 0; i < 2000 && ResidentMiB(pid) >= 0 && ResidentMiB(pid) < 400; ++i)
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (ResidentMiB(pid) >= 0 && ResidentMiB(pid) < 400 &&
+                   std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Queue([&t] { t.M().btnCancelClick(); });
         });
@@ -801,8 +802,7 @@ TEST(TrackManagerUpdate, ClosingDuringARunStopsAndWaits) {
         release.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     std::thread releaser([&] { release.CountDown(); });
     t.M().FormClose();
     releaser.join();
@@ -822,8 +822,7 @@ TEST(TrackManagerUpdate, ResultsFindTheirRowBySerialAfterRowsMoved) {
         release.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     // The row being copied goes while its copy runs; the other row moves up.
     t.M().Model.DeleteTrack(0, 0);
     release.CountDown();
@@ -955,8 +954,7 @@ TEST(TrackManagerUpdate, StopDuringACopyLeavesTheFileTheOldDatabaseListsWhole) {
         stopped.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     EXPECT_TRUE(cardBytes == ReadWholeFile(card)); // not truncated while the copy runs
     t.M().btnCancelClick();
     stopped.CountDown();
