@@ -702,6 +702,9 @@ public:
     std::vector<std::string> StopAndWaitForWorkers(int timeoutMs = 10000);
     // Shows the refusal when busy; true then.
     bool RefuseWhileBusy();
+    // The one writer of the phone drive, for the selector's choice and a detected card: a
+    // run keeps the drive it started on, so while one runs the drive stays (false).
+    bool SetPhoneDrive(char letter);
     // Stops a run for closing, says what did not end within the wait.
     void StopForClose();
 
