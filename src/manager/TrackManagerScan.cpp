@@ -4,6 +4,7 @@
 #include "TrackManagerUpdateState.h"
 
 #include "Files.h"
+#include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 

@@ -6,6 +6,7 @@
 #include "BvReadStream.h"
 #include "CodecGate.h"
 #include "Files.h"
+#include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "TrackManagerUpdateState.h"
