@@ -431,26 +431,28 @@ void TTrackManager::TUpdateState::ThreadReadCardFinish() {
 
 // ---- Commands --------------------------------------------------------------------
 
-void TTrackManager::ReadiTuneDB1Click() {
+namespace {
+
+// "Read iTunesDB" and "Scan" start alike; only the kind of run differs.
+void StartCardRead(TTrackManager& m, TTrackManager::TRunKind kind) {
     BV_ASSERT_GUI_THREAD();
-    UpdateStateOf(*this);
-    if (RefuseWhileBusy() || FloppyGuard(*this))
+    UpdateStateOf(m);
+    if (m.RefuseWhileBusy() || FloppyGuard(m))
         return;
-    if (!LockCardForRead(*this))
+    if (!LockCardForRead(m))
         return;
-    btnResetProgClick();
-    StartCardJob(*this, NewCardJob(TRunKind::Read));
+    m.btnResetProgClick();
+    StartCardJob(m, NewCardJob(kind));
+}
+
+} // namespace
+
+void TTrackManager::ReadiTuneDB1Click() {
+    StartCardRead(*this, TRunKind::Read);
 }
 
 void TTrackManager::btnScanClick() {
-    BV_ASSERT_GUI_THREAD();
-    UpdateStateOf(*this);
-    if (RefuseWhileBusy() || FloppyGuard(*this))
-        return;
-    if (!LockCardForRead(*this))
-        return;
-    btnResetProgClick();
-    StartCardJob(*this, NewCardJob(TRunKind::Scan));
+    StartCardRead(*this, TRunKind::Scan);
 }
 
 void TTrackManager::Checkforbadfiles1Click() {
