@@ -694,8 +694,6 @@ public:
     // The commands that a run refuses (the card commands and the commands that change
     // the track list or the playlists), for the windows to grey their controls.
     static const std::vector<TCommand>& CommandsHeldWhileBusy();
-    // Whether a command may run now.
-    bool CommandEnabled(TCommand command) const;
     // Stops what runs on the card and waits, at most timeoutMs, for the workers and
     // the encoder to end. Returns what did not end ("the copy worker", ...), empty
     // when everything did.

@@ -425,15 +425,6 @@ const std::vector<TCommand>& TTrackManager::CommandsHeldWhileBusy() {
     return commands;
 }
 
-bool TTrackManager::CommandEnabled(TCommand command) const {
-    if (command == TCommand::btnCancelClick)
-        return IsBusy();
-    if (!IsBusy())
-        return true;
-    const auto& held = CommandsHeldWhileBusy();
-    return std::find(held.begin(), held.end(), command) == held.end();
-}
-
 void TTrackManager::TUpdateState::BeginRun(TRunKind kind) {
     Running = kind;
     {

@@ -10,8 +10,10 @@
 #include "TrackTableRows.h"
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
 #include <cstdlib>
@@ -289,9 +291,14 @@ protected:
         QTest::mouseMove(view, start + QPoint(0, 12));
         const QPoint target = view->mapFromGlobal(View(onto)->mapToGlobal(at));
         QTest::mouseMove(view, target);
+        // The pointer's shape over the target, before the button goes up: whether it takes
+        // the drop.
+        const QCursor* shape = QGuiApplication::overrideCursor();
+        dragCursor = shape ? shape->shape() : Qt::ArrowCursor;
         QTest::mouseRelease(view, Qt::LeftButton, {}, target);
         PumpEvents();
     }
+    Qt::CursorShape dragCursor = Qt::ArrowCursor;
     void Enter(TWinControl* c, bool enter) {
         if (enter) {
             QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -487,7 +494,13 @@ protected:
         case TControlEvent::MouseMove:
         case TControlEvent::StartDrag:
         case TControlEvent::EndDrag:
-            if (b.Command == TCommand::PanelHintMouseEnter) {
+            if (b.On == TControlEvent::EndDrag) {
+                // Line 1 dragged out and let go where nothing takes it: the speed bar's
+                // empty end.
+                OpenBoxOf(control);
+                DragLine(static_cast<TCustomListBox*>(control), 1, w.BvSpeedBar1,
+                         QPoint(w.BvSpeedBar1->Width() - 4, w.BvSpeedBar1->Height() / 2));
+            } else if (b.Command == TCommand::PanelHintMouseEnter) {
                 // The hint shows; the mouse moves on it; then its hide delay is short, so a
                 // hint nothing keeps goes.
                 ShowHint();
@@ -761,10 +774,19 @@ protected:
         case C::Copytotracklist1Click:
             EXPECT_EQ(now.Tracks.size(), 4u);
             break;
+        case C::ListEndDrag:
+            // Let go where nothing takes it: nothing lands, nothing leaves, and the drag
+            // carries no lines into the next one.
+            EXPECT_EQ(now.Tracks, was.Tracks);
+            EXPECT_EQ(now.Deleted, was.Deleted);
+            EXPECT_EQ(now.Library, was.Library);
+            roadHolds(1);
+            EXPECT_EQ(m.Drag.Source, TDragSource::None);
+            EXPECT_TRUE(m.Drag.Lines.empty());
+            break;
         case C::ListMouseDown:
         case C::ListMouseMove:
         case C::ListStartDrag:
-        case C::ListEndDrag:
             if (b.Control == w.BvPlaylist) {
                 roadHolds(2);
             } else {
@@ -776,7 +798,8 @@ protected:
             break;
         case C::MediaDBListDragOver:
         case C::DeletedListDragOver:
-            // Refused: nothing lands, nothing leaves.
+            // Refused: the pointer says so over the list, nothing lands, nothing leaves.
+            EXPECT_EQ(dragCursor, Qt::ForbiddenCursor);
             EXPECT_EQ(now.Library, was.Library);
             EXPECT_EQ(now.Deleted, was.Deleted);
             EXPECT_EQ(now.Tracks, was.Tracks);

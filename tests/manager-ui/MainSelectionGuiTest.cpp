@@ -200,10 +200,15 @@ const TViewCase kTrackViewCases[] = {
      {},
      10,
      kTracks - 4},
-    {"CopyToPlaylistLeavesTheSelection",
-     [](MainSelection&, TForm1& f) {
+    {"CopyToPlaylistCopiesTheChosenTracksAndLeavesTheSelection",
+     [](MainSelection& t, TForm1& f) {
+         // "Mine" emptied first, so the copy shows in it.
+         t.M().Model.PlaylistTracks[1].Clear();
          f.TrackListMenu->OnPopup(f.TrackListMenu);
          f.CopyToPlaylist1->Items(1)->Click();
+         PumpEvents();
+         EXPECT_EQ((std::vector<std::string>{"2", "3", "4", "8"}),
+                   t.M().Model.PlaylistTracks[1].Items());
      },
      {2, 3, 4, 8},
      10,

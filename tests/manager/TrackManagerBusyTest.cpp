@@ -186,27 +186,30 @@ const std::vector<THeldCommand>& HeldCommands() {
 // ---- The busy guard ----------------------------------------------------------------
 
 TEST(BusyGuard, EveryHeldCommandIsRefusedDuringAnUpdateAndEnabledAfter) {
-    // The table covers the list the windows grey by, and nothing else.
-    std::vector<TCommand> tabled;
-    for (const auto& c : HeldCommands())
-        tabled.push_back(c.Command);
-    EXPECT_EQ(TTrackManager::CommandsHeldWhileBusy(), tabled);
+    // Each command the windows grey during a run, called as its control calls it.
+    std::vector<const THeldCommand*> held;
+    for (TCommand command : TTrackManager::CommandsHeldWhileBusy()) {
+        const auto& table = HeldCommands();
+        const auto it = std::find_if(table.begin(), table.end(),
+                                     [&](const THeldCommand& c) { return c.Command == command; });
+        if (it == table.end())
+            ADD_FAILURE() << "no call for the greyed command " << CommandName(command);
+        else
+            held.push_back(&*it);
+    }
 
     THeldUpdate h;
     TTrackManager& m = h.T.M();
-    EXPECT_FALSE(m.CommandEnabled(TCommand::btnCancelClick));
+    const std::string refusal = m.Messages.Text(MessageName::OperationRunning);
     h.StartAndWaitForTheCopy();
     EXPECT_EQ(TRunKind::Update, m.CurrentRun());
-    EXPECT_TRUE(m.CommandEnabled(TCommand::btnCancelClick));
-    EXPECT_TRUE(m.CommandEnabled(TCommand::btnOptionsClick));
-    EXPECT_TRUE(m.CommandEnabled(TCommand::Addfiles1Click)); // the library is not under the run
     const std::string before = h.Fingerprint();
-    for (const auto& c : HeldCommands()) {
-        SCOPED_TRACE(std::string(CommandName(c.Command)));
-        EXPECT_FALSE(m.CommandEnabled(c.Command));
+    for (const THeldCommand* c : held) {
+        SCOPED_TRACE(std::string(CommandName(c->Command)));
         const size_t messages = h.T.Ui.Messages.size();
-        c.Call(m, h.T);
-        EXPECT_EQ(messages + 1, h.T.Ui.Messages.size());
+        c->Call(m, h.T);
+        ASSERT_EQ(messages + 1, h.T.Ui.Messages.size());
+        EXPECT_EQ(refusal, h.T.Ui.Messages.back());
         EXPECT_EQ(before, h.Fingerprint());
     }
     // The detection starts no read during the run.
@@ -224,13 +227,19 @@ TEST(BusyGuard, EveryHeldCommandIsRefusedDuringAnUpdateAndEnabledAfter) {
     EXPECT_EQ((std::vector<TRunEvent>{{TRunKind::Update, true}, {TRunKind::Update, false}}),
               h.Events);
     EXPECT_EQ(TRunKind::None, m.CurrentRun());
-    EXPECT_FALSE(m.CommandEnabled(TCommand::btnCancelClick));
-    for (const auto& c : HeldCommands())
-        EXPECT_TRUE(m.CommandEnabled(c.Command)) << CommandName(c.Command);
-    // And they work again.
+    // After the run none is refused, and they work again.
+    for (const THeldCommand* c : held) {
+        SCOPED_TRACE(std::string(CommandName(c->Command)));
+        const size_t messages = h.T.Ui.Messages.size();
+        c->Call(m, h.T);
+        h.T.Pump();
+        for (size_t i = messages; i < h.T.Ui.Messages.size(); ++i)
+            EXPECT_NE(refusal, h.T.Ui.Messages[i]);
+    }
     h.T.Ui.Inputs.push_back({true, "After"});
+    const int lists = m.ListBoxPlayLists.Items.Count();
     m.mbNewPlstClick();
-    EXPECT_EQ(3, m.ListBoxPlayLists.Items.Count());
+    EXPECT_EQ(lists + 1, m.ListBoxPlayLists.Items.Count());
 }
 
 TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
@@ -243,7 +252,12 @@ TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
         EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
         EXPECT_EQ((std::vector<TRunEvent>{{TRunKind::Update, true}, {TRunKind::Update, false}}),
                   events);
-        EXPECT_TRUE(t.M().CommandEnabled(TCommand::ReadiTuneDB1Click));
+        EXPECT_FALSE(t.M().IsBusy());
+        const size_t messages = t.Ui.Messages.size();
+        t.M().ReadiTuneDB1Click();
+        t.Pump();
+        EXPECT_EQ(messages, t.Ui.Messages.size()) << "the read is not refused";
+        EXPECT_EQ(1, t.M().Model.TrackCount());
     }
     {
         // The encoder cannot be started: the run fails and everything is enabled again.
@@ -258,7 +272,13 @@ TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
         EXPECT_TRUE(t.Logged("Update failed.")) << t.AllLog();
         EXPECT_EQ((std::vector<TRunEvent>{{TRunKind::Update, true}, {TRunKind::Update, false}}),
                   events);
-        EXPECT_TRUE(t.M().CommandEnabled(TCommand::btnAddFileClick));
+        EXPECT_FALSE(t.M().IsBusy());
+        const size_t messages = t.Ui.Messages.size();
+        t.Ui.FileChoices.push_back({true, {t.PcFile("v11_only.mp3", "two.mp3")}});
+        t.M().btnAddFileClick();
+        t.Pump();
+        EXPECT_EQ(messages, t.Ui.Messages.size()) << "the add is not refused";
+        EXPECT_EQ(2, t.M().Model.TrackCount());
     }
 }
 
