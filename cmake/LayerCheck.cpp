@@ -67,6 +67,18 @@ TCode Strip(const std::string& src) {
             out += ' ';
         }
     };
+    // A string or character literal from its opening quote to its closing one (or the end
+    // of the line), escapes and all.
+    auto blankQuoted = [&](char quote) {
+        blank(src[i++]);
+        while (i < n && src[i] != quote && src[i] != '\n') {
+            if (src[i] == '\\' && i + 1 < n)
+                blank(src[i++]);
+            blank(src[i++]);
+        }
+        if (i < n && src[i] == quote)
+            blank(src[i++]);
+    };
     while (i < n) {
         const char c = src[i];
         // A preprocessor include: its header name is kept apart, not read as a string.
@@ -134,14 +146,7 @@ TCode Strip(const std::string& src) {
                     continue;
                 }
             }
-            blank(src[i++]);
-            while (i < n && src[i] != '"' && src[i] != '\n') {
-                if (src[i] == '\\' && i + 1 < n)
-                    blank(src[i++]);
-                blank(src[i++]);
-            }
-            if (i < n && src[i] == '"')
-                blank(src[i++]);
+            blankQuoted('"');
             continue;
         }
         if (c == '\'') {
@@ -151,14 +156,7 @@ TCode Strip(const std::string& src) {
             const bool literal =
                 prefix.empty() || prefix == "u8" || prefix == "u" || prefix == "U" || prefix == "L";
             if (literal) {
-                blank(src[i++]);
-                while (i < n && src[i] != '\'' && src[i] != '\n') {
-                    if (src[i] == '\\' && i + 1 < n)
-                        blank(src[i++]);
-                    blank(src[i++]);
-                }
-                if (i < n && src[i] == '\'')
-                    blank(src[i++]);
+                blankQuoted('\'');
                 continue;
             }
         }
