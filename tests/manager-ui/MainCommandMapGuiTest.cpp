@@ -276,6 +276,10 @@ protected:
         QTest::qWait(ms);
         PumpEvents();
     }
+    // Waits until the hint is shown (or gone), at most ten seconds.
+    void WaitForHint(bool shown) {
+        WaitUntil([&] { return form->PanelHint->Visible() == shown; }, 10);
+    }
     // The hint over line 0 of the track view, as a pause of the mouse there shows it.
     void ShowHint() {
         QTest::mouseMove(View(form->BvPlaylist), LineAt(form->BvPlaylist, 0));
@@ -517,7 +521,7 @@ protected:
                 Wait();
             } else if (b.Command == TCommand::BvPlaylistGLMouseMove) {
                 QTest::mouseMove(View(w.BvPlaylist), LineAt(w.BvPlaylist, 1));
-                Wait();
+                WaitForHint(true);
             } else if (control == w.BvPlaylist) {
                 // Line 1 onto "Road".
                 OpenBoxOf(w.ListBoxPlayLists);
@@ -548,7 +552,7 @@ protected:
                 // The mouse comes in from elsewhere: its first move over the view is its entry.
                 Enter(w.BvPlaylist, false);
                 QTest::mouseMove(View(w.BvPlaylist), LineAt(w.BvPlaylist, 0));
-                Wait();
+                WaitForHint(true);
                 break;
             }
             // The hint shows and stays; the mouse comes or goes; then the hint's hide delay
@@ -559,7 +563,12 @@ protected:
             Enter(control, enter);
             M().TimerAfterShow.Interval = 20;
             w.TimerAfterShow->SetInterval(20);
-            Wait();
+            // A hint kept by the mouse stays past the delay; one left goes once the delay's
+            // timer has had its turn, however late a loaded machine gives it.
+            if (enter)
+                Wait();
+            else
+                WaitForHint(false);
             break;
         }
         default:

@@ -4,6 +4,7 @@
 // selection read back and named by track, so a command that moves lines is checked by where
 // each track went.
 #include "MainWindowFixture.h"
+#include "TrackManagerUpdateState.h"
 
 #include "TrackTableRows.h"
 #include "iTunesDB.h"
@@ -575,11 +576,14 @@ TEST_F(MainSelection, ClosingDuringAnAddInPiecesKeepsEveryAddedTrackListed) {
     ASSERT_TRUE(M().IsBusy()) << "the add ended before the window could be closed";
     ASSERT_LT(M().Model.TrackCount(), kFiles);
     dialogs.Buttons.push_back(IDYES);
+    // The close's wait made long, so a close that waits it out stands apart from one that
+    // ends after the current piece, however loaded the machine is.
+    UpdateStateOf(M()).CloseWaitMs = 120000;
     QElapsedTimer closing;
     closing.start();
     Close();
     // Without the add's pieces running during the wait, the close waited its whole time.
-    EXPECT_LT(closing.elapsed(), 5000);
+    EXPECT_LT(closing.elapsed(), 60000);
     ASSERT_FALSE(dialogs.Requests.empty());
     EXPECT_NE(std::string::npos, dialogs.Requests.back().Text.find("Stop it and close"));
     EXPECT_FALSE(M().IsBusy());
