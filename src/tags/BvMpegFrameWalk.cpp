@@ -136,6 +136,8 @@ void TBvMpegFrameWalk::Feed(const uint8_t* data, size_t size) {
         // Scan.
         if (next_ < carryStart_)
             next_ = carryStart_;
+        if (next_ >= end)
+            break; // a tag's end still ahead
         const uint64_t p = FindFF(next_);
         next_ = p;
         if (p + 4 > end)
@@ -144,7 +146,13 @@ void TBvMpegFrameWalk::Feed(const uint8_t* data, size_t size) {
         TBvMpegFrameHeader first;
         bool freeFormat = false;
         if (!first.Parse(h, &freeFormat) || (locked_ && !first.SameStream(stream_))) {
-            freeFormat_ = freeFormat_ || (freeFormat && !locked_);
+            if (freeFormat && !locked_) {
+                // A stray sync in other bytes looks free now and then; a stream of free
+                // frames repeats its header (the padding bit aside).
+                const uint32_t seen = (uint32_t(h[1]) << 16) | (uint32_t(h[2] & 0xFD) << 8) | h[3];
+                freeFormat_ = freeFormat_ || (freeHeader_ == seen);
+                freeHeader_ = seen;
+            }
             ++next_;
             continue;
         }

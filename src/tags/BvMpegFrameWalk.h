@@ -68,4 +68,5 @@ private:
     int64_t frames_ = 0;
     int64_t samples_ = 0;
     bool freeFormat_ = false;
+    uint32_t freeHeader_ = ~uint32_t(0); // the last free-format header seen, past its sync
 };
