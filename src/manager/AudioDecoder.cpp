@@ -106,15 +106,26 @@ private:
         std::unique_ptr<AVFrame, TFrameFreer> frame(av_frame_alloc());
         if (!packet || !frame)
             Fail("out of memory");
+        int64_t audioPackets = 0;
         for (;;) {
             if (cancel_ && cancel_->load())
                 throw EAbort("Decoding stopped");
             const int r = av_read_frame(in_.get(), packet.get());
             if (r == AVERROR_EOF)
                 break;
+            // A cut or partly downloaded file ends in a sample whose bytes are missing:
+            // what came before it plays, as in any player.
+            if (r < 0 && audioPackets > 0)
+                break;
             Check(r, "cannot read the file");
-            if (packet->stream_index == streamIndex_)
-                Check(avcodec_send_packet(dec_.get(), packet.get()), "cannot decode its audio");
+            if (packet->stream_index == streamIndex_) {
+                ++audioPackets;
+                // A damaged packet (the last one of a cut file) is skipped, as players do;
+                // a file of nothing else still fails below for want of audio.
+                const int sent = avcodec_send_packet(dec_.get(), packet.get());
+                if (sent != AVERROR_INVALIDDATA)
+                    Check(sent, "cannot decode its audio");
+            }
             av_packet_unref(packet.get());
             Drain(frame.get());
         }
@@ -128,6 +139,8 @@ private:
             const int r = avcodec_receive_frame(dec_.get(), frame);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return;
+            if (r == AVERROR_INVALIDDATA)
+                continue;
             Check(r, "cannot decode its audio");
             Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             av_frame_unref(frame);

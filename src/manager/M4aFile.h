@@ -7,11 +7,11 @@
 // reading past its end; a file that is no MP4 at all raises ENotM4aFile.
 #pragma once
 
+#include "CodecGate.h"
 #include "Mp4HandlerBox.h"
 #include "Mp4MediaHeader.h"
 #include "Mp4MovieHeader.h"
 #include "Mp4SampleTable.h"
-#include "CodecGate.h"
 
 #include <cstdint>
 #include <functional>

@@ -98,8 +98,8 @@ bool TMp4SampleTable::Measure(uint64_t fileSize, TInside& inside) const {
         while (stscEntry + 1 < stscCount_ && Get32(stsc_ + 12 * (stscEntry + 1)) <= chunk + 1)
             ++stscEntry;
         const uint64_t perChunk = stscCount_ > 0 ? Get32(stsc_ + 12 * stscEntry + 4) : 0;
-        uint64_t offset = wideChunks_ ? Get64(chunks_ + 8 * size_t(chunk))
-                                      : Get32(chunks_ + 4 * size_t(chunk));
+        uint64_t offset =
+            wideChunks_ ? Get64(chunks_ + 8 * size_t(chunk)) : Get32(chunks_ + 4 * size_t(chunk));
         for (uint64_t k = 0; k < perChunk && sample < sampleCount_; ++k, ++sample) {
             if (offset >= fileSize) {
                 // The rest of the chunk lies past the end.

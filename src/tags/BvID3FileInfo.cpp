@@ -258,8 +258,7 @@ void TBvID3FileInfo::DropImplausibleVbrCounts(bool trailer, int64_t firstFrameLe
     const int64_t held = FileByteSize - FirstFrameOffset;
     const int64_t heldAudio = held - (trailer ? 128 : 0);
     // The counted bytes hold at least the frame that carries the count.
-    bool plausible =
-        AudioByteCount == 0 || AudioByteCount >= std::min(held, firstFrameLength);
+    bool plausible = AudioByteCount == 0 || AudioByteCount >= std::min(held, firstFrameLength);
     // Bytes counted past the file's end are only worth their average with a frame count.
     const bool cut = AudioByteCount > heldAudio;
     if (cut && FrameTotal <= 0)
@@ -321,8 +320,7 @@ void TBvID3FileInfo::CalcLengthAndRate() {
         AudioByteCount = FileByteSize - FirstFrameOffset - (HasV1Trailer ? 128 : 0);
     const bool half = HalfSamples(MpegVersionCode, LayerCode);
     if (AudioByteCount > 0 && FrameTotal > 0) {
-        const double average =
-            cutAverage_ > 0 ? cutAverage_ : double(AudioByteCount) / FrameTotal;
+        const double average = cutAverage_ > 0 ? cutAverage_ : double(AudioByteCount) / FrameTotal;
         FrameByteLength = RoundToInt32(average);
         double rate = SampleRateHz * average / Coefficient[LayerCode];
         if (half)

@@ -14,8 +14,8 @@ const int Bitrates[5][16] = {
 };
 // Row by (MPEG-1 or not, layer field).
 const int RowOf[2][4] = {{0, 4, 4, 3}, {0, 2, 1, 0}};
-const int SampleRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000},
-                               {44100, 48000, 32000}};
+const int SampleRates[4][3] = {
+    {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
 
 uint32_t SyncSafe(const uint8_t* p) {
     return (uint32_t(p[0] & 0x7F) << 21) | (uint32_t(p[1] & 0x7F) << 14) |
@@ -73,8 +73,8 @@ bool TBvMpegFrameWalk::Get(uint64_t at, size_t n, uint8_t* out) const {
 uint64_t TBvMpegFrameWalk::FindFF(uint64_t from) const {
     const uint64_t carryEnd = carryStart_ + carry_.size();
     if (from < carryEnd) {
-        const void* hit = std::memchr(carry_.data() + (from - carryStart_), 0xFF,
-                                      size_t(carryEnd - from));
+        const void* hit =
+            std::memchr(carry_.data() + (from - carryStart_), 0xFF, size_t(carryEnd - from));
         if (hit)
             return carryStart_ + uint64_t(static_cast<const uint8_t*>(hit) - carry_.data());
         from = carryEnd;

@@ -135,8 +135,8 @@ std::string U32(uint32_t v) {
 
 // A sound track of `samples` samples of `size` bytes, each playing one second at a time
 // scale of 1000, in chunks of `perChunk` samples laid end to end from `firstOffset`.
-std::string TabledTrack(uint32_t samples, uint32_t size, uint32_t perChunk,
-                        uint32_t firstOffset, uint64_t headerDuration) {
+std::string TabledTrack(uint32_t samples, uint32_t size, uint32_t perChunk, uint32_t firstOffset,
+                        uint64_t headerDuration) {
     const std::string flags(4, '\0');
     const std::string stts = Box("stts", flags + U32(1) + U32(samples) + U32(1000));
     std::string sizes;
@@ -180,7 +180,8 @@ TEST(TM4aFile, PlayingTimeOfTheSamplesTheFileHolds) {
     TMp4MovieHeader mvhd;
     mvhd.Times = Times(0, 1000, 20000);
     const std::string movieLast =
-        ftyp + Box("mdat", audio) + Box("moov", mvhd.Render() + TabledTrack(20, 1000, 4, audioAt, 20000));
+        ftyp + Box("mdat", audio) +
+        Box("moov", mvhd.Render() + TabledTrack(20, 1000, 4, audioAt, 20000));
     const std::string whole = movieFirst(20000);
     // A track box that claims more than the movie holds, as a broken writer leaves it.
     std::string trakOverrun = movieLast;
@@ -224,8 +225,7 @@ TEST(TM4aFile, RawAacIsNotAnM4aFile) {
     } catch (const ENotM4aFile& e) {
         EXPECT_NE(std::string::npos, e.Message().find("raw AAC audio (ADTS)")) << e.Message();
     }
-    EXPECT_THROW(LengthOf(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9)),
-                 ENotM4aFile);
+    EXPECT_THROW(LengthOf(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9)), ENotM4aFile);
 }
 
 TEST(TM4aFile, EveryTruncationIsAnError) {
