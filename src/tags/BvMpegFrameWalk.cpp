@@ -121,6 +121,28 @@ void TBvMpegFrameWalk::Feed(const uint8_t* data, size_t size) {
             state_ = TState::Scan;
         }
         if (state_ == TState::Locked) {
+            // Headers wholly inside the block: the stream's own kind, looked up by the
+            // byte that holds the bitrate, the rate and the padding.
+            if (next_ >= blockStart_) {
+                // Locals, so the loop keeps them in registers.
+                const uint8_t* const data = block_;
+                const uint16_t* const lengths = lengths_;
+                const uint8_t byte1 = streamByte1_;
+                const size_t last = blockSize_ >= 4 ? blockSize_ - 4 : 0;
+                size_t at = size_t(next_ - blockStart_);
+                int64_t frames = 0;
+                while (blockSize_ >= 4 && at <= last) {
+                    const uint8_t* b = data + at;
+                    const int length = lengths[b[2]];
+                    if (b[0] != 0xFF || (b[1] & 0xFE) != byte1 || length == 0)
+                        break;
+                    ++frames;
+                    at += size_t(length);
+                }
+                frames_ += frames;
+                samples_ += frames * stream_.Samples;
+                next_ = blockStart_ + at;
+            }
             if (next_ + 4 > end)
                 break;
             TBvMpegFrameHeader frame;
@@ -143,6 +165,7 @@ void TBvMpegFrameWalk::Feed(const uint8_t* data, size_t size) {
         if (p + 4 > end)
             break;
         Get(p, 4, h);
+        const uint8_t h1 = h[1];
         TBvMpegFrameHeader first;
         bool freeFormat = false;
         if (!first.Parse(h, &freeFormat) || (locked_ && !first.SameStream(stream_))) {
@@ -166,7 +189,16 @@ void TBvMpegFrameWalk::Feed(const uint8_t* data, size_t size) {
             continue;
         }
         const bool firstOfStream = !locked_;
-        stream_ = first;
+        if (!locked_) {
+            stream_ = first;
+            streamByte1_ = h1 & 0xFE;
+            for (int byte2 = 0; byte2 < 256; ++byte2) {
+                const uint8_t probe[4] = {0xFF, uint8_t(h1), uint8_t(byte2), 0};
+                TBvMpegFrameHeader other;
+                lengths_[byte2] =
+                    other.Parse(probe) && other.SameStream(stream_) ? uint16_t(other.Length) : 0;
+            }
+        }
         locked_ = true;
         Count(first, p, firstOfStream);
         next_ = q;

@@ -64,6 +64,10 @@ private:
 
     uint64_t next_ = 0; // Locked: where the next header is due; Scan: the next candidate
     TBvMpegFrameHeader stream_;
+    // The stream's second header byte without its protection bit, and the length of its
+    // frames by the third byte (0 for one that is not of the stream).
+    uint8_t streamByte1_ = 0;
+    uint16_t lengths_[256] = {};
     bool locked_ = false; // stream_ holds the stream's kind
     int64_t frames_ = 0;
     int64_t samples_ = 0;
