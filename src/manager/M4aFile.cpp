@@ -116,7 +116,7 @@ void TM4aFile::Load(uint64_t size, const TReadAt& readAt, const std::string& nam
             // Raw AAC frames begin with a 12-bit sync and layer 0; an .m4a name does
             // not make them an MP4 file, and the phone does not play them as one.
             if (want >= 2 && raw[0] == 0xFF && (raw[1] & 0xF6) == 0xF0)
-                throw ENotM4aFile(Format("%s holds raw AAC audio (ADTS), not an M4A file", {name}));
+                throw ERawAacFile(Format("%s holds raw AAC audio (ADTS), not an M4A file", {name}));
             throw ENotM4aFile(Format("%s is not an M4A file", {name}));
         }
         first = false;

@@ -4,7 +4,8 @@
 // only those). A box that claims more than its container holds is read as reaching
 // the container's end, as players do. Every read is checked against the bytes that
 // remain, so a damaged file raises ECodecGateError with a clear message instead of
-// reading past its end; a file that is no MP4 at all raises ENotM4aFile.
+// reading past its end; a file that is no MP4 at all raises ENotM4aFile (ERawAacFile
+// for raw AAC).
 #pragma once
 
 #include "CodecGate.h"
@@ -18,6 +19,9 @@
 #include <string>
 
 BV_DECLARE_EXCEPTION(ENotM4aFile, ECodecGateError);
+// Raw AAC frames (ADTS) under an M4A name: audio, but not in the container the phone
+// plays.
+BV_DECLARE_EXCEPTION(ERawAacFile, ENotM4aFile);
 
 class TM4aFile {
 public:

@@ -147,9 +147,9 @@ TTrackRowSnapshot TTrackManager::BuildM4aRow(const std::string& fileName, bool f
         const TM4aFile file = CodecGate::readm4a(quoted);
         seconds = file.LengthSeconds();
         bitrate = file.RowBitrateKbps(bytes);
-    } catch (const ENotM4aFile&) {
-        // Not an MP4 file at all (raw AAC under an .m4a name): the phone would get a file
-        // it cannot play, listed at no length. Refused like any file that is not music.
+    } catch (const ERawAacFile&) {
+        // Raw AAC under an .m4a name: the phone would get a file it cannot play, listed
+        // at no length. Refused, and the message says what the file is.
         throw;
     } catch (const Exception&) {
         // A damaged file keeps its row, without a playing time.

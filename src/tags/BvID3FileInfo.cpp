@@ -259,9 +259,10 @@ void TBvID3FileInfo::DropImplausibleVbrCounts(bool trailer, int64_t firstFrameLe
     const int64_t heldAudio = held - (trailer ? 128 : 0);
     // The counted bytes hold at least the frame that carries the count.
     bool plausible = AudioByteCount == 0 || AudioByteCount >= std::min(held, firstFrameLength);
-    // Bytes counted past the file's end are only worth their average with a frame count.
+    // Bytes counted past the file's end are worth their average only with a frame count.
     const bool cut = AudioByteCount > heldAudio;
-    if (cut && FrameTotal <= 0)
+    // A file cut inside the very frame that carries them holds no audio to measure.
+    if (cut && (FrameTotal <= 0 || heldAudio < firstFrameLength))
         plausible = false;
     if (plausible && FrameTotal != 0) {
         const int64_t bytes = AudioByteCount > 0 ? AudioByteCount : heldAudio;

@@ -222,7 +222,7 @@ TEST(TM4aFile, RawAacIsNotAnM4aFile) {
     try {
         LengthOf(adts + std::string(500, '\0'));
         ADD_FAILURE() << "no error";
-    } catch (const ENotM4aFile& e) {
+    } catch (const ERawAacFile& e) {
         EXPECT_NE(std::string::npos, e.Message().find("raw AAC audio (ADTS)")) << e.Message();
     }
     EXPECT_THROW(LengthOf(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9)), ENotM4aFile);

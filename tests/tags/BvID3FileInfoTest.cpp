@@ -267,6 +267,14 @@ TEST(BvID3FileInfo, CutVbrFileKeepsTheAverageFrameOfItsHeader) {
     }
 }
 
+// Cut inside the frame that carries the counts: no audio, nothing to take an average of.
+TEST(BvID3FileInfo, FileCutInsideItsVbrFrameKeepsNoCounts) {
+    const std::string header = FrameHeader(3, 1, 9, 0);
+    const auto info = Measure(VbrFrame(header, 417, "Xing", 1000, 209000).substr(0, 200));
+    EXPECT_FALSE(info.IsVariableRate);
+    EXPECT_EQ(info.LengthSeconds, 0);
+}
+
 // Only Layer III of MPEG-2 halves the frame's samples; a Layer II frame of MPEG-2 is as
 // long as MPEG-1's formula says, and was counted at half its length.
 TEST(BvID3FileInfo, Mpeg2LayerTwoFramesAreWhole) {
