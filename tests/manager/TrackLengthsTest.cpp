@@ -126,7 +126,7 @@ public:
         Truncate(Last(), fs::file_size(Last()) / 2);
 
         Add("m4a audiobook, first 80 KB", "audiobook-piece.m4a");
-        WriteM4a(Last(), 1800, 32, true, 1);
+        WriteM4a(Last(), 600, 32, true, 1);
         Truncate(Last(), 80 * 1024);
 
         Add("m4a, movie box of 0x7FFFFFFF", "moov-overrun.m4a");

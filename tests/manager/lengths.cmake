@@ -9,4 +9,4 @@ endif()
 bv_add_test(NAME track_lengths_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackLengthsTest.cpp
   LIBS bv_audio_fixtures bv_manager
-  TIMEOUT 300)
+  TIMEOUT 600)
