@@ -292,6 +292,8 @@ void TTrackManager::TUpdateState::ThreadConvertExecute() {
         bool stopped = false;
         bool asIs = false;
         bool sourceDamaged = false;
+        // What the encoded file plays, which is what its row lists.
+        int64_t outputMs = -1;
         int64_t sourceSize = -1;
         try {
             sourceSize = GetSizeOfFile(job.Source);
@@ -347,7 +349,7 @@ void TTrackManager::TUpdateState::ThreadConvertExecute() {
             if (!stopped) {
                 // An encoder keeps the length within a frame or two; far less is an encoding
                 // of damaged audio, however the encoder ended.
-                const int64_t outputMs = std::max<int64_t>(0, PlayingTimeMs(output));
+                outputMs = std::max<int64_t>(0, PlayingTimeMs(output));
                 sourceDamaged = sourceMs - outputMs > std::max<int64_t>(1000, sourceMs / 10);
                 if (sourceDamaged)
                     throw EBvException(msg.Fmt(EncodedTooShortName,
@@ -417,11 +419,13 @@ void TTrackManager::TUpdateState::ThreadConvertExecute() {
         const uint64_t serial = job.Serial;
         // A file copied as it is keeps the bitrate it has.
         const std::string bitRate = asIs ? std::string() : Convert.BitrateText;
-        // A source that changed since it was added has another length: the encoded copy
-        // on the card tells it.
+        // The row lists what the encoded file plays, not the source's estimate; a file
+        // copied as it is keeps its length unless its source changed since it was added.
         std::string time;
         TTrackRowSnapshot fresh;
-        if (sourceSize != job.ListedSize && ReadCardFileAgain(dest, fresh))
+        if (!asIs && outputMs > 0)
+            time = PlayingTimeText(outputMs);
+        else if (sourceSize != job.ListedSize && ReadCardFileAgain(dest, fresh))
             time = fresh.Time;
         Post([serial, dest, bitRate, size, time](TTrackManager& m) {
             const int row = m.Model.RowOfSerial(serial);

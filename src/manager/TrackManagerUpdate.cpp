@@ -4,11 +4,13 @@
 #include "TrackManagerUpdateState.h"
 
 #include "BvID3v2.h"
+#include "BvMpegFrameWalk.h"
 #include "BvReadStream.h"
 #include "CodecGate.h"
 #include "Dispatcher.h"
 #include "DriveSpace.h"
 #include "Files.h"
+#include "M4aFile.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 #include "TrackFileCopy.h"
@@ -36,6 +38,7 @@ constexpr std::string_view NotAllCopiedName = "not_all_copied";
 constexpr std::string_view NotAllEncodedName = "not_all_encoded";
 constexpr std::string_view LinkRefusedName = "link_refused";
 constexpr std::string_view NoLongerMusicName = "no_longer_music";
+constexpr std::string_view NoAudioFramesName = "no_audio_frames";
 
 std::string DriveText(char drive) {
     return std::string(1, drive) + ":";
@@ -104,6 +107,8 @@ void RegisterUpdateMessages(TManagerMessages& m) {
     m.Register(NotAllEncodedName, "%s of %s files could not be encoded.");
     m.Register(NoLongerMusicName, "%s changed since it was added and is no readable MP3 or "
                                   "M4A file any more; it was left out.");
+    m.Register(NoAudioFramesName,
+               "%s holds no MPEG audio frame that a player could play; it was left out.");
     m.Register("not_audio", "The encoder's output is no audio: %s");
     m.Register("copied_as_is", "%s could not be re-encoded, so it was copied as it is: %s");
     m.Register("encoded_too_short",
@@ -158,12 +163,13 @@ bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row) {
     try {
         if (LowerCase(ExtractFileExt(cardFile)) == ".m4a") {
             const int64_t bytes = GetSizeOfFile(cardFile);
-            const int64_t seconds = CodecGate::gettime("\"" + cardFile + "\"");
-            if (seconds <= 0)
+            const TM4aFile file = CodecGate::readm4a("\"" + cardFile + "\"");
+            // A file under a second long still plays: it is timed in milliseconds.
+            if (file.LengthMilliseconds() <= 0)
                 return false;
             row.Size = IntToStr(bytes);
-            row.Time = timeText(seconds);
-            row.BitRate = IntToStr((bytes / 1024) * 8 / seconds);
+            row.Time = PlayingTimeText(file.LengthMilliseconds());
+            row.BitRate = IntToStr(file.RowBitrateKbps(bytes));
             return true;
         }
         const std::unique_ptr<TBvReadStream> file = OpenTagFile(cardFile);
@@ -179,6 +185,14 @@ bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row) {
     } catch (const Exception&) {
         return false;
     }
+}
+
+std::string PlayingTimeText(int64_t milliseconds) {
+    // Whole seconds, rounded; a track that plays at all is listed at one second at least.
+    int64_t seconds = (std::max<int64_t>(0, milliseconds) + 500) / 1000;
+    if (seconds == 0 && milliseconds > 0)
+        seconds = 1;
+    return IntToStr(seconds / 60) + ":" + IntToStr(seconds % 60);
 }
 
 int64_t PlayingTimeMs(const std::string& file) {
@@ -777,6 +791,12 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
                 AfterFirstCopyBlock();
             }
         };
+        // An MP3's frames are walked in the bytes the copy reads: its header may promise
+        // more audio than the file holds.
+        TBvMpegFrameWalk walk;
+        const bool mp3 = LowerCase(ExtractFileExt(job->Source)) == ".mp3";
+        if (mp3)
+            options.Block = [&walk](const uint8_t* data, size_t n) { walk.Feed(data, n); };
         TFileCopyResult result = TFileCopyResult::Completed;
         std::string error;
         bool linkRefused = false;
@@ -825,8 +845,20 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
             ++notCopied;
             continue;
         }
+        // Not one frame of audio: the phone would list a track that plays nothing.
+        if (mp3 && walk.Frames() == 0 && !walk.SawFreeFormat()) {
+            ContainedDeleteFile(job->Dest);
+            PostLog(msg.Fmt(NoAudioFramesName, {job->Source}));
+            PostProgress(TProgressBarId::All, 100);
+            ++notCopied;
+            continue;
+        }
+        if (mp3 && walk.Frames() > 0) {
+            fresh.Size = IntToStr(size);
+            fresh.Time = PlayingTimeText(walk.Milliseconds());
+        }
         PostLog(job->Dest + msg.Text(MessageName::SuccessfullyCopied));
-        if (size == job->ListedSize) {
+        if (size == job->ListedSize && fresh.Time.empty()) {
             pointRowAt(job->Serial, job->Dest);
         } else {
             Post([serial = job->Serial, dest = job->Dest, fresh](TTrackManager& m) {
@@ -837,7 +869,8 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
                 TrackColumn(t, TTrackColumn::FileName).Put(row, dest);
                 TrackColumn(t, TTrackColumn::Size).Put(row, fresh.Size);
                 TrackColumn(t, TTrackColumn::Time).Put(row, fresh.Time);
-                TrackColumn(t, TTrackColumn::BitRate).Put(row, fresh.BitRate);
+                if (!fresh.BitRate.empty())
+                    TrackColumn(t, TTrackColumn::BitRate).Put(row, fresh.BitRate);
             });
         }
         PostProgress(TProgressBarId::All, 100);

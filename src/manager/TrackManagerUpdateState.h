@@ -267,6 +267,10 @@ TTrackManager::TUpdateState& UpdateStateOf(TTrackManager& manager);
 // readable MP3 or M4A any more. Runs on a worker: it reads only the file.
 bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row);
 
+// The Time column's text for a playing time: whole seconds, rounded, and at least one
+// second for any audio at all.
+std::string PlayingTimeText(int64_t milliseconds);
+
 // The playing time of an MP3 or M4A file in milliseconds; -1 when it is no readable
 // MP3 or M4A. Runs on a worker: it reads only the file.
 int64_t PlayingTimeMs(const std::string& file);

@@ -558,7 +558,7 @@ namespace {
 std::vector<uint32_t> TrackLengthsMs(const std::string& db) {
     std::vector<uint32_t> lengths;
     for (const DatabaseChecker::TRecord& r : DatabaseChecker::Check(db).Records)
-        if (r.Tag == "mhit" && r.Offset + 44 <= db.size()) {
+        if (r.Tag == "tihm" && r.Offset + 44 <= db.size()) {
             uint32_t v = 0;
             for (int k = 0; k < 4; ++k)
                 v = (v << 8) | uint8_t(db[r.Offset + 40 + k]);
