@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <limits>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -64,8 +65,11 @@ bool SameFileThere(const std::string& source, const std::string& dest) {
 
 // How many tracks the card's database lists whose files lie on the card but which the
 // track list does not hold: what writing the list's database would drop from the phone's
-// list. A database that cannot be read lists none the phone could keep.
-int CardTracksTheListLacks(TTrackModel& model, char drive) {
+// list. A card file in the upload folder under a name a row of the list would be uploaded
+// as (upper case in `uploadNames`) is not counted: that row takes it again. A database that
+// cannot be read lists none the phone could keep.
+int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
+                           const std::set<std::string>& uploadNames) {
     const std::string db = DriveText(drive) + std::string(iTunesDBFile);
     if (!FileExists(db))
         return 0;
@@ -83,9 +87,15 @@ int CardTracksTheListLacks(TTrackModel& model, char drive) {
     }
     int lacking = 0;
     const TStringList& files = temp.StringsByName("FileName");
-    for (int i = 0; i < files.Count(); ++i)
-        if (!listed.Contains(files[i]) && FileExists(files[i]))
+    const std::string folderKey = AnsiUpperCase(uploadFolder);
+    for (int i = 0; i < files.Count(); ++i) {
+        const std::string& f = files[i];
+        if (listed.Contains(f) || (AnsiUpperCase(ExtractFilePath(f)) == folderKey &&
+                                   uploadNames.count(AnsiUpperCase(ExtractFileName(f))) > 0))
+            continue;
+        if (FileExists(f))
             ++lacking;
+    }
     return lacking;
 }
 
@@ -657,7 +667,27 @@ void TTrackManager::btnUpdateMobileClick() {
     // A list that was never read from this card would write a database without the card's
     // tracks, and the phone would lose them from its list: the user is asked first.
     if (Model.ListReadFromDrive != st.PhoneDrive) {
-        if (const int lacking = CardTracksTheListLacks(Model, st.PhoneDrive); lacking > 0) {
+        std::set<std::string> uploadNames;
+        for (int r = 0; r < Model.TrackCount(); ++r) {
+            std::string fileName;
+            Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+            if (Model.IsOnPhone(fileName))
+                continue;
+            uploadNames.insert(AnsiUpperCase(ExtractFileName(fileName)));
+            if (Options.cbRNTO) {
+                try {
+                    uploadNames.insert(AnsiUpperCase(MakeUploadName(
+                        Options.comboRNTO,
+                        UploadNameFieldsOf(Model.TrackListHolder, r, Model.PlaylistTracks[0]),
+                        Options.Label10)));
+                } catch (const Exception&) {
+                    // Its own name stands.
+                }
+            }
+        }
+        if (const int lacking =
+                CardTracksTheListLacks(Model, st.PhoneDrive, drive + Model.UploadPath, uploadNames);
+            lacking > 0) {
             if (!ui_.AskYesNo(Messages.Fmt("card_not_read", {drive, IntToStr(lacking)}))) {
                 Log.AddLog(Messages.Text("card_not_read_kept"));
                 return;
