@@ -247,7 +247,8 @@ TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
         EXPECT_TRUE(t.M().CommandEnabled(TCommand::ReadiTuneDB1Click));
     }
     {
-        // The encoder cannot be started: the run fails and everything is enabled again.
+        // The encoder is not there: the run is refused before it begins, and nothing was
+        // ever held.
         TCardRun t;
         std::vector<TRunEvent> events;
         t.M().RunSink = [&](TRunKind k, bool r) { events.push_back({k, r}); };
@@ -257,8 +258,8 @@ TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
         t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
         t.Update();
         EXPECT_TRUE(t.Logged("Update failed.")) << t.AllLog();
-        EXPECT_EQ((std::vector<TRunEvent>{{TRunKind::Update, true}, {TRunKind::Update, false}}),
-                  events);
+        EXPECT_TRUE(events.empty());
+        EXPECT_FALSE(t.M().IsBusy());
         EXPECT_TRUE(t.M().CommandEnabled(TCommand::btnAddFileClick));
     }
 }
@@ -418,7 +419,12 @@ TEST(ClosingDuringARun, YesInTheMiddleOfACopyWaitsForTheWorkersAndSaves) {
     TCardRun t;
     t.WriteOldDb("old database");
     const std::string big = t.Folder.Path("pc/big.mp3");
-    WriteWholeFile(big, std::string(64 * FileCopyBlockSize, 'x'));
+    // Frames of a real MP3 over and over: only a file that plays is copied.
+    const std::string frames = ReadWholeFile(TagFixture("v23_latin1_cbr.mp3"));
+    std::string bytes;
+    while (bytes.size() < 64 * FileCopyBlockSize)
+        bytes += frames;
+    WriteWholeFile(big, bytes);
     t.Add(WindowsPathOf(big));
     // The copy waits after its first block until the run is stopped.
     TLatch copying;
