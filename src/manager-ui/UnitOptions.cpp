@@ -642,6 +642,26 @@ void TForm2::Button1Click() {
             bad->SetFocus();
         return;
     }
+    // A folder name the card cannot hold, and an encoder that is not there, are refused
+    // here, before anything is made on the card or copied to it.
+    const std::string upload = Trim(edUpload->GetText());
+    if (const std::string chars = UploadPathBadCharacters(upload); !chars.empty()) {
+        MessageDlg(manager_.Messages.Fmt("upload_path_chars", {upload, chars}),
+                   TMsgDlgType::mtWarning, mbOK);
+        if (edUpload->CanFocus())
+            edUpload->SetFocus();
+        return;
+    }
+    if (cbAutoEncode->Checked()) {
+        const std::string encoder = Trim(comboConverters->GetText());
+        if (const std::string why = EncoderProblem(encoder); !why.empty()) {
+            MessageDlg(manager_.Messages.Fmt("encoder_unusable", {encoder, why}),
+                       TMsgDlgType::mtWarning, mbOK);
+            if (comboConverters->CanFocus())
+                comboConverters->SetFocus();
+            return;
+        }
+    }
     if (Modal()) {
         SetModalResult(mrOk);
         return;

@@ -153,3 +153,88 @@ void DecodeToWav(const std::string& linuxSource, const std::string& linuxTarget,
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     TDecoding(sourceName, cancel).Run(linuxSource, linuxTarget);
 }
+
+namespace {
+
+// The length an MPEG audio frame's header gives it, or 0 when it gives none (not a header,
+// free format).
+int MpegFrameLength(const uint8_t* h, int size) {
+    if (size < 4 || h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (h[1] >> 3) & 3;     // 0: 2.5, 2: 2, 3: 1
+    const int layer = 4 - ((h[1] >> 1) & 3); // 1, 2, 3; 4 is reserved
+    const int rateIndex = h[2] >> 4, sampleIndex = (h[2] >> 2) & 3, pad = (h[2] >> 1) & 1;
+    if (version == 1 || layer == 4 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
+        return 0;
+    static const int kbps[5][16] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+    static const int rates[3] = {44100, 48000, 32000};
+    const bool one = version == 3;
+    const int bitrate = 1000 * kbps[one ? layer - 1 : (layer == 1 ? 3 : 4)][rateIndex];
+    const int rate = rates[sampleIndex] >> (one ? 0 : version == 2 ? 1 : 2);
+    if (layer == 1)
+        return (12 * bitrate / rate + pad) * 4;
+    return (layer == 3 && !one ? 72 : 144) * bitrate / rate + pad;
+}
+
+} // namespace
+
+std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSamples) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    static const TInputWords words = {"it is no audio file that can be read",
+                                      "it holds no audio stream", "its audio has bad parameters",
+                                      "its audio cannot be decoded",
+                                      "its audio has no channels or no sample rate"};
+    std::string problem;
+    try {
+        TInput in;
+        TCodec dec;
+        int streamIndex = -1;
+        OpenAudioInput(in, dec, streamIndex, linuxSource, nullptr, words,
+                       [](const std::string& why) { throw ECodecGateError(why); });
+        std::unique_ptr<AVPacket, TPacketFreer> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, TFrameFreer> frame(av_frame_alloc());
+        if (!packet || !frame)
+            return "out of memory";
+        int64_t samples = 0;
+        auto drain = [&] {
+            while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
+                samples += frame->nb_samples;
+                av_frame_unref(frame.get());
+            }
+        };
+        // A sound file reaches the count within its first few frames; the bound keeps a file
+        // of nothing but broken frames from being read to its end.
+        for (int packets = 0; samples < minSamples && packets < 2000;) {
+            const int r = av_read_frame(in.get(), packet.get());
+            if (r < 0)
+                break;
+            // A player plays no MPEG frame cut short by the end of the file.
+            const bool mpeg = dec->codec_id == AV_CODEC_ID_MP1 ||
+                              dec->codec_id == AV_CODEC_ID_MP2 || dec->codec_id == AV_CODEC_ID_MP3;
+            if (packet->stream_index == streamIndex &&
+                !(mpeg && MpegFrameLength(packet->data, packet->size) > packet->size)) {
+                ++packets;
+                avcodec_send_packet(dec.get(), packet.get());
+            }
+            av_packet_unref(packet.get());
+            drain();
+        }
+        if (samples < minSamples) {
+            avcodec_send_packet(dec.get(), nullptr);
+            drain();
+        }
+        if (samples <= 0)
+            return "it holds no audio that can be decoded";
+        if (samples < minSamples)
+            return "its audio is shorter than one frame";
+    } catch (const Exception& e) {
+        problem = e.Message();
+    }
+    return problem;
+}

@@ -11,3 +11,9 @@
 // Failures raise ECodecGateError, a stop raises EAbort.
 void DecodeToWav(const std::string& linuxSource, const std::string& linuxTarget,
                  const std::string& sourceName, const std::atomic<uint8_t>* cancel);
+
+// Why the file at linuxSource plays nothing, or empty when it plays at least minSamples
+// samples once decoded (after the gaps its encoder asked players to skip). Only as much
+// of the file is decoded as it takes to find them; a frame that does not decode is
+// passed over as a player would.
+std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSamples);

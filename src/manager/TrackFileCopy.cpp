@@ -35,7 +35,14 @@ private:
 };
 
 [[noreturn]] void Fail(const char* what, const std::string& path, int error) {
-    throw EInOutError(Format("%s %s: %s", {what, path, std::strerror(error)}));
+    const std::string text = Format("%s %s: %s", {what, path, std::strerror(error)});
+    if (error == ENOSPC || error == EDQUOT)
+        throw EDestinationFull(text);
+    throw EInOutError(text);
+}
+
+[[noreturn]] void FailSource(const char* what, const std::string& path, int error) {
+    throw ESourceUnreadable(Format("%s %s: %s", {what, path, std::strerror(error)}));
 }
 
 // Deletes the temporary copy unless it was renamed into place.
@@ -67,12 +74,12 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
 
     TFd in(open(linuxSource.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
-        Fail("Cannot open", source, errno);
+        FailSource("Cannot open", source, errno);
     struct stat sourceInfo {};
     if (fstat(in.Get(), &sourceInfo) != 0)
-        Fail("Cannot read", source, errno);
+        FailSource("Cannot read", source, errno);
     if (S_ISDIR(sourceInfo.st_mode))
-        Fail("Cannot read", source, EISDIR);
+        FailSource("Cannot read", source, EISDIR);
 
     // The destination's folder, and the destination's name in it: a file that is there
     // under another letter case is the one the card would replace.
@@ -120,7 +127,7 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                Fail("Cannot read", source, errno);
+                FailSource("Cannot read", source, errno);
             if (n == 0)
                 break;
             got += static_cast<size_t>(n);

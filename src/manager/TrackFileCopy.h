@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ManagerLog.h"
+#include "SysUtils.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,9 +34,17 @@ constexpr size_t FileCopyBlockSize = 0x20000;
 // A copy in progress is named this prefix and 16 hex digits, beside its destination.
 inline constexpr std::string_view CopyTemporaryPrefix = ".bvcopy-";
 
+// The source could not be opened or read: the card is not to blame, and the caller can go
+// on with other files.
+BV_DECLARE_EXCEPTION(ESourceUnreadable, EInOutError);
+
+// The destination's file system has no room left for the copy (its partial copy is gone).
+BV_DECLARE_EXCEPTION(EDestinationFull, EInOutError);
+
 // Copies source to destination (Windows-form paths). Copying a file onto itself (the same
 // text or the same file by identity) raises EInOutError "Copy error"; every other failure
-// raises EInOutError naming the file.
+// raises EInOutError naming the file: ESourceUnreadable for the source's side,
+// EDestinationFull when the destination has no room.
 TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& destination,
                                   const TFileCopyOptions& options);
 

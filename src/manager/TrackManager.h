@@ -757,6 +757,15 @@ void RemoveEncoderFoldersOfEndedRuns();
 // An upload folder that begins and ends with "\" (TrackManagerSettings.cpp).
 std::string NormalizeUploadPath(std::string path);
 
+// The characters of an upload folder that names on a memory card cannot hold ("<", ">",
+// ":", quote, "|", "?", "*" and control characters), each once and in the order met, a
+// control character as "#" and its code; empty when there is none (TrackManagerSettings.cpp).
+std::string UploadPathBadCharacters(const std::string& path);
+
+// Why the encoder setting's text names no program that can be run (not found, a folder,
+// not executable); empty when it does (TrackManagerConvert.cpp).
+std::string EncoderProblem(const std::string& converter);
+
 // ---- Display template and times (DisplayTemplate.cpp) ----------------------
 
 // Seconds of a Time text: the integer before the first ':' times 60 plus the

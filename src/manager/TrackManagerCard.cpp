@@ -368,6 +368,7 @@ void TTrackManager::TUpdateState::ThreadReadCardFinish() {
             m.Log.AddLog(warning);
             ResetAfterFailedRead(m);
         } else if (reads) {
+            m.Model.ListReadFromDrive = job->Drive;
             if (job->DatabaseFound) {
                 m.ListBoxPlayLists.Items.Clear();
                 m.ListBoxPlayLists.ItemIndex = -1;

@@ -11,14 +11,18 @@
 #include "DriveSpace.h"
 #include "Files.h"
 #include "Placeholders.h"
+#include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 #include "TrackFileCopy.h"
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +130,40 @@ std::string EncoderProgramPath(const std::string& converter) {
     if ((name == "lame.exe" || name == "lame") && DriveLetterOf(path) && !FileExists(path))
         return "lame";
     return path;
+}
+
+std::string EncoderProblem(const std::string& converter) {
+    const std::string program = EncoderProgramPath(converter);
+    // A bare name is looked up in PATH, as the child runner does.
+    if (program.find_first_of("/\\:") == std::string::npos) {
+        const char* path = std::getenv("PATH");
+        std::string_view rest = path ? path : "";
+        while (!rest.empty()) {
+            const size_t colon = rest.find(':');
+            const std::string folder(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+            struct stat st {};
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                access(candidate.c_str(), X_OK) == 0)
+                return {};
+        }
+        return "no program of that name is installed";
+    }
+    std::string linuxPath;
+    try {
+        linuxPath = ToLinuxPath(program);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    struct stat st {};
+    if (stat(linuxPath.c_str(), &st) != 0)
+        return "the file does not exist";
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder, not a program";
+    if (!S_ISREG(st.st_mode) || access(linuxPath.c_str(), X_OK) != 0)
+        return "it is not a program that can be run";
+    return {};
 }
 
 std::string EncoderOutputProblem(const std::string& file, bool wav) {
@@ -278,11 +316,25 @@ void TTrackManager::TUpdateState::ThreadConvertExecute() {
             ++notEncoded;
             continue;
         }
+        if (const std::string why = SourceReadProblem(job.Source); !why.empty()) {
+            PostLog(msg.Fmt("source_unreadable", {job.Source, why}));
+            PostProgress(TProgressBarId::All, 100);
+            ++notEncoded;
+            continue;
+        }
         // A source that is no music any more (overwritten, cut inside its header) would
         // still give the encoder something to chew on, and it would say it succeeded.
         const int64_t sourceMs = PlayingTimeMs(job.Source);
         if (sourceMs <= 0) {
             PostLog(msg.Fmt(NoLongerMusicName, {job.Source}));
+            PostProgress(TProgressBarId::All, 100);
+            ++notEncoded;
+            continue;
+        }
+        // Audio that does not decode is not copied as it is either: the phone would list a
+        // track that plays nothing.
+        if (const std::string why = LeftOutText(job.Source); !why.empty()) {
+            PostLog(why);
             PostProgress(TProgressBarId::All, 100);
             ++notEncoded;
             continue;
@@ -398,14 +450,26 @@ void TTrackManager::TUpdateState::ThreadConvertExecute() {
         options.StayOnDrive = true;
         std::string error;
         TFileCopyResult result = TFileCopyResult::Completed;
+        bool cardFull = false;
         try {
             result = CopyConvertedFile(output, dest, options);
         } catch (const ELinkRefused& e) {
             error = msg.Fmt("link_refused", {e.Link});
+        } catch (const EDestinationFull& e) {
+            error = msg.Fmt(EncodeFailedName, {e.Message()});
+            cardFull = true;
         } catch (const Exception& e) {
             error = msg.Fmt(EncodeFailedName, {e.Message()});
         }
         Space.Release(size);
+        // The card filled up sooner than its free space said: the track does not fit.
+        if (cardFull && CardPresent()) {
+            PostSkippedForSpace(name, job.Serial);
+            PostProgress(TProgressBarId::All, 100);
+            notEncoded += asIs ? 0 : 1;
+            clearTemp();
+            continue;
+        }
         if (!error.empty()) {
             fail(CardPresent() ? error : cardAbsent);
             break;

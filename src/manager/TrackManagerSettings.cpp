@@ -54,6 +54,22 @@ std::string NormalizeUploadPath(std::string path) {
     return path;
 }
 
+std::string UploadPathBadCharacters(const std::string& path) {
+    std::string found;
+    auto add = [&](const std::string& shown) {
+        if ((" " + found + " ").find(" " + shown + " ") == std::string::npos)
+            found += (found.empty() ? "" : " ") + shown;
+    };
+    for (const char c : path) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127)
+            add("#" + IntToStr(code));
+        else if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+            add(std::string(1, c));
+    }
+    return found;
+}
+
 void TTrackManager::OptionsFormCreate() {
     BV_ASSERT_GUI_THREAD();
     LoadSettings();

@@ -7,10 +7,12 @@
 #include "BvMpegFrameWalk.h"
 #include "BvReadStream.h"
 #include "CodecGate.h"
+#include "DatabaseInspector.h"
 #include "Dispatcher.h"
 #include "DriveSpace.h"
 #include "Files.h"
 #include "M4aFile.h"
+#include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 #include "TrackFileCopy.h"
@@ -18,7 +20,9 @@
 
 #include <csignal>
 #include <limits>
+#include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -62,6 +66,42 @@ bool SameFileThere(const std::string& source, const std::string& dest) {
     }
 }
 
+// How many tracks the card's database lists whose files lie on the card but which the
+// track list does not hold: what writing the list's database would drop from the phone's
+// list. A card file in the upload folder under a name a row of the list would be uploaded
+// as (upper case in `uploadNames`) is not counted: that row takes it again. A database that
+// cannot be read lists none the phone could keep.
+int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
+                           const std::set<std::string>& uploadNames) {
+    const std::string db = DriveText(drive) + std::string(iTunesDBFile);
+    if (!FileExists(db))
+        return 0;
+    const TFileNameSet listed(TrackColumn(model.TrackListHolder, TTrackColumn::FileName));
+    TReaderContext context;
+    context.PhoneDrive = drive;
+    context.IsInTrackList = [&listed](const std::string& p) { return listed.Contains(p); };
+    TBvMultiStringHolder temp = MakeTempStringHolder();
+    TPlaylistLists uids;
+    try {
+        TDatabaseInspector inspector;
+        inspector.OpenPhoneDB(db, temp, uids, context, false);
+    } catch (const Exception&) {
+        return 0;
+    }
+    int lacking = 0;
+    const TStringList& files = temp.StringsByName("FileName");
+    const std::string folderKey = AnsiUpperCase(uploadFolder);
+    for (int i = 0; i < files.Count(); ++i) {
+        const std::string& f = files[i];
+        if (listed.Contains(f) || (AnsiUpperCase(ExtractFilePath(f)) == folderKey &&
+                                   uploadNames.count(AnsiUpperCase(ExtractFileName(f))) > 0))
+            continue;
+        if (FileExists(f))
+            ++lacking;
+    }
+    return lacking;
+}
+
 // Removes the partial copies and the database temporaries that a killed run left in the
 // upload and database folders: only names this program makes, only regular files. The
 // caller holds the card's lock, so no other run is writing them.
@@ -82,6 +122,18 @@ int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFo
     });
     remove(dbFolder, [](const std::string& name) { return IsReplacementName(name, "iTunesDB"); });
     return removed;
+}
+
+// The card's allocation block: a file takes whole blocks of it.
+int64_t CardBlockSize(char drive) {
+    try {
+        struct statvfs v {};
+        if (statvfs(ResolvePath(DriveText(drive) + "\\").c_str(), &v) == 0 && v.f_frsize > 0)
+            return static_cast<int64_t>(v.f_frsize);
+    } catch (const Exception&) {
+        // Measured in bytes, then.
+    }
+    return 1;
 }
 
 } // namespace
@@ -110,6 +162,19 @@ void RegisterUpdateMessages(TManagerMessages& m) {
     m.Register(NoAudioFramesName,
                "%s holds no MPEG audio frame that a player could play; it was left out.");
     m.Register("not_audio", "The encoder's output is no audio: %s");
+    m.Register("upload_path_chars",
+               "\"%s\" cannot be the upload folder: names on a memory card cannot hold "
+               "< > : \" | ? * or control characters (it holds %s).");
+    m.Register("encoder_unusable", "The encoder \"%s\" cannot be used: %s. Choose it in the "
+                                   "options (\"Path to LAME:\").");
+    m.Register("card_not_read",
+               "The track list was not read from the memory card %s, and its database lists %s "
+               "tracks the list does not hold. Updating now removes them from the phone's list "
+               "(their files stay on the card). Update anyway?");
+    m.Register("card_not_read_kept", "Nothing was changed. Use \"Read iTunesDB\" to take the "
+                                     "card's tracks into the track list, then update.");
+    m.Register("source_unreadable", "%s cannot be read (%s); it was left out.");
+    m.Register("no_playable_audio", "%s holds no playable audio (%s); it was left out.");
     m.Register("copied_as_is", "%s could not be re-encoded, so it was copied as it is: %s");
     m.Register("encoded_too_short",
                "the encoded file plays %s s of the source's %s s; the source is damaged");
@@ -137,9 +202,20 @@ void RemoveEncoderFoldersOfEndedRuns() {
 
 // ---- Space reservation -------------------------------------------------------
 
+namespace {
+
+int64_t WholeBlocks(int64_t size, int64_t block) {
+    if (block <= 1 || size <= 0 || size > std::numeric_limits<int64_t>::max() - block)
+        return size;
+    return (size + block - 1) / block * block;
+}
+
+} // namespace
+
 bool TSpaceReservation::Reserve(int64_t free, int64_t size) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (free < 0 || free - reserved_ < size)
+    size = WholeBlocks(size, block_);
+    if (free < 0 || free - reserved_ - keptBack_ < size)
         return false;
     reserved_ += size;
     return true;
@@ -147,7 +223,26 @@ bool TSpaceReservation::Reserve(int64_t free, int64_t size) {
 
 void TSpaceReservation::Release(int64_t size) {
     std::lock_guard<std::mutex> guard(lock_);
-    reserved_ -= size;
+    reserved_ -= WholeBlocks(size, block_);
+}
+
+void TSpaceReservation::KeepBack(int64_t bytes, int64_t blockSize) {
+    std::lock_guard<std::mutex> guard(lock_);
+    block_ = std::max<int64_t>(1, blockSize);
+    keptBack_ = WholeBlocks(std::max<int64_t>(0, bytes), block_);
+}
+
+int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned) {
+    const int64_t tracks = static_cast<int64_t>(planned.Tracks.size());
+    int64_t image = 0;
+    try {
+        image = static_cast<int64_t>(TDatabaseImageWriter(planned).Size());
+    } catch (const Exception&) {
+        // A row the build will refuse: the records' usual size stands in for the image.
+        image = 2048 * (tracks + 1);
+    }
+    // A numbered name ("name (2).mp3") is a little longer, in two bytes a character.
+    return image + image / 8 + 64 * tracks + 64 * 1024;
 }
 
 int64_t TSpaceReservation::Reserved() const {
@@ -405,6 +500,14 @@ bool TTrackManager::TUpdateState::CardPresent() const {
     return CardFree() >= 0;
 }
 
+std::string TTrackManager::TUpdateState::LeftOutText(const std::string& file) const {
+    if (const std::string why = SourceReadProblem(file); !why.empty())
+        return Texts.Fmt("source_unreadable", {file, why});
+    if (const std::string why = NoPlayableAudioReason(file); !why.empty())
+        return Texts.Fmt("no_playable_audio", {file, why});
+    return {};
+}
+
 void TTrackManager::TUpdateState::NotifyEncoder() {
     { std::lock_guard<std::mutex> guard(EncoderLock); }
     EncoderChanged.notify_all();
@@ -535,6 +638,66 @@ void TTrackManager::btnUpdateMobileClick() {
             Messages.Text(MessageName::NotEnoughSpace1) + "\r" +
             Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)}));
         return;
+    }
+
+    // A folder the card cannot hold is refused before anything is made on it.
+    if (const std::string bad = UploadPathBadCharacters(Model.UploadPath); !bad.empty()) {
+        const std::string text = Messages.Fmt("upload_path_chars", {Model.UploadPath, bad});
+        Log.AddLog(text);
+        ui_.ShowWarning(text);
+        return;
+    }
+    // An encoder that is not there would be found only after every other track was
+    // copied, leaving them on the card unlisted: it is checked before anything is.
+    bool needsEncoder = false;
+    for (int r = 0; r < Model.TrackCount() && Options.cbAutoEncode && !needsEncoder; ++r) {
+        if (!TrackWouldBeReencoded(r))
+            continue;
+        std::string fileName;
+        Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+        // An M4A re-encoded to M4A goes through the codec library alone.
+        needsEncoder = Options.ComboFormat != 1 || LowerCase(ExtractFileExt(fileName)) != ".m4a";
+    }
+    if (needsEncoder) {
+        if (const std::string why = EncoderProblem(Options.comboConverters); !why.empty()) {
+            const std::string text =
+                Messages.Fmt("encoder_unusable", {Trim(Options.comboConverters), why});
+            Log.AddLog(text);
+            Log.AddLog(Messages.Text(UpdateFailedName));
+            ui_.ShowWarning(text);
+            return;
+        }
+    }
+
+    // A list that was never read from this card would write a database without the card's
+    // tracks, and the phone would lose them from its list: the user is asked first.
+    if (Model.ListReadFromDrive != st.PhoneDrive) {
+        std::set<std::string> uploadNames;
+        for (int r = 0; r < Model.TrackCount(); ++r) {
+            std::string fileName;
+            Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+            if (Model.IsOnPhone(fileName))
+                continue;
+            uploadNames.insert(AnsiUpperCase(ExtractFileName(fileName)));
+            if (Options.cbRNTO) {
+                try {
+                    uploadNames.insert(AnsiUpperCase(MakeUploadName(
+                        Options.comboRNTO,
+                        UploadNameFieldsOf(Model.TrackListHolder, r, Model.PlaylistTracks[0]),
+                        Options.Label10)));
+                } catch (const Exception&) {
+                    // Its own name stands.
+                }
+            }
+        }
+        if (const int lacking =
+                CardTracksTheListLacks(Model, st.PhoneDrive, drive + Model.UploadPath, uploadNames);
+            lacking > 0) {
+            if (!ui_.AskYesNo(Messages.Fmt("card_not_read", {drive, IntToStr(lacking)}))) {
+                Log.AddLog(Messages.Text("card_not_read_kept"));
+                return;
+            }
+        }
     }
 
     // One card, one run: another process updating or reading the same card would mix its
@@ -673,6 +836,23 @@ void TTrackManager::btnUpdateMobileClick() {
         }
     }
 
+    // Room for the database is kept back from the tracks' files: a card filled to its last
+    // block with tracks would be left with files that no database lists.
+    {
+        TDatabaseSnapshot planned = Model.Snapshot(ListBoxPlayLists.Items);
+        planned.PhoneDrive = st.PhoneDrive;
+        auto plan = [&](uint64_t serial, const std::string& dest) {
+            const int row = Model.RowOfSerial(serial);
+            if (row >= 0 && static_cast<size_t>(row) < planned.Tracks.size())
+                planned.Tracks[static_cast<size_t>(row)].FileName = dest;
+        };
+        for (const TCopyJob& job : st.CopyJobs)
+            plan(job.Serial, uploadFolder + job.UploadName);
+        for (const TConvertJob& job : st.ConvertJobs)
+            plan(job.Serial, job.Dest);
+        st.Space.KeepBack(DatabaseRoomNeeded(planned), CardBlockSize(st.PhoneDrive));
+    }
+
     st.UpdateRunning = true;
     ui_.SetDriveSelectorEnabled(false);
     st.BeginRun(TRunKind::Update);
@@ -740,6 +920,17 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
             there[i] = SameFileThere(job.Source, job.Dest);
         }
         if (there[i]) {
+            // What an earlier run put there of a file the phone cannot play goes too.
+            if (const std::string why = LeftOutText(job.Source); !why.empty()) {
+                try {
+                    ContainedDeleteFile(job.Dest);
+                } catch (const Exception&) {
+                    // Left as it is: the database does not list it.
+                }
+                PostLog(why);
+                ++notCopied;
+                continue;
+            }
             pointRowAt(job.Serial, job.Dest);
             PostLog(msg.Fmt(MessageName::NoSenseToCopy, {ExtractFileName(job.Source)}));
         } else {
@@ -762,6 +953,14 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
         const int64_t size = FileExists(job->Source) ? GetSizeOfFile(job->Source) : -1;
         if (size < 0) {
             PostLog(msg.Fmt(FileMissingName, {job->Source}));
+            PostProgress(TProgressBarId::All, 100);
+            ++notCopied;
+            continue;
+        }
+        // A file the phone could not play (or that cannot be read) is left out, not listed
+        // as a track of no length.
+        if (const std::string why = LeftOutText(job->Source); !why.empty()) {
+            PostLog(why);
             PostProgress(TProgressBarId::All, 100);
             ++notCopied;
             continue;
@@ -800,11 +999,19 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
         TFileCopyResult result = TFileCopyResult::Completed;
         std::string error;
         bool linkRefused = false;
+        bool sourceSide = false;
+        bool cardFull = false;
         try {
             result = CopyConvertedFile(job->Source, job->Dest, options);
         } catch (const ELinkRefused& e) {
             error = msg.Fmt(LinkRefusedName, {e.Link});
             linkRefused = true;
+        } catch (const ESourceUnreadable& e) {
+            error = e.Message();
+            sourceSide = true;
+        } catch (const EDestinationFull& e) {
+            error = e.Message();
+            cardFull = true;
         } catch (const Exception& e) {
             error = e.Message();
         }
@@ -820,6 +1027,21 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
             }
             if (!FileExists(job->Source)) {
                 PostLog(msg.Fmt(FileMissingName, {job->Source}));
+                PostProgress(TProgressBarId::All, 100);
+                ++notCopied;
+                continue;
+            }
+            // The source's fault is this track's alone: the others still go onto the card.
+            if (sourceSide) {
+                PostLog(msg.Fmt("source_unreadable", {job->Source, error}));
+                PostProgress(TProgressBarId::All, 100);
+                ++notCopied;
+                continue;
+            }
+            // The card filled up sooner than its free space said (its clusters): the track
+            // does not fit, as when the space check finds it so.
+            if (cardFull) {
+                PostSkippedForSpace(name, job->Serial);
                 PostProgress(TProgressBarId::All, 100);
                 ++notCopied;
                 continue;
@@ -1062,6 +1284,9 @@ void TTrackManager::TUpdateState::ThreadBuildDBFinish() {
         return;
     // Everything the worker found is applied before its end is.
     Flush();
+    // The phone now lists what the track list holds.
+    if (BuildWritten)
+        Owner.Model.ListReadFromDrive = PhoneDrive;
     if (!BuildWritten)
         Owner.Log.AddLog(
             Owner.Messages.Text(Cancel && !BuildFailed ? UpdateStoppedName : UpdateFailedName));

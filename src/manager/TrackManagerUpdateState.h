@@ -71,11 +71,21 @@ public:
     bool Reserve(int64_t free, int64_t size);
     void Release(int64_t size);
     int64_t Reserved() const;
+    // Bytes no track may take, kept for the database the run writes at its end; the
+    // workers' files are measured in whole blocks of blockSize bytes.
+    void KeepBack(int64_t bytes, int64_t blockSize);
 
 private:
     mutable std::mutex lock_;
     int64_t reserved_ = 0;
+    int64_t keptBack_ = 0;
+    int64_t block_ = 1;
 };
+
+// The room the database of a run needs on the card, with some slack: the image of the
+// planned rows (each named by its planned card file) and a margin for the names the copy
+// numbers and for the file system's own blocks.
+int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned);
 
 // What a card-read worker is given and what it finds; the GUI thread applies it.
 struct TCardReadJob {
@@ -218,6 +228,10 @@ struct TTrackManager::TUpdateState {
     void PostSkippedForSpace(const std::string& name, uint64_t serial);
     bool CardPresent() const;
     int64_t CardFree() const;
+    // Why a track's file is left out of the run, as its log line: it cannot be read, or it
+    // holds no playable audio. Empty when it can go onto the card. Either worker asks it
+    // before a file is copied or encoded; the caller counts the track missing.
+    std::string LeftOutText(const std::string& file) const;
 
     // Workers and their finish handlers.
     void ThreadCopyExecute();

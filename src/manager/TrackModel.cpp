@@ -225,6 +225,7 @@ void TTrackModel::ClearTracks() {
     for (auto& list : PlaylistTracks)
         list.Clear();
     serials_.clear();
+    ListReadFromDrive = 0;
 }
 
 uint64_t TTrackModel::RowSerial(int row) {

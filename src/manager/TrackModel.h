@@ -67,6 +67,9 @@ public:
     std::string PhoneDBPath;
     // The drive selector's letter.
     char PhoneDrive = 'E';
+    // The card whose database the track list was last read from, or written to, in this
+    // run; 0 when the list was never read from a card or was emptied since.
+    char ListReadFromDrive = 0;
 
     // Read by the update workers while the GUI thread sets them.
     std::atomic<uint8_t> ConverterRunning{0};

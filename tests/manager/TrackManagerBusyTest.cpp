@@ -260,7 +260,8 @@ TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
         EXPECT_EQ(1, t.M().Model.TrackCount());
     }
     {
-        // The encoder cannot be started: the run fails and everything is enabled again.
+        // The encoder is not there: the run is refused before it begins, and nothing was
+        // ever held.
         TCardRun t;
         std::vector<TRunEvent> events;
         t.M().RunSink = [&](TRunKind k, bool r) { events.push_back({k, r}); };
@@ -270,8 +271,7 @@ TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
         t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
         t.Update();
         EXPECT_TRUE(t.Logged("Update failed.")) << t.AllLog();
-        EXPECT_EQ((std::vector<TRunEvent>{{TRunKind::Update, true}, {TRunKind::Update, false}}),
-                  events);
+        EXPECT_TRUE(events.empty());
         EXPECT_FALSE(t.M().IsBusy());
         const size_t messages = t.Ui.Messages.size();
         t.Ui.FileChoices.push_back({true, {t.PcFile("v11_only.mp3", "two.mp3")}});
@@ -436,7 +436,12 @@ TEST(ClosingDuringARun, YesInTheMiddleOfACopyWaitsForTheWorkersAndSaves) {
     TCardRun t;
     t.WriteOldDb("old database");
     const std::string big = t.Folder.Path("pc/big.mp3");
-    WriteWholeFile(big, std::string(64 * FileCopyBlockSize, 'x'));
+    // Frames of a real MP3 over and over: only a file that plays is copied.
+    const std::string frames = ReadWholeFile(TagFixture("v23_latin1_cbr.mp3"));
+    std::string bytes;
+    while (bytes.size() < 64 * FileCopyBlockSize)
+        bytes += frames;
+    WriteWholeFile(big, bytes);
     t.Add(WindowsPathOf(big));
     // The copy waits after its first block until the run is stopped.
     TLatch copying;

@@ -239,7 +239,9 @@ TEST(TrackManagerUpdate, CardTooSmallSkipsToTheDeletedListAndGoesOn) {
     t.M().Options.cbCheckSpace = true;
     t.M().Options.cbAutoEncode = true; // the start check is skipped, each file is tested
     t.M().Options.cbBitrate = "320";
-    t.State().FreeSpace = [](char) { return int64_t(20000); };
+    // Room for the small file only, beside the room kept for the database.
+    const int64_t room = DatabaseRoomNeeded(t.M().Model.Snapshot(t.M().ListBoxPlayLists.Items));
+    t.State().FreeSpace = [room](char) { return 20000 + room; };
     t.Update();
     EXPECT_TRUE(t.Logged("Not enough space! Skeeping file big.mp3")) << t.AllLog();
     EXPECT_TRUE(fs::exists(t.Card + "/mobile/audio/small.mp3"));
@@ -690,9 +692,11 @@ TEST(TrackManagerConvert, MissingEncoderFailsTheRunAndKeepsTheOldDatabase) {
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud.mp3"));
     t.Add(t.PcFile("v24_utf8_vbr.mp3", "quiet.mp3"));
     t.Update();
-    EXPECT_TRUE(t.Logged("Encoding failed:")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("cannot be used: the file does not exist")) << t.AllLog();
     EXPECT_TRUE(t.Logged("Update failed."));
     EXPECT_FALSE(t.Logged("All files were successfuly encoded."));
+    EXPECT_FALSE(t.Logged("Copying file")) << "nothing is copied before the encoder is checked";
+    EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/quiet.mp3"));
     EXPECT_EQ("old database", t.Db());
 }
 
@@ -892,6 +896,8 @@ TEST(TrackManagerUpdate, TwoAlbumsWithTheSameFileNameKeepTheirOwnCardFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         t.M().btnResetProgClick();
+        // The list was not read from the card, so the update asks first; Yes goes on.
+        t.Ui.Answers.push_back(TQuestionResult::Yes);
         if (c.keepCardRow)
             t.Add("E:\\mobile\\audio\\01 - Intro.mp3");
         t.Add(second);
