@@ -1,31 +1,23 @@
-# The layers keep to their places, checked at configure time so a slip fails every build:
-# - only the gui layer includes a Qt header (its Qt binding lives in src/gui/qt); the core
-#   builds, runs and is tested without a display, and the kit, the windows and the program
-#   block speak to Qt through the gui layer;
-# - only the runtime and platform layers start a child process, through the runtime's process
-#   launcher.
-file(GLOB bv_layer_dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/src/*)
-foreach(dir IN LISTS bv_layer_dirs)
-  if(NOT IS_DIRECTORY ${dir})
-    continue()
-  endif()
-  get_filename_component(layer ${dir} NAME)
-  file(GLOB_RECURSE bv_layer_files ${dir}/*.h ${dir}/*.cpp)
-  foreach(f IN LISTS bv_layer_files)
-    if(NOT layer STREQUAL "gui")
-      file(STRINGS ${f} bv_qt_lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]Q[A-Za-z]")
-      if(bv_qt_lines)
-        message(FATAL_ERROR "${f} is outside the gui layer but includes Qt: ${bv_qt_lines}")
-      endif()
-    endif()
-    if(NOT layer STREQUAL "runtime" AND NOT layer STREQUAL "platform")
-      file(STRINGS ${f} bv_spawn_lines
-           REGEX "(^|[^A-Za-z_.>])(posix_spawnp?|v?fork|popen|execl[pe]?|execv[pe]?|execvpe)[ \t]*\\(")
-      if(bv_spawn_lines)
-        message(FATAL_ERROR
-                "${f} starts a child process itself; the runtime's TBvCreateProcess does: "
-                "${bv_spawn_lines}")
-      endif()
-    endif()
+# The layers keep to their places (the rules are written in LayerCheck.cpp). The check is a
+# step of every build: it runs before any library is compiled and again whenever a source
+# changes, so a slip added to a file of a configured tree fails the next build.
+add_executable(bv_layer_check ${CMAKE_SOURCE_DIR}/cmake/LayerCheck.cpp)
+set(bv_layer_globs)
+foreach(top IN ITEMS src tests bench fuzz)
+  foreach(ext IN ITEMS h hpp c cc cpp)
+    list(APPEND bv_layer_globs ${CMAKE_SOURCE_DIR}/${top}/*.${ext})
   endforeach()
+endforeach()
+file(GLOB_RECURSE bv_layer_checked CONFIGURE_DEPENDS ${bv_layer_globs})
+set(bv_layer_stamp ${CMAKE_BINARY_DIR}/layer-check.stamp)
+add_custom_command(OUTPUT ${bv_layer_stamp}
+  COMMAND bv_layer_check ${CMAKE_SOURCE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${bv_layer_stamp}
+  DEPENDS bv_layer_check ${bv_layer_checked}
+  COMMENT "Checking that every source keeps to its layer"
+  VERBATIM)
+add_custom_target(bv_layers ALL DEPENDS ${bv_layer_stamp})
+get_property(bv_layer_targets GLOBAL PROPERTY BV_LAYER_TARGETS)
+foreach(target IN LISTS bv_layer_targets)
+  add_dependencies(${target} bv_layers)
 endforeach()

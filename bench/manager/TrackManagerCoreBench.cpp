@@ -3,6 +3,7 @@
 #include "TrackManager.h"
 
 #include "Drives.h"
+#include "FolderSearch.h"
 #include "NullUi.h"
 #include "iTunesDB.h"
 

@@ -5,7 +5,6 @@
 #include "TextCodec.h"
 #include "qt/WidgetBinding.h"
 
-#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -143,16 +142,6 @@ TBitmap* CreateTwoColorsBrushPattern(TColor color1, TColor color2) {
         for (int x = 0; x < 8; ++x)
             b->SetPixel(x, y, ((x % 2) == (y % 2)) ? color2 : color1);
     return b;
-}
-
-TBvDesktopCanvas::TBvDesktopCanvas() {
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    image_ = std::make_unique<QImage>(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
-    image_->fill(Qt::black);
-    SetTarget(image_.get());
-}
-TBvDesktopCanvas::~TBvDesktopCanvas() {
-    SetTarget(nullptr);
 }
 
 TBvDesktopCanvas* DesktopCanvas() {

@@ -122,9 +122,3 @@ void WriteDatabaseImage(const TDatabaseSnapshot& snapshot, const TImagePieceSink
 TLargeBuffer BuildDatabaseImage(const TDatabaseSnapshot& snapshot);
 // The same image as a string, for callers that keep or edit it as one.
 std::string BuildDatabase(const TDatabaseSnapshot& snapshot);
-
-// Clears the list and adds the names of the folder's entries with that
-// extension; true when any matched.
-bool FindFilesByExt(std::string_view folder, std::string_view ext, TStrings& list);
-// Appends the path of every .mp3 and .m4a file below the folder, depth first.
-void FindMusicFilesRecursive(std::string_view folder, TStrings& list);

@@ -1,10 +1,10 @@
 #include "BvToolEdit.h"
 
 #include "BvCoreUtils.h"
+#include "EditFeatures.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "ShellAPI.h"
-#include "qt/WidgetBinding.h"
 
 #include <algorithm>
 #include <vector>
@@ -18,7 +18,7 @@ public:
 protected:
     void CreateWnd() override {
         TWinControl::CreateWnd();
-        BvQt::SetTakesNoFocus(Widget());
+        SetTakesNoFocus(this);
     }
 };
 
@@ -409,7 +409,7 @@ void TBvCustomComboEdit::SetDisabledTextColor(TColor value) {
 
 void TBvCustomComboEdit::ApplyDisabledColors() {
     if (HandleAllocated())
-        BvQt::SetEditDisabledColors(Widget(), disabledColor_, disabledTextColor_);
+        SetEditDisabledColors(this, disabledColor_, disabledTextColor_);
 }
 
 void TBvCustomComboEdit::SetAutoCompleteOptions(TBvAutoCompleteOptions value) {
@@ -423,17 +423,17 @@ void TBvCustomComboEdit::UpdateAutoComplete() {
     if (!HandleAllocated() || IsDesigning())
         return;
     if (autoCompleteOptions_ == 0) {
-        BvQt::SetEditCompletion(Widget(), nullptr);
+        SetEditCompletion(this, nullptr);
         return;
     }
-    BvQt::TEditCompletion c;
+    TEditCompletion c;
     // Qt's completer either lists the matches or puts the first in; a list is the one
     // suggestion a person sees, so it wins when both are asked for. The other options
     // (search, prefixes, Tab, the arrows, reading order) are the completer's own here.
     c.Inline = (autoCompleteOptions_ & acoAutoAppend) && !(autoCompleteOptions_ & acoAutoSuggest);
     for (int i = 0; i < autoCompleteItems_->Count(); ++i)
         c.Items.push_back(autoCompleteItems_->Get(i));
-    BvQt::SetEditCompletion(Widget(), &c);
+    SetEditCompletion(this, &c);
 }
 
 bool TBvCustomComboEdit::PopupVisible() const {
@@ -624,14 +624,14 @@ void TBvFileDirEdit::UpdateAutoComplete() {
     const bool files = autoCompleteFileOptions_ & (acfFileSystem | acfFileSysDirs);
     if (AutoCompleteOptions() == 0 || !files) {
         // The URL history and recent-URL lists have no counterpart here.
-        BvQt::SetEditCompletion(Widget(), nullptr);
+        SetEditCompletion(this, nullptr);
         return;
     }
-    BvQt::TEditCompletion c;
+    TEditCompletion c;
     c.Inline = (AutoCompleteOptions() & acoAutoAppend) && !(AutoCompleteOptions() & acoAutoSuggest);
     c.FileSystem = true;
     c.FoldersOnly = autoCompleteFileOptions_ & acfFileSysDirs;
-    BvQt::SetEditCompletion(Widget(), &c);
+    SetEditCompletion(this, &c);
 }
 
 bool TBvFileDirEdit::MemberMessage(TMessage& m) {

@@ -108,11 +108,9 @@ void TForm1::bvGroupLogExpanded(TControlEventArgs&) {
 }
 
 void TForm1::BvDriveCombo1Change(TControlEventArgs&) {
-    // The only writer of the phone drive: the selector's letter, and none while it shows
-    // none, so a card command says so instead of working on a drive nobody chose. A run
-    // keeps the drive it took; the selector's choice is taken when the run ends.
-    if (!Manager->IsBusy())
-        Manager->Model.PhoneDrive = BvDriveCombo1->Drive();
+    // The selector's letter, and none while it shows none, so a card command says so
+    // instead of working on a drive nobody chose. A run keeps the drive it took.
+    Manager->SetPhoneDrive(BvDriveCombo1->Drive());
 }
 
 void TForm1::Sortall1Click(TControlEventArgs&) {

@@ -77,6 +77,88 @@ struct TTextBinding {
     std::string TOptions::*Value;
 };
 
+// Every control of the dialog in the order it is made: the member that keeps it and its
+// kind, the box it stands in (none: the dialog itself), its name and its caption (none: it
+// has none of its own).
+struct TControlRow {
+    TControl* (*Make)(TForm2& form, TWinControl* parent, const char* name);
+    TGroupBox* TForm2::*Box;
+    const char* Name;
+    const char* Caption;
+};
+
+template <class T, T* TForm2::*Member>
+TControl* MakeInto(TForm2& form, TWinControl* parent, const char* name) {
+    form.*Member = Make<T>(&form, parent, name);
+    return form.*Member;
+}
+
+const TControlRow ControlRows[] = {
+    {MakeInto<TGroupBox, &TForm2::gbView>, nullptr, "gbView", "View"},
+    {MakeInto<TCheckBox, &TForm2::cbShowPanel>, &TForm2::gbView, "cbShowPanel",
+     "Show buttons panel in main window"},
+    {MakeInto<TCheckBox, &TForm2::cbMultiLinePlaylist>, &TForm2::gbView, "cbMultiLinePlaylist",
+     "Word wrap in playlist"},
+    {MakeInto<TLabel, &TForm2::lbShowTracksAs>, &TForm2::gbView, "lbShowTracksAs",
+     "Show tracks as:"},
+    {MakeInto<TComboBox, &TForm2::comboShowTracksAs>, &TForm2::gbView, "comboShowTracksAs",
+     nullptr},
+    {MakeInto<TCheckBox, &TForm2::cbInfoHints>, &TForm2::gbView, "cbInfoHints",
+     "Show info hints in playlist"},
+    {MakeInto<TLabel, &TForm2::lbHintShowAfter>, &TForm2::gbView, "lbHintShowAfter", "Show after:"},
+    {MakeInto<TEdit, &TForm2::edHintShowAfter>, &TForm2::gbView, "edHintShowAfter", nullptr},
+    {MakeInto<TLabel, &TForm2::lbHintShowMsec>, &TForm2::gbView, "lbHintShowMsec", "msec"},
+    {MakeInto<TLabel, &TForm2::lbHintHide>, &TForm2::gbView, "lbHintHide", "Hide after:"},
+    {MakeInto<TEdit, &TForm2::edHintHide>, &TForm2::gbView, "edHintHide", nullptr},
+    {MakeInto<TLabel, &TForm2::lbHintHideMsec>, &TForm2::gbView, "lbHintHideMsec", "msec"},
+    {MakeInto<TLabel, &TForm2::lbLanguage>, &TForm2::gbView, "lbLanguage", "Language:"},
+    {MakeInto<TComboBox, &TForm2::comboLang>, &TForm2::gbView, "comboLang", nullptr},
+    {MakeInto<TGroupBox, &TForm2::gbMobile>, nullptr, "gbMobile", "Mobile"},
+    {MakeInto<TCheckBox, &TForm2::cbAutoDetect>, &TForm2::gbMobile, "cbAutoDetect",
+     "Use auto TransFlash(r) detection every "},
+    {MakeInto<TEdit, &TForm2::edTFTime>, &TForm2::gbMobile, "edTFTime", nullptr},
+    {MakeInto<TLabel, &TForm2::lbTFTimeMsec>, &TForm2::gbMobile, "lbTFTimeMsec", "msec"},
+    {MakeInto<TCheckBox, &TForm2::cbOnlyRemovable>, &TForm2::gbMobile, "cbOnlyRemovable",
+     "Show only removable devices"},
+    {MakeInto<TCheckBox, &TForm2::cbAutoReadDB>, &TForm2::gbMobile, "cbAutoReadDB",
+     "Try to read iTunesDB or look for files after detecting TransFlash"},
+    {MakeInto<TCheckBox, &TForm2::cbCheckSpace>, &TForm2::gbMobile, "cbCheckSpace",
+     "Do free space check"},
+    {MakeInto<TLabel, &TForm2::lbUpload>, &TForm2::gbMobile, "lbUpload", "Upload files to:"},
+    {MakeInto<TEdit, &TForm2::edUpload>, &TForm2::gbMobile, "edUpload", nullptr},
+    {MakeInto<TCheckBox, &TForm2::cbRNTO>, &TForm2::gbMobile, "cbRNTO",
+     "Rename uploaded files to:"},
+    {MakeInto<TComboBox, &TForm2::comboRNTO>, &TForm2::gbMobile, "comboRNTO", nullptr},
+    {MakeInto<TGroupBox, &TForm2::gbEncoding>, nullptr, "gbEncoding", "Encoding"},
+    {MakeInto<TCheckBox, &TForm2::cbAutoEncode>, &TForm2::gbEncoding, "cbAutoEncode",
+     "Auto encode"},
+    {MakeInto<TLabel, &TForm2::lbMaxBitrate>, &TForm2::gbEncoding, "lbMaxBitrate",
+     "If bitrate is higher than"},
+    {MakeInto<TComboBox, &TForm2::cbBitrate>, &TForm2::gbEncoding, "cbBitrate", nullptr},
+    {MakeInto<TLabel, &TForm2::lbMaxBitrateKbps>, &TForm2::gbEncoding, "lbMaxBitrateKbps", "kbps"},
+    {MakeInto<TLabel, &TForm2::lbEncodeTo>, &TForm2::gbEncoding, "lbEncodeTo", "Encode to:"},
+    {MakeInto<TComboBox, &TForm2::ComboFormat>, &TForm2::gbEncoding, "ComboFormat", nullptr},
+    {MakeInto<TLabel, &TForm2::lbConverter>, &TForm2::gbEncoding, "lbConverter", "Path to LAME:"},
+    {MakeInto<TBvFilenameEdit, &TForm2::comboConverters>, &TForm2::gbEncoding, "comboConverters",
+     nullptr},
+    {MakeInto<TRadioButton, &TForm2::rbM4A_CBR>, &TForm2::gbEncoding, "rbM4A_CBR",
+     "Encode with CONSTANT bitrate: "},
+    {MakeInto<TComboBox, &TForm2::comboM4ABitrate>, &TForm2::gbEncoding, "comboM4ABitrate",
+     nullptr},
+    {MakeInto<TLabel, &TForm2::Label10>, &TForm2::gbEncoding, "Label10", "kbps"},
+    {MakeInto<TRadioButton, &TForm2::rbM4A_VBR>, &TForm2::gbEncoding, "rbM4A_VBR",
+     "Encode with VARIABLE bitrate. Quality:"},
+    {MakeInto<TComboBox, &TForm2::comboM4A_VBR_Quality>, &TForm2::gbEncoding,
+     "comboM4A_VBR_Quality", nullptr},
+    {MakeInto<TCheckBox, &TForm2::cbHighQualityM4a>, &TForm2::gbEncoding, "cbHighQualityM4a",
+     "High quality m4a conversion (more CPU)"},
+    {MakeInto<TCheckBox, &TForm2::cbChangeExt>, nullptr, "cbChangeExt", nullptr},
+    {MakeInto<TEdit, &TForm2::edChangeExt>, nullptr, "edChangeExt", nullptr},
+    {MakeInto<TEdit, &TForm2::ComboConvParams>, nullptr, "ComboConvParams", nullptr},
+    {MakeInto<TCheckBox, &TForm2::cb2Step>, nullptr, "cb2Step", nullptr},
+    {MakeInto<TButton, &TForm2::Button1>, nullptr, "Button1", "OK"},
+};
+
 } // namespace
 
 const TClassInfo& TForm2::StaticClassInfo() {
@@ -115,105 +197,36 @@ TForm2::~TForm2() {
 }
 
 void TForm2::CreateControls() {
-    gbView = Make<TGroupBox>(this, this, "gbView");
-    gbView->SetCaption("View");
-    cbShowPanel = Make<TCheckBox>(this, gbView, "cbShowPanel");
-    cbShowPanel->SetCaption("Show buttons panel in main window");
-    cbMultiLinePlaylist = Make<TCheckBox>(this, gbView, "cbMultiLinePlaylist");
-    cbMultiLinePlaylist->SetCaption("Word wrap in playlist");
-    lbShowTracksAs = Make<TLabel>(this, gbView, "lbShowTracksAs");
-    lbShowTracksAs->SetCaption("Show tracks as:");
-    comboShowTracksAs = Make<TComboBox>(this, gbView, "comboShowTracksAs");
+    for (const TControlRow& row : ControlRows) {
+        TControl* control =
+            row.Make(*this, row.Box ? static_cast<TWinControl*>(this->*row.Box) : this, row.Name);
+        if (row.Caption)
+            control->SetCaption(row.Caption);
+    }
+    // What the lists offer and how they take input.
     for (std::string_view item : DisplayTemplateItems)
         comboShowTracksAs->Items()->Add(std::string(item));
-    cbInfoHints = Make<TCheckBox>(this, gbView, "cbInfoHints");
-    cbInfoHints->SetCaption("Show info hints in playlist");
-    lbHintShowAfter = Make<TLabel>(this, gbView, "lbHintShowAfter");
-    lbHintShowAfter->SetCaption("Show after:");
-    edHintShowAfter = Make<TEdit>(this, gbView, "edHintShowAfter");
-    lbHintShowMsec = Make<TLabel>(this, gbView, "lbHintShowMsec");
-    lbHintShowMsec->SetCaption("msec");
-    lbHintHide = Make<TLabel>(this, gbView, "lbHintHide");
-    lbHintHide->SetCaption("Hide after:");
-    edHintHide = Make<TEdit>(this, gbView, "edHintHide");
-    lbHintHideMsec = Make<TLabel>(this, gbView, "lbHintHideMsec");
-    lbHintHideMsec->SetCaption("msec");
-    lbLanguage = Make<TLabel>(this, gbView, "lbLanguage");
-    lbLanguage->SetCaption("Language:");
-    comboLang = Make<TComboBox>(this, gbView, "comboLang");
     comboLang->SetStyle(TComboBoxStyle::csDropDownList);
-
-    gbMobile = Make<TGroupBox>(this, this, "gbMobile");
-    gbMobile->SetCaption("Mobile");
-    cbAutoDetect = Make<TCheckBox>(this, gbMobile, "cbAutoDetect");
-    cbAutoDetect->SetCaption("Use auto TransFlash(r) detection every ");
-    edTFTime = Make<TEdit>(this, gbMobile, "edTFTime");
-    lbTFTimeMsec = Make<TLabel>(this, gbMobile, "lbTFTimeMsec");
-    lbTFTimeMsec->SetCaption("msec");
-    cbOnlyRemovable = Make<TCheckBox>(this, gbMobile, "cbOnlyRemovable");
-    cbOnlyRemovable->SetCaption("Show only removable devices");
-    cbAutoReadDB = Make<TCheckBox>(this, gbMobile, "cbAutoReadDB");
-    cbAutoReadDB->SetCaption("Try to read iTunesDB or look for files after detecting TransFlash");
-    cbCheckSpace = Make<TCheckBox>(this, gbMobile, "cbCheckSpace");
-    cbCheckSpace->SetCaption("Do free space check");
-    lbUpload = Make<TLabel>(this, gbMobile, "lbUpload");
-    lbUpload->SetCaption("Upload files to:");
-    edUpload = Make<TEdit>(this, gbMobile, "edUpload");
-    cbRNTO = Make<TCheckBox>(this, gbMobile, "cbRNTO");
-    cbRNTO->SetCaption("Rename uploaded files to:");
-    comboRNTO = Make<TComboBox>(this, gbMobile, "comboRNTO");
     for (const char* item : {"<artist> - <title><ext>", "<title><ext>",
                              "<artist> - <album> - "
                              "<title><ext>"})
         comboRNTO->Items()->Add(item);
-
-    gbEncoding = Make<TGroupBox>(this, this, "gbEncoding");
-    gbEncoding->SetCaption("Encoding");
-    cbAutoEncode = Make<TCheckBox>(this, gbEncoding, "cbAutoEncode");
-    cbAutoEncode->SetCaption("Auto encode");
-    lbMaxBitrate = Make<TLabel>(this, gbEncoding, "lbMaxBitrate");
-    lbMaxBitrate->SetCaption("If bitrate is higher than");
-    cbBitrate = Make<TComboBox>(this, gbEncoding, "cbBitrate");
     for (std::string_view item : BitrateItems)
         cbBitrate->Items()->Add(std::string(item));
-    lbMaxBitrateKbps = Make<TLabel>(this, gbEncoding, "lbMaxBitrateKbps");
-    lbMaxBitrateKbps->SetCaption("kbps");
-    lbEncodeTo = Make<TLabel>(this, gbEncoding, "lbEncodeTo");
-    lbEncodeTo->SetCaption("Encode to:");
-    ComboFormat = Make<TComboBox>(this, gbEncoding, "ComboFormat");
     ComboFormat->SetStyle(TComboBoxStyle::csDropDownList);
     for (std::string_view item : FormatItems)
         ComboFormat->Items()->Add(std::string(item));
-    lbConverter = Make<TLabel>(this, gbEncoding, "lbConverter");
-    lbConverter->SetCaption("Path to LAME:");
-    comboConverters = Make<TBvFilenameEdit>(this, gbEncoding, "comboConverters");
     comboConverters->SetFilter(std::string(kConverterDialogFilter));
-    rbM4A_CBR = Make<TRadioButton>(this, gbEncoding, "rbM4A_CBR");
-    rbM4A_CBR->SetCaption("Encode with CONSTANT bitrate: ");
-    comboM4ABitrate = Make<TComboBox>(this, gbEncoding, "comboM4ABitrate");
     for (std::string_view item : BitrateItems)
         comboM4ABitrate->Items()->Add(std::string(item));
-    Label10 = Make<TLabel>(this, gbEncoding, "Label10");
-    Label10->SetCaption("kbps");
-    rbM4A_VBR = Make<TRadioButton>(this, gbEncoding, "rbM4A_VBR");
-    rbM4A_VBR->SetCaption("Encode with VARIABLE bitrate. Quality:");
-    comboM4A_VBR_Quality = Make<TComboBox>(this, gbEncoding, "comboM4A_VBR_Quality");
     comboM4A_VBR_Quality->SetStyle(TComboBoxStyle::csDropDownList);
     for (std::string_view item : VbrQualityItems)
         comboM4A_VBR_Quality->Items()->Add(std::string(item));
-    cbHighQualityM4a = Make<TCheckBox>(this, gbEncoding, "cbHighQualityM4a");
-    cbHighQualityM4a->SetCaption("High quality m4a conversion (more CPU)");
 
-    cbChangeExt = Make<TCheckBox>(this, this, "cbChangeExt");
-    edChangeExt = Make<TEdit>(this, this, "edChangeExt");
-    ComboConvParams = Make<TEdit>(this, this, "ComboConvParams");
-    cb2Step = Make<TCheckBox>(this, this, "cb2Step");
     for (TControl* hidden :
          std::initializer_list<TControl*>{cbChangeExt, edChangeExt, ComboConvParams, cb2Step})
         hidden->SetVisible(false);
 
-    Button1 = Make<TButton>(this, this, "Button1");
-    Button1->SetCaption("OK");
     Button1->Default = true;
 
     // Tab goes down the dialog as the eye does.

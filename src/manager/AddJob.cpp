@@ -4,9 +4,9 @@
 #include "AddJob.h"
 
 #include "Files.h"
+#include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
-#include "iTunesDB.h"
 
 #include <chrono>
 

@@ -102,36 +102,16 @@ private:
     }
 
     void Pump() {
-        std::unique_ptr<AVPacket, TPacketFreer> packet(av_packet_alloc());
-        std::unique_ptr<AVFrame, TFrameFreer> frame(av_frame_alloc());
-        if (!packet || !frame)
-            Fail("out of memory");
-        for (;;) {
-            if (cancel_ && cancel_->load())
-                throw EAbort("Decoding stopped");
-            const int r = av_read_frame(in_.get(), packet.get());
-            if (r == AVERROR_EOF)
-                break;
-            Check(r, "cannot read the file");
-            if (packet->stream_index == streamIndex_)
-                Check(avcodec_send_packet(dec_.get(), packet.get()), "cannot decode its audio");
-            av_packet_unref(packet.get());
-            Drain(frame.get());
-        }
-        Check(avcodec_send_packet(dec_.get(), nullptr), "cannot decode its audio");
-        Drain(frame.get());
+        DecodeAudio(
+            in_.get(), dec_.get(), streamIndex_,
+            {"cannot read the file", "cannot decode its audio"},
+            [this] {
+                if (cancel_ && cancel_->load())
+                    throw EAbort("Decoding stopped");
+            },
+            [this](const uint8_t** data, int samples) { Convert(data, samples); },
+            [this](const std::string& why) { Fail(why); });
         Convert(nullptr, 0);
-    }
-
-    void Drain(AVFrame* frame) {
-        for (;;) {
-            const int r = avcodec_receive_frame(dec_.get(), frame);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return;
-            Check(r, "cannot decode its audio");
-            Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-            av_frame_unref(frame);
-        }
     }
 
     // Converts (or, with no input, flushes) samples into 16-bit interleaved and writes them.

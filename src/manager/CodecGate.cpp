@@ -72,6 +72,10 @@ TM4aFile LoadM4a(const std::string& fileName) {
 
 } // namespace
 
+TM4aFile readm4a(const std::string& fileName) {
+    return LoadM4a(fileName);
+}
+
 int32_t gettime(const std::string& fileName) {
     return LoadM4a(fileName).LengthSeconds();
 }

@@ -27,6 +27,8 @@ struct TCodecConvertOptions {
     const std::atomic<uint8_t>* Cancel = nullptr;
 };
 
+class TM4aFile;
+
 namespace CodecGate {
 
 // Number of items of the VBR quality list.
@@ -36,6 +38,9 @@ constexpr int VbrQualityCount = 8;
 // the file does not record it. A missing, unreadable or damaged file raises
 // ECodecGateError.
 int32_t gettime(const std::string& fileName);
+
+// Everything the file's boxes tell of its playing time and its audio (M4aFile.h).
+TM4aFile readm4a(const std::string& fileName);
 
 // The same playing time in milliseconds, for comparing an encoded file with its source.
 int64_t gettimems(const std::string& fileName);

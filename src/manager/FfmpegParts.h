@@ -51,4 +51,19 @@ void OpenAudioInput(TInput& input, TCodec& decoder, int& streamIndex, const std:
                     const AVInputFormat* format, const TInputWords& words,
                     const std::function<void(const std::string&)>& fail);
 
+// The words a decode loop's failures are told in.
+struct TDecodeWords {
+    const char* Unreadable;   // a packet cannot be read
+    const char* CannotDecode; // the decoder refuses a packet or a frame
+};
+
+// Reads every packet of the input, decodes those of streamIndex and hands each decoded
+// frame's samples to take, then flushes the decoder into take too (a resampler's own flush
+// is the caller's). beforePacket runs before each read and may raise to stop; fail receives
+// the message of a failure and must not return.
+void DecodeAudio(AVFormatContext* input, AVCodecContext* decoder, int streamIndex,
+                 const TDecodeWords& words, const std::function<void()>& beforePacket,
+                 const std::function<void(const uint8_t** data, int samples)>& take,
+                 const std::function<void(const std::string&)>& fail);
+
 } // namespace FfmpegParts

@@ -127,39 +127,18 @@ private:
     }
 
     void Pump() {
-        std::unique_ptr<AVPacket, TPacketFreer> packet(av_packet_alloc());
-        std::unique_ptr<AVFrame, TFrameFreer> frame(av_frame_alloc());
-        if (!packet || !frame)
-            Fail("out of memory");
-        for (;;) {
-            CheckCancel();
-            int r = av_read_frame(in_.get(), packet.get());
-            if (r == AVERROR_EOF)
-                break;
-            Check(r, "cannot read the WAV file");
-            if (packet->stream_index == streamIndex_)
-                Check(avcodec_send_packet(dec_.get(), packet.get()), "cannot decode the WAV audio");
-            av_packet_unref(packet.get());
-            DrainDecoder(frame.get());
-        }
-        Check(avcodec_send_packet(dec_.get(), nullptr), "cannot decode the WAV audio");
-        DrainDecoder(frame.get());
+        DecodeAudio(
+            in_.get(), dec_.get(), streamIndex_,
+            {"cannot read the WAV file", "cannot decode the WAV audio"}, [this] { CheckCancel(); },
+            [this](const uint8_t** data, int samples) {
+                Resample(data, samples);
+                EncodeFromFifo(false);
+            },
+            [this](const std::string& why) { Fail(why); });
         Resample(nullptr, 0);
         EncodeFromFifo(true);
         Check(avcodec_send_frame(enc_.get(), nullptr), "cannot encode");
         DrainEncoder();
-    }
-
-    void DrainDecoder(AVFrame* frame) {
-        for (;;) {
-            int r = avcodec_receive_frame(dec_.get(), frame);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return;
-            Check(r, "cannot decode the WAV audio");
-            Resample(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-            av_frame_unref(frame);
-            EncodeFromFifo(false);
-        }
     }
 
     void Resample(const uint8_t** data, int samples) {

@@ -3,6 +3,7 @@
 #include "CodecGate.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,13 +16,15 @@ namespace {
 
 // Calls visit(header, payload) for every box laid end to end in data; a box that does
 // not fit goes to damaged, which does not return.
+// A box that claims more than what holds it is read to that end, and noted in overran.
 template <typename Visit, typename Damaged>
-void ForEachBox(const uint8_t* data, size_t length, Visit visit, Damaged damaged) {
+void ForEachBox(const uint8_t* data, size_t length, bool& overran, Visit visit, Damaged damaged) {
     size_t offset = 0;
     while (offset < length) {
         TMp4BoxHeader header;
         if (!header.Parse(data + offset, length - offset, length - offset))
             damaged(header.Error());
+        overran = overran || header.Overruns();
         visit(header, data + offset + header.HeaderLength());
         offset += static_cast<size_t>(header.BoxSize());
     }
@@ -90,10 +93,15 @@ void TM4aFile::Load(uint64_t size, const TReadAt& readAt, const std::string& nam
     soundHeader_ = {};
     lengthSeconds_ = 0;
     lengthMilliseconds_ = 0;
+    audioBitrateKbps_ = 0;
+    fileSize_ = size;
+    overran_ = false;
+    hasSamples_ = false;
+    inside_ = {};
 
     // Top-level boxes are walked by their headers alone, so the audio data is never read.
     if (size < TMp4BoxHeader::ShortLength)
-        throw ECodecGateError(Format("%s is not an M4A file", {name}));
+        throw ENotM4aFile(Format("%s is not an M4A file", {name}));
     uint64_t offset = 0;
     bool first = true;
     bool movieFound = false;
@@ -104,15 +112,26 @@ void TM4aFile::Load(uint64_t size, const TReadAt& readAt, const std::string& nam
             throw ECodecGateError(Format("Cannot read %s", {name}));
         TMp4BoxHeader header;
         bool parsed = header.Parse(raw, want, size - offset);
-        if (first && !header.HasPrintableType())
-            throw ECodecGateError(Format("%s is not an M4A file", {name}));
+        if (first && !header.HasPrintableType()) {
+            // Raw AAC frames begin with a 12-bit sync and layer 0; an .m4a name does
+            // not make them an MP4 file, and the phone does not play them as one.
+            if (want >= 2 && raw[0] == 0xFF && (raw[1] & 0xF6) == 0xF0)
+                throw ERawAacFile(Format("%s holds raw AAC audio (ADTS), not an M4A file", {name}));
+            throw ENotM4aFile(Format("%s is not an M4A file", {name}));
+        }
         first = false;
         if (!parsed)
             Damaged(header.Error());
+        overran_ = overran_ || header.Overruns();
         if (header.Type() == "moov") {
-            if (header.PayloadLength() > MaxMovieBoxSize)
+            uint64_t movieLength = header.PayloadLength();
+            // A movie box that claims the rest of a long file holds its tables at its
+            // start; what lies behind them is audio.
+            if (header.Overruns())
+                movieLength = std::min(movieLength, MaxMovieBoxSize);
+            if (movieLength > MaxMovieBoxSize)
                 Damaged("the movie box is implausibly large");
-            std::vector<uint8_t> movie(static_cast<size_t>(header.PayloadLength()));
+            std::vector<uint8_t> movie(static_cast<size_t>(movieLength));
             if (!readAt(offset + header.HeaderLength(), movie.data(), movie.size()))
                 throw ECodecGateError(Format("Cannot read %s", {name}));
             ParseMovie(movie.data(), movie.size());
@@ -128,7 +147,7 @@ void TM4aFile::Load(uint64_t size, const TReadAt& readAt, const std::string& nam
 void TM4aFile::ParseMovie(const uint8_t* data, size_t length) {
     auto damaged = [this](const std::string& why) { Damaged(why); };
     ForEachBox(
-        data, length,
+        data, length, overran_,
         [&](const TMp4BoxHeader& header, const uint8_t* payload) {
             size_t payloadLength = static_cast<size_t>(header.PayloadLength());
             if (header.Type() == "mvhd" && !hasMovieHeader_) {
@@ -145,15 +164,16 @@ void TM4aFile::ParseMovie(const uint8_t* data, size_t length) {
 void TM4aFile::ParseTrack(const uint8_t* data, size_t length) {
     auto damaged = [this](const std::string& why) { Damaged(why); };
     ForEachBox(
-        data, length,
+        data, length, overran_,
         [&](const TMp4BoxHeader& header, const uint8_t* payload) {
             if (header.Type() != "mdia")
                 return;
             bool hasMediaHeader = false;
             TMp4MediaHeader mediaHeader;
             TMp4HandlerBox handler;
+            TMp4SampleTable table;
             ForEachBox(
-                payload, static_cast<size_t>(header.PayloadLength()),
+                payload, static_cast<size_t>(header.PayloadLength()), overran_,
                 [&](const TMp4BoxHeader& inner, const uint8_t* innerPayload) {
                     size_t innerLength = static_cast<size_t>(inner.PayloadLength());
                     if (inner.Type() == "mdhd") {
@@ -163,30 +183,81 @@ void TM4aFile::ParseTrack(const uint8_t* data, size_t length) {
                     } else if (inner.Type() == "hdlr") {
                         if (!handler.Parse(innerPayload, innerLength))
                             Damaged(handler.Error());
+                    } else if (inner.Type() == "minf") {
+                        ForEachBox(
+                            innerPayload, innerLength, overran_,
+                            [&](const TMp4BoxHeader& box, const uint8_t* boxPayload) {
+                                if (box.Type() == "stbl")
+                                    ReadSampleTable(boxPayload,
+                                                    static_cast<size_t>(box.PayloadLength()),
+                                                    table);
+                            },
+                            damaged);
                     }
                 },
                 damaged);
             if (hasMediaHeader && handler.HandlerType == "soun" && !hasSoundTrack_) {
                 soundHeader_ = mediaHeader;
                 hasSoundTrack_ = true;
+                if (table.Complete()) {
+                    if (!table.Measure(fileSize_, inside_))
+                        Damaged("its sample table is implausibly large");
+                    hasSamples_ = true;
+                }
             }
         },
         damaged);
 }
 
+void TM4aFile::ReadSampleTable(const uint8_t* data, size_t length, TMp4SampleTable& table) {
+    ForEachBox(
+        data, length, overran_,
+        [&](const TMp4BoxHeader& box, const uint8_t* payload) {
+            std::string error;
+            if (!table.TakeBox(box.Type(), payload, static_cast<size_t>(box.PayloadLength()),
+                               error))
+                Damaged(error);
+        },
+        [this](const std::string& why) { Damaged(why); });
+}
+
 void TM4aFile::Finish() {
     if (!hasMovieHeader_)
         Damaged("it has no movie header");
-    const TMp4TimeFields* times = &movieHeader_.Times;
-    if (times->TimeScale == 0)
+    // Boxes cut off at the file's end leave no way to find the audio.
+    if (overran_ && !hasSamples_)
+        Damaged("a box runs past the end of the file");
+    TMp4TimeFields chosen = movieHeader_.Times;
+    if (chosen.TimeScale == 0)
         Damaged("the movie's time scale is 0");
     // A movie written in fragments leaves its own duration 0 or unknown; the sound
     // track may still know it.
-    if ((times->Duration == 0 || !times->DurationKnown()) && hasSoundTrack_ &&
+    if ((chosen.Duration == 0 || !chosen.DurationKnown()) && hasSoundTrack_ &&
         soundHeader_.Times.TimeScale != 0)
-        times = &soundHeader_.Times;
-    if (times->Duration == 0 || !times->DurationKnown())
+        chosen = soundHeader_.Times;
+    const bool headerKnown = chosen.Duration != 0 && chosen.DurationKnown();
+    // The samples the file holds play no longer than their durations add up to; a
+    // header that says more describes bytes the file does not have.
+    if (hasSamples_ && soundHeader_.Times.TimeScale != 0) {
+        const uint32_t scale = soundHeader_.Times.TimeScale;
+        const long double counted = static_cast<long double>(inside_.Duration) / scale;
+        if (!headerKnown ||
+            counted < static_cast<long double>(chosen.Duration) / chosen.TimeScale) {
+            chosen.TimeScale = scale;
+            chosen.Duration = inside_.Duration;
+        }
+        if (inside_.Duration > 0) {
+            const long double kbps = inside_.Bytes * 8.0L / (counted * 1000.0L);
+            audioBitrateKbps_ = kbps >= std::numeric_limits<int32_t>::max()
+                                    ? std::numeric_limits<int32_t>::max()
+                                    : static_cast<int32_t>(kbps + 0.5L);
+        }
+    } else if (!headerKnown) {
         return;
+    }
+    if (chosen.Duration == 0 || !chosen.DurationKnown())
+        return;
+    const TMp4TimeFields* times = &chosen;
     uint64_t seconds = times->Duration / times->TimeScale;
     uint64_t rest = times->Duration % times->TimeScale;
     if (rest >= times->TimeScale - rest)
@@ -196,6 +267,15 @@ void TM4aFile::Finish() {
     lengthSeconds_ = static_cast<int32_t>(seconds);
     lengthMilliseconds_ = static_cast<int64_t>(times->Duration / times->TimeScale * 1000 +
                                                rest * 1000 / times->TimeScale);
+}
+
+int32_t TM4aFile::RowBitrateKbps(int64_t fileBytes) const {
+    if (audioBitrateKbps_ > 0)
+        return audioBitrateKbps_;
+    if (lengthSeconds_ <= 0)
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>((fileBytes / 1024) * 8 / lengthSeconds_,
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 void TM4aFile::Damaged(const std::string& why) const {

@@ -1,16 +1,27 @@
 // Reads the playing time of an M4A (MP4) file from its own boxes: the movie header,
-// or the sound track's media header when the movie gives no duration. Every size is
-// checked against the bytes that remain, so a damaged file raises ECodecGateError
-// with a clear message instead of reading past its end.
+// or the sound track's media header when the movie gives no duration, and no more than
+// the sound samples whose bytes the file holds (a cut or partly downloaded file plays
+// only those). A box that claims more than its container holds is read as reaching
+// the container's end, as players do. Every read is checked against the bytes that
+// remain, so a damaged file raises ECodecGateError with a clear message instead of
+// reading past its end; a file that is no MP4 at all raises ENotM4aFile (ERawAacFile
+// for raw AAC).
 #pragma once
 
+#include "CodecGate.h"
 #include "Mp4HandlerBox.h"
 #include "Mp4MediaHeader.h"
 #include "Mp4MovieHeader.h"
+#include "Mp4SampleTable.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+BV_DECLARE_EXCEPTION(ENotM4aFile, ECodecGateError);
+// Raw AAC frames (ADTS) under an M4A name: audio, but not in the container the phone
+// plays.
+BV_DECLARE_EXCEPTION(ERawAacFile, ENotM4aFile);
 
 class TM4aFile {
 public:
@@ -26,6 +37,12 @@ public:
     // The same, in milliseconds (truncated); 0 when unknown.
     int64_t LengthMilliseconds() const { return lengthMilliseconds_; }
     bool HasSoundTrack() const { return hasSoundTrack_; }
+    // Kbit/s of the sound samples the file holds, over the time they play, rounded; 0
+    // when the file has no sample table to tell.
+    int32_t AudioBitrateKbps() const { return audioBitrateKbps_; }
+    // The bitrate a track row lists: the audio's where the sample table tells it, else
+    // the file's size over its playing time (in units of 1024 bytes); 0 without a time.
+    int32_t RowBitrateKbps(int64_t fileBytes) const;
 
 private:
     // Reads exactly length bytes at offset, or returns false.
@@ -33,6 +50,7 @@ private:
     void Load(uint64_t size, const TReadAt& readAt, const std::string& name);
     void ParseMovie(const uint8_t* data, size_t length);
     void ParseTrack(const uint8_t* data, size_t length);
+    void ReadSampleTable(const uint8_t* data, size_t length, TMp4SampleTable& table);
     void Finish();
     [[noreturn]] void Damaged(const std::string& why) const;
 
@@ -43,4 +61,10 @@ private:
     TMp4MediaHeader soundHeader_;
     int32_t lengthSeconds_ = 0;
     int64_t lengthMilliseconds_ = 0;
+    int32_t audioBitrateKbps_ = 0;
+    uint64_t fileSize_ = 0;
+    // A box claimed more than its container: the file is cut, or its writer erred.
+    bool overran_ = false;
+    bool hasSamples_ = false;
+    TMp4SampleTable::TInside inside_;
 };

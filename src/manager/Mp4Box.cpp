@@ -25,6 +25,7 @@ bool TMp4BoxHeader::Parse(const uint8_t* data, size_t available, uint64_t roomLe
     boxSize_ = 0;
     headerLength_ = 0;
     error_.clear();
+    overruns_ = false;
     if (available < ShortLength || roomLeft < ShortLength) {
         error_ = "box header cut short";
         return false;
@@ -49,8 +50,8 @@ bool TMp4BoxHeader::Parse(const uint8_t* data, size_t available, uint64_t roomLe
         return false;
     }
     if (boxSize_ > roomLeft) {
-        error_ = "box '" + type_ + "' runs past the end of its container";
-        return false;
+        boxSize_ = roomLeft;
+        overruns_ = true;
     }
     return true;
 }

@@ -13,8 +13,9 @@ public:
 
     // Reads a header from the first bytes of data. RoomLeft is the number of bytes the
     // enclosing box (or the file) still holds from the header's start; a size of 0 means
-    // "up to the end" and takes it. Returns false when the bytes do not form a header
-    // that fits; Error() then tells why.
+    // "up to the end" and takes it. A size past roomLeft is read as reaching the end
+    // too, as players read a box whose writer got its size wrong; Overruns() tells.
+    // Returns false when the bytes do not form a header; Error() then tells why.
     bool Parse(const uint8_t* data, size_t available, uint64_t roomLeft);
 
     // The header of a box with the given payload length, short form when it fits.
@@ -26,6 +27,8 @@ public:
     size_t HeaderLength() const { return headerLength_; }
     uint64_t PayloadLength() const { return boxSize_ - headerLength_; }
     const std::string& Error() const { return error_; }
+    // The size in the file claimed more than its container holds.
+    bool Overruns() const { return overruns_; }
     // A type made of printable characters, as every real box type is.
     bool HasPrintableType() const;
 
@@ -34,6 +37,7 @@ private:
     uint64_t boxSize_ = 0;
     size_t headerLength_ = 0;
     std::string error_;
+    bool overruns_ = false;
 };
 
 // Big-endian reads and writes shared by the box classes.

@@ -132,6 +132,8 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
                 break;
             got += static_cast<size_t>(n);
         }
+        if (options.Block && got > 0)
+            options.Block(reinterpret_cast<const uint8_t*>(buffer.data()), got);
         for (size_t done = 0; done < got;) {
             ssize_t n = write(out.Get(), buffer.data() + done, got - done);
             if (n < 0 && errno == EINTR)

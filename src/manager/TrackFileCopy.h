@@ -17,6 +17,9 @@
 struct TFileCopyOptions {
     // Percent done after every block, 0 to 100.
     std::function<void(int percent)> Progress;
+    // Sees every block of the source as it is copied, in order, so a look at the bytes
+    // (the walk over an MP3's frames) costs no second read of the file.
+    std::function<void(const uint8_t* data, size_t size)> Block;
     // The run's stop flag, checked after every block; when non-zero the copy stops there.
     const std::atomic<uint8_t>* Cancel = nullptr;
     // The destination's folder is opened from its drive's root without following a

@@ -696,14 +696,15 @@ public:
     // The commands that a run refuses (the card commands and the commands that change
     // the track list or the playlists), for the windows to grey their controls.
     static const std::vector<TCommand>& CommandsHeldWhileBusy();
-    // Whether a command may run now.
-    bool CommandEnabled(TCommand command) const;
     // Stops what runs on the card and waits, at most timeoutMs, for the workers and
     // the encoder to end. Returns what did not end ("the copy worker", ...), empty
     // when everything did.
     std::vector<std::string> StopAndWaitForWorkers(int timeoutMs = 10000);
     // Shows the refusal when busy; true then.
     bool RefuseWhileBusy();
+    // The one writer of the phone drive, for the selector's choice and a detected card: a
+    // run keeps the drive it started on, so while one runs the drive stays (false).
+    bool SetPhoneDrive(char letter);
     // Stops a run for closing, says what did not end within the wait.
     void StopForClose();
 

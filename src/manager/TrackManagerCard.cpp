@@ -86,26 +86,28 @@ std::shared_ptr<TCardReadJob> LockedCardJob(TTrackManager& m, TTrackManager::TRu
 
 // ---- Commands --------------------------------------------------------------------
 
-void TTrackManager::ReadiTuneDB1Click() {
+namespace {
+
+// "Read iTunesDB" and "Scan" start alike; only the kind of run differs.
+void StartCardRead(TTrackManager& m, TTrackManager::TRunKind kind) {
     BV_ASSERT_GUI_THREAD();
-    if (RefuseWhileBusy() || FloppyGuard(*this))
+    if (m.RefuseWhileBusy() || FloppyGuard(m))
         return;
-    auto job = LockedCardJob(*this, TRunKind::Read);
+    auto job = LockedCardJob(m, kind);
     if (!job)
         return;
-    btnResetProgClick();
-    TCardReadJob::Start(*this, std::move(job));
+    m.btnResetProgClick();
+    TCardReadJob::Start(m, std::move(job));
+}
+
+} // namespace
+
+void TTrackManager::ReadiTuneDB1Click() {
+    StartCardRead(*this, TRunKind::Read);
 }
 
 void TTrackManager::btnScanClick() {
-    BV_ASSERT_GUI_THREAD();
-    if (RefuseWhileBusy() || FloppyGuard(*this))
-        return;
-    auto job = LockedCardJob(*this, TRunKind::Scan);
-    if (!job)
-        return;
-    btnResetProgClick();
-    TCardReadJob::Start(*this, std::move(job));
+    StartCardRead(*this, TRunKind::Scan);
 }
 
 void TTrackManager::Checkforbadfiles1Click() {

@@ -76,13 +76,14 @@ void TTrackManager::TransFlashTimerTimer() {
                 static_cast<char>(std::toupper(static_cast<unsigned char>(disk('0'))));
             // The system drive is never taken for the phone's; a letter the selector
             // cannot list is said, not replaced by whatever drive it shows.
-            if (letter >= 'A' && letter <= 'Z' && letter != Model.PhoneDrive) {
+            // A run keeps its drive: a card found meanwhile is taken on a tick after it.
+            if (letter >= 'A' && letter <= 'Z' && letter != Model.PhoneDrive && !IsBusy()) {
                 if (IsSystemDrive(letter)) {
                     if (st.RefusedDetected != letter)
                         Log.AddLog(Messages.Fmt("card_system_drive", {std::string(1, letter)}));
                     st.RefusedDetected = letter;
                 } else if (ui_.SelectPhoneDrive(letter)) {
-                    Model.PhoneDrive = letter;
+                    SetPhoneDrive(letter);
                     st.RefusedDetected = 0;
                 } else {
                     if (st.RefusedDetected != letter)
@@ -105,4 +106,12 @@ void TTrackManager::TransFlashTimerTimer() {
         // Shown once: further ticks are held off while the box is open.
         ui_.ShowWarning(e.Message());
     }
+}
+
+bool TTrackManager::SetPhoneDrive(char letter) {
+    BV_ASSERT_GUI_THREAD();
+    if (IsBusy())
+        return false;
+    Model.PhoneDrive = letter;
+    return true;
 }

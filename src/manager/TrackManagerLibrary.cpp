@@ -3,6 +3,7 @@
 #include "TrackManager.h"
 
 #include "Files.h"
+#include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "TextCodec.h"
 #include "TrackTableRows.h"

@@ -256,15 +256,6 @@ const std::vector<TCommand>& TTrackManager::CommandsHeldWhileBusy() {
     return commands;
 }
 
-bool TTrackManager::CommandEnabled(TCommand command) const {
-    if (command == TCommand::btnCancelClick)
-        return IsBusy();
-    if (!IsBusy())
-        return true;
-    const auto& held = CommandsHeldWhileBusy();
-    return std::find(held.begin(), held.end(), command) == held.end();
-}
-
 // ---- Stop and closing ------------------------------------------------------------------
 
 void TTrackManager::btnCancelClick() {

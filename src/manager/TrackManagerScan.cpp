@@ -4,6 +4,7 @@
 #include "CardReadJob.h"
 
 #include "Files.h"
+#include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 

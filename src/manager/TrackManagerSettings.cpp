@@ -3,6 +3,7 @@
 #include "TrackManager.h"
 
 #include "Files.h"
+#include "FolderSearch.h"
 #include "IniFiles.h"
 #include "iTunesDB.h"
 

@@ -7,6 +7,7 @@
 #include "BvReadStream.h"
 #include "CodecGate.h"
 #include "Files.h"
+#include "M4aFile.h"
 #include "RtFileUtils.h"
 #include "iTunesDB.h"
 
@@ -131,19 +132,27 @@ TTrackRowSnapshot TTrackManager::BuildM4aRow(const std::string& fileName, bool f
     // Raises for a file that is gone, which the caller skips.
     const int64_t bytes = GetSizeOfFile(fileName);
     int64_t seconds = 0;
+    int64_t bitrate = 0;
     try {
         std::string quoted(1, '"');
         quoted.append(fileName).push_back('"');
-        seconds = CodecGate::gettime(quoted);
+        const TM4aFile file = CodecGate::readm4a(quoted);
+        seconds = file.LengthSeconds();
+        bitrate = file.RowBitrateKbps(bytes);
+    } catch (const ERawAacFile&) {
+        // Raw AAC under an .m4a name: the phone would get a file it cannot play, listed
+        // at no length. Refused, and the message says what the file is.
+        throw;
     } catch (const Exception&) {
         // A damaged file keeps its row, without a playing time.
         seconds = 0;
+        bitrate = 0;
     }
     row.Time = TimeText(seconds);
     row.Size = IntToStr(bytes);
     row.FileName = fileName;
     // The library keeps no bitrate for M4A files; a file without a time gets none.
-    row.BitRate = IntToStr(forMediaDB || seconds <= 0 ? 0 : (bytes / 1024) * 8 / seconds);
+    row.BitRate = IntToStr(forMediaDB || seconds <= 0 ? 0 : bitrate);
     return row;
 }
 

@@ -27,6 +27,8 @@ void RegisterUpdateMessages(TManagerMessages& m) {
     m.Register(NotAllEncodedName, "%s of %s files could not be encoded.");
     m.Register(NoLongerMusicName, "%s changed since it was added and is no readable MP3 or "
                                   "M4A file any more; it was left out.");
+    m.Register(NoAudioFramesName,
+               "%s holds no MPEG audio frame that a player could play; it was left out.");
     m.Register("not_audio", "The encoder's output is no audio: %s");
     m.Register("upload_path_chars",
                "\"%s\" cannot be the upload folder: names on a memory card cannot hold "

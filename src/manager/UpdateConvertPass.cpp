@@ -31,6 +31,8 @@ struct TEncoded {
     std::string Output; // the file to put on the card
     std::string Dest;   // where on the card
     bool AsIs = false;  // the source itself, which could not be re-encoded
+    // What the encoded file plays, which is what its row lists; -1 when not measured.
+    int64_t OutputMs = -1;
 };
 
 // The pass's own account and its working files.
@@ -127,6 +129,7 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
         // An encoder keeps the length within a frame or two; far less is an encoding of
         // damaged audio, however the encoder ended.
         const int64_t outputMs = std::max<int64_t>(0, PlayingTimeMs(encoded.Output));
+        encoded.OutputMs = outputMs;
         sourceDamaged = sourceMs - outputMs > std::max<int64_t>(1000, sourceMs / 10);
         if (sourceDamaged)
             throw EBvException(
@@ -261,11 +264,13 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         return Fail(CardAbsentText);
     // A file copied as it is keeps the bitrate it has.
     const std::string bitRate = encoded.AsIs ? std::string() : Cv.BitrateText;
-    // A source that changed since it was added has another length: the encoded copy on the
-    // card tells it.
+    // The row lists what the encoded file plays, not the source's estimate; a file copied as
+    // it is keeps its length unless its source changed since it was added.
     std::string time;
     TTrackRowSnapshot fresh;
-    if (sourceSize != job.ListedSize && ReadCardFileAgain(dest, fresh))
+    if (!encoded.AsIs && encoded.OutputMs > 0)
+        time = PlayingTimeText(encoded.OutputMs);
+    else if (sourceSize != job.ListedSize && ReadCardFileAgain(dest, fresh))
         time = fresh.Time;
     Job.Runs.Post([serial = job.Serial, dest, bitRate, size, time](TTrackManager& m) {
         const int row = m.Model.RowOfSerial(serial);

@@ -3,6 +3,7 @@
 // longer fits, is passed over and the pass goes on; a card that goes or fails ends it.
 #include "UpdateJob.h"
 
+#include "BvMpegFrameWalk.h"
 #include "Files.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
@@ -40,7 +41,7 @@ struct TCopyPassRun {
     }
     std::vector<const TCopyJob*> NameCopies();
     TCopied CopyOne(const TCopyJob& job);
-    TCopied CopyFile(const TCopyJob& job, int64_t size);
+    TCopied CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk);
     void Described(const TCopyJob& job, int64_t size, const TTrackRowSnapshot& fresh);
 };
 
@@ -121,7 +122,11 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
         return PassOver({});
     }
     Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
-    const TCopied copied = CopyFile(job, size);
+    // An MP3's frames are walked in the bytes the copy reads: its header may promise more
+    // audio than the file holds.
+    TBvMpegFrameWalk walk;
+    const bool mp3 = LowerCase(ExtractFileExt(job.Source)) == ".mp3";
+    const TCopied copied = CopyFile(job, size, mp3 ? &walk : nullptr);
     if (copied != TCopied::Done)
         return copied;
     // The row describes the file on the card: a source that grew or shrank since it was
@@ -132,6 +137,15 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
         ContainedDeleteFile(job.Dest);
         return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
     }
+    // Not one frame of audio: the phone would list a track that plays nothing.
+    if (mp3 && walk.Frames() == 0 && !walk.SawFreeFormat()) {
+        ContainedDeleteFile(job.Dest);
+        return PassOver(Msg.Fmt(NoAudioFramesName, {job.Source}));
+    }
+    if (mp3 && walk.Frames() > 0) {
+        fresh.Size = IntToStr(size);
+        fresh.Time = PlayingTimeText(walk.Milliseconds());
+    }
     Job.Runs.PostLog(job.Dest + Msg.Text(MessageName::SuccessfullyCopied));
     Described(job, size, fresh);
     Job.Runs.PostProgress(TProgressBarId::All, 100);
@@ -139,7 +153,7 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
 }
 
 // The copy itself, with the space reserved for it; Done once the card holds the whole file.
-TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size) {
+TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk) {
     TFileCopyOptions options;
     options.Cancel = &Job.Runs.Cancel;
     options.StayOnDrive = true;
@@ -151,6 +165,8 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size) {
             Job.Runs.AfterFirstCopyBlock();
         }
     };
+    if (walk)
+        options.Block = [walk](const uint8_t* data, size_t n) { walk->Feed(data, n); };
     TFileCopyResult result = TFileCopyResult::Completed;
     std::string error;
     bool linkRefused = false;
@@ -197,9 +213,10 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size) {
     return TCopied::Done;
 }
 
-// The row points at its card file, with the figures read again when the source changed.
+// The row points at its card file, with the figures read again when the source changed or
+// the frames were counted.
 void TCopyPassRun::Described(const TCopyJob& job, int64_t size, const TTrackRowSnapshot& fresh) {
-    if (size == job.ListedSize) {
+    if (size == job.ListedSize && fresh.Time.empty()) {
         PointRowAt(Job.Runs, job.Serial, job.Dest);
         return;
     }
@@ -211,7 +228,8 @@ void TCopyPassRun::Described(const TCopyJob& job, int64_t size, const TTrackRowS
         TrackColumn(t, TTrackColumn::FileName).Put(row, dest);
         TrackColumn(t, TTrackColumn::Size).Put(row, fresh.Size);
         TrackColumn(t, TTrackColumn::Time).Put(row, fresh.Time);
-        TrackColumn(t, TTrackColumn::BitRate).Put(row, fresh.BitRate);
+        if (!fresh.BitRate.empty())
+            TrackColumn(t, TTrackColumn::BitRate).Put(row, fresh.BitRate);
     });
 }
 

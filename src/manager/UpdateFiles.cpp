@@ -8,6 +8,7 @@
 #include "CodecGate.h"
 #include "DatabaseInspector.h"
 #include "Files.h"
+#include "M4aFile.h"
 #include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
@@ -33,7 +34,8 @@ bool SameFileThere(const std::string& source, const std::string& dest) {
     }
 }
 
-int CardTracksTheListLacks(TTrackModel& model, char drive) {
+int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
+                           const std::set<std::string>& uploadNames) {
     const std::string db = DriveText(drive) + std::string(iTunesDBFile);
     if (!FileExists(db))
         return 0;
@@ -51,9 +53,15 @@ int CardTracksTheListLacks(TTrackModel& model, char drive) {
     }
     int lacking = 0;
     const TStringList& files = temp.StringsByName("FileName");
-    for (int i = 0; i < files.Count(); ++i)
-        if (!listed.Contains(files[i]) && FileExists(files[i]))
+    const std::string folderKey = AnsiUpperCase(uploadFolder);
+    for (int i = 0; i < files.Count(); ++i) {
+        const std::string& f = files[i];
+        if (listed.Contains(f) || (AnsiUpperCase(ExtractFilePath(f)) == folderKey &&
+                                   uploadNames.count(AnsiUpperCase(ExtractFileName(f))) > 0))
+            continue;
+        if (FileExists(f))
             ++lacking;
+    }
     return lacking;
 }
 
@@ -145,12 +153,13 @@ bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row) {
     try {
         if (LowerCase(ExtractFileExt(cardFile)) == ".m4a") {
             const int64_t bytes = GetSizeOfFile(cardFile);
-            const int64_t seconds = CodecGate::gettime("\"" + cardFile + "\"");
-            if (seconds <= 0)
+            const TM4aFile file = CodecGate::readm4a("\"" + cardFile + "\"");
+            // A file under a second long still plays: it is timed in milliseconds.
+            if (file.LengthMilliseconds() <= 0)
                 return false;
             row.Size = IntToStr(bytes);
-            row.Time = timeText(seconds);
-            row.BitRate = IntToStr((bytes / 1024) * 8 / seconds);
+            row.Time = PlayingTimeText(file.LengthMilliseconds());
+            row.BitRate = IntToStr(file.RowBitrateKbps(bytes));
             return true;
         }
         const std::unique_ptr<TBvReadStream> file = OpenTagFile(cardFile);
@@ -166,6 +175,14 @@ bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row) {
     } catch (const Exception&) {
         return false;
     }
+}
+
+std::string PlayingTimeText(int64_t milliseconds) {
+    // Whole seconds, rounded; a track that plays at all is listed at one second at least.
+    int64_t seconds = (std::max<int64_t>(0, milliseconds) + 500) / 1000;
+    if (seconds == 0 && milliseconds > 0)
+        seconds = 1;
+    return IntToStr(seconds / 60) + ":" + IntToStr(seconds % 60);
 }
 
 int64_t PlayingTimeMs(const std::string& file) {

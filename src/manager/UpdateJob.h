@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,7 @@ inline constexpr std::string_view NoLongerMusicName = "no_longer_music";
 inline constexpr std::string_view EncoderExitName = "encoder_exit";
 inline constexpr std::string_view EncodedTooShortName = "encoded_too_short";
 inline constexpr std::string_view CopiedAsIsName = "copied_as_is";
+inline constexpr std::string_view NoAudioFramesName = "no_audio_frames";
 } // namespace UpdateMessage
 
 // ---- What the passes read of the files (UpdateFiles.cpp) ---------------------------------
@@ -214,8 +216,11 @@ int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFo
 
 // How many tracks the card's database lists whose files lie on the card but which the
 // track list does not hold: what writing the list's database would drop from the phone's
-// list. A database that cannot be read lists none the phone could keep.
-int CardTracksTheListLacks(TTrackModel& model, char drive);
+// list. A card file in the upload folder under a name a row of the list would be uploaded
+// as (upper case in `uploadNames`) is not counted: that row takes it again. A database that
+// cannot be read lists none the phone could keep.
+int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
+                           const std::set<std::string>& uploadNames);
 
 // The card's allocation block: a file takes whole blocks of it.
 int64_t CardBlockSize(char drive);
@@ -228,6 +233,10 @@ bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row);
 // The playing time of an MP3 or M4A file in milliseconds; -1 when it is no readable
 // MP3 or M4A. Runs on a worker: it reads only the file.
 int64_t PlayingTimeMs(const std::string& file);
+
+// The Time column's text for a playing time: whole seconds, rounded, and at least one
+// second for any audio at all.
+std::string PlayingTimeText(int64_t milliseconds);
 
 // Whether a file the encoder wrote is audio: an MP3 begins with an ID3 tag or an MPEG
 // frame and holds at least one frame; a WAV begins as one. Empty when it is; else why not.

@@ -117,7 +117,27 @@ bool TUpdateJob::CardReadOrAsked() {
     TTrackManager& m = Owner;
     if (m.Model.ListReadFromDrive == PhoneDrive)
         return true;
-    if (const int lacking = CardTracksTheListLacks(m.Model, PhoneDrive); lacking > 0) {
+    std::set<std::string> uploadNames;
+    for (int r = 0; r < m.Model.TrackCount(); ++r) {
+        std::string fileName;
+        m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+        if (m.Model.IsOnPhone(fileName))
+            continue;
+        uploadNames.insert(AnsiUpperCase(ExtractFileName(fileName)));
+        if (m.Options.cbRNTO) {
+            try {
+                uploadNames.insert(AnsiUpperCase(MakeUploadName(
+                    m.Options.comboRNTO,
+                    UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]),
+                    m.Options.Label10)));
+            } catch (const Exception&) {
+                // Its own name stands.
+            }
+        }
+    }
+    const std::string uploadFolder = DriveText(PhoneDrive) + m.Model.UploadPath;
+    if (const int lacking = CardTracksTheListLacks(m.Model, PhoneDrive, uploadFolder, uploadNames);
+        lacking > 0) {
         if (!m.Ui().AskYesNo(
                 m.Messages.Fmt("card_not_read", {DriveText(PhoneDrive), IntToStr(lacking)}))) {
             m.Log.AddLog(m.Messages.Text("card_not_read_kept"));

@@ -1,5 +1,6 @@
 #include "Classes.h"
 #include "ScopeExit.h"
+#include "SortedSearch.h"
 
 #include <algorithm>
 #include <numeric>
@@ -308,24 +309,9 @@ void TStringList::SetSorted(bool sorted) {
 }
 
 bool TStringList::Find(std::string_view value, int& index) const {
-    int lo = 0, hi = Count() - 1;
-    bool found = false;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = CompareStrings(items_[static_cast<size_t>(mid)], value);
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0) {
-                found = true;
-                if (Duplicates != TDuplicates::dupAccept)
-                    lo = mid;
-            }
-        }
-    }
-    index = lo;
-    return found;
+    return FindInSorted(
+        Count(), Duplicates == TDuplicates::dupAccept,
+        [&](int i) { return CompareStrings(items_[static_cast<size_t>(i)], value); }, index);
 }
 
 int TStringList::Add(std::string value) {

@@ -3,14 +3,12 @@
 #include "SafeFiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -201,33 +199,6 @@ std::string ModuleFilePath(uintptr_t) {
 
 bool ReadFixedVersionInfo(std::string_view, TVSFixedFileInfo&) {
     return false;
-}
-
-int CreateUniqueFile(const std::string& linuxFolder, std::string_view prefix, unsigned mode,
-                     std::string& linuxPath) {
-    static std::atomic<uint64_t> counter{0};
-    thread_local std::mt19937_64 random{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
-    std::string folder = linuxFolder;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%08x%08x",
-                      static_cast<unsigned>(random() ^ counter.fetch_add(1)),
-                      static_cast<unsigned>(random()));
-        std::string path = folder + std::string(prefix) + suffix;
-        // The kernel applies the process's umask to the mode: nothing here reads or
-        // changes that process-wide setting while other threads create files.
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            linuxPath = std::move(path);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 namespace {

@@ -68,8 +68,3 @@ void AtomicReplaceFile(std::string_view fileName, std::string_view contents);
 // and leaves no temporary file. Only a rename failing part way (which a full card
 // cannot cause: the bytes are already written) can leave the set mixed; it raises.
 void AtomicReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files);
-// Creates a new file with a unique name, prefix + 16 hex digits, in a Linux folder,
-// with mode as open() gives it (the process's umask applies). Returns the descriptor,
-// read-write and closed on exec, and sets linuxPath; -1 with errno on failure.
-int CreateUniqueFile(const std::string& linuxFolder, std::string_view prefix, unsigned mode,
-                     std::string& linuxPath);

@@ -1,5 +1,6 @@
 #include "BvID3FileInfo.h"
 
+#include "BvID3VbriHeader.h"
 #include "RtBits.h"
 
 #include <algorithm>
@@ -161,6 +162,7 @@ int64_t FindFirstFrame(TBvReadStream& stream, int64_t startOffset, int64_t audio
 }
 
 void TBvID3FileInfo::ResetFileInfo() {
+    cutAverage_ = 0;
     AudioByteCount = 0;
     BitrateKbps = 0;
     HeaderBits = 0;
@@ -210,10 +212,18 @@ void TBvID3FileInfo::ReadVbrHeader(const uint8_t* h) {
         offset = ChannelModeCode == 3 ? 21 : 36;
     else
         offset = ChannelModeCode == 3 ? 13 : 21;
-    // The copy is 52 bytes: 4 signature, 4 flags and two words fit after offset 36.
+    // The copy holds the signature, the flags and two words after offset 36.
     const uint8_t* p = h + offset;
-    if (std::memcmp(p, "Xing", 4) != 0 && std::memcmp(p, "Info", 4) != 0)
+    if (std::memcmp(p, "Xing", 4) != 0 && std::memcmp(p, "Info", 4) != 0) {
+        // The other encoders' header gives the same two counts at a fixed place.
+        TBvVbriHeader vbri;
+        if (!vbri.Read(h, HeaderCopySize))
+            return;
+        IsVariableRate = true;
+        FrameTotal = int32_t(vbri.FrameCount);
+        AudioByteCount = std::max<int64_t>(0, int32_t(vbri.ByteCount));
         return;
+    }
     IsVariableRate = true;
     const uint32_t flags = ReadBE32(p + 4);
     p += 8;
@@ -226,24 +236,41 @@ void TBvID3FileInfo::ReadVbrHeader(const uint8_t* h) {
         AudioByteCount = std::max<int64_t>(0, int32_t(ReadBE32(p)));
 }
 
+namespace {
+
+// Layer III of MPEG-2 and 2.5 holds half the samples of the other frames, so the same
+// bytes per frame stand for twice the bitrate; Layers I and II keep their sample count.
+bool HalfSamples(uint8_t versionCode, uint8_t layerCode) {
+    return (versionCode == 2 || versionCode == 0) && layerCode == 1;
+}
+
+} // namespace
+
 // A VBR header is written once by the encoder and not kept up to date by tools
-// that cut or join files; counts that the file cannot hold, or that give an
-// average bitrate no frame of this kind can have, are damage. The file's own
-// audio bytes and the first frame's bitrate then give the estimate.
+// that cut or join files. Counts that give an average bitrate no frame of this kind
+// can have are damage: the file's own audio bytes and the first frame's bitrate then
+// give the estimate. Counts of more bytes than the file holds are a cut (or partly
+// downloaded) file: its frames are still of the header's average length, so that
+// average, applied to the bytes the file holds, gives what it plays.
 void TBvID3FileInfo::DropImplausibleVbrCounts(bool trailer, int64_t firstFrameLength) {
     if (!IsVariableRate)
         return;
     const int64_t held = FileByteSize - FirstFrameOffset;
+    const int64_t heldAudio = held - (trailer ? 128 : 0);
     // The counted bytes hold at least the frame that carries the count.
-    bool plausible = AudioByteCount <= held &&
-                     (AudioByteCount == 0 || AudioByteCount >= std::min(held, firstFrameLength));
+    bool plausible = AudioByteCount == 0 || AudioByteCount >= std::min(held, firstFrameLength);
+    // Bytes counted past the file's end are worth their average only with a frame count.
+    const bool cut = AudioByteCount > heldAudio;
+    // A file cut inside the very frame that carries them holds no audio to measure.
+    if (cut && (FrameTotal <= 0 || heldAudio < firstFrameLength))
+        plausible = false;
     if (plausible && FrameTotal != 0) {
-        const int64_t bytes = AudioByteCount > 0 ? AudioByteCount : held - (trailer ? 128 : 0);
+        const int64_t bytes = AudioByteCount > 0 ? AudioByteCount : heldAudio;
         const int32_t* row = BitrateRows[RowOf[MpegVersionCode == 3][LayerCode]];
         double rate = FrameTotal > 0 && SampleRateHz > 0
                           ? SampleRateHz * (double(bytes) / FrameTotal) / Coefficient[LayerCode]
                           : 0;
-        if (MpegVersionCode == 2 || MpegVersionCode == 0)
+        if (HalfSamples(MpegVersionCode, LayerCode))
             rate *= 2;
         // Rounding of the average may pass the table's ends by a fraction.
         plausible = rate >= row[1] - 1 && rate <= row[14] + 1;
@@ -252,6 +279,14 @@ void TBvID3FileInfo::DropImplausibleVbrCounts(bool trailer, int64_t firstFrameLe
         IsVariableRate = false;
         AudioByteCount = 0;
         FrameTotal = 0;
+        return;
+    }
+    if (cut) {
+        const double average = double(AudioByteCount) / FrameTotal;
+        AudioByteCount = std::max<int64_t>(heldAudio, 1);
+        FrameTotal = std::max(1, RoundToInt32(double(AudioByteCount) / average));
+        // The average, not the rounded count, gives the length and the bitrate.
+        cutAverage_ = average;
     }
 }
 
@@ -284,12 +319,12 @@ void TBvID3FileInfo::ReadFileInfo(TBvReadStream& stream, int64_t startOffset) {
 void TBvID3FileInfo::CalcLengthAndRate() {
     if (AudioByteCount == 0)
         AudioByteCount = FileByteSize - FirstFrameOffset - (HasV1Trailer ? 128 : 0);
-    const bool mpeg2 = MpegVersionCode == 2 || MpegVersionCode == 0;
+    const bool half = HalfSamples(MpegVersionCode, LayerCode);
     if (AudioByteCount > 0 && FrameTotal > 0) {
-        const double average = double(AudioByteCount) / FrameTotal;
+        const double average = cutAverage_ > 0 ? cutAverage_ : double(AudioByteCount) / FrameTotal;
         FrameByteLength = RoundToInt32(average);
         double rate = SampleRateHz * average / Coefficient[LayerCode];
-        if (mpeg2)
+        if (half)
             rate *= 2;
         // A reserved version or rate leaves no usable rate: no length then.
         if (rate > 0) {
@@ -303,7 +338,7 @@ void TBvID3FileInfo::CalcLengthAndRate() {
         double f = 0;
         if (BitrateKbps != -2 && SampleRateHz > 0) {
             f = Coefficient[LayerCode] * BitrateKbps / SampleRateHz + PaddingByteCount;
-            if (mpeg2)
+            if (half)
                 f /= 2;
         }
         if (f > 0) {

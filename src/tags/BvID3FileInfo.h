@@ -1,5 +1,5 @@
 // What the MPEG audio behind the tag says: where the first frame starts, its
-// header fields, the VBR ("Xing"/"Info") header, and from them the playing
+// header fields, the VBR header ("Xing"/"Info" or "VBRI"), and from them the playing
 // time and the bitrate.
 #pragma once
 
@@ -49,11 +49,15 @@ public:
     int32_t SampleRateHz;
     uint8_t MpegVersionCode;
 
-    static constexpr int HeaderCopySize = 52;
+    // Enough for the frame header and every VBR header's counts in every layout.
+    static constexpr int HeaderCopySize = 56;
 
 private:
     void DecodeFrameHeader(const uint8_t* header);
     void ReadVbrHeader(const uint8_t* header);
     void DropImplausibleVbrCounts(bool trailer, int64_t firstFrameLength);
     void CalcLengthAndRate();
+
+    // The VBR header's average frame length, kept for a file cut short of its counts.
+    double cutAverage_ = 0;
 };

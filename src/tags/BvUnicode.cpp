@@ -3,6 +3,7 @@
 #include "Locales.h"
 #include "RtCriticalSection.h"
 #include "ScopeExit.h"
+#include "SortedSearch.h"
 #include "TextCodec.h"
 
 #include <algorithm>
@@ -591,24 +592,10 @@ int TWideStringList::IndexOf(const WideString& s) const {
 }
 
 bool TWideStringList::Find(const WideString& s, int& index) const {
-    int lo = 0, hi = Count() - 1;
-    bool found = false;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const int c = WideCompareText(items_[size_t(mid)].Text, s, Language());
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0) {
-                found = true;
-                if (Duplicates != TDuplicates::dupAccept)
-                    lo = mid;
-            }
-        }
-    }
-    index = lo;
-    return found;
+    const uint32_t language = Language();
+    return FindInSorted(
+        Count(), Duplicates == TDuplicates::dupAccept,
+        [&](int i) { return WideCompareText(items_[size_t(i)].Text, s, language); }, index);
 }
 
 void TWideStringList::SortItems() {

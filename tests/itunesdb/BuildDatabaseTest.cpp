@@ -342,9 +342,9 @@ TEST(BuildDatabase, OnePassImageEqualsTheRecordsJoined) {
     }
 }
 
-// An update writes the image built in memory that is not cleared first, which may hold
-// what an earlier buffer of the same size left there: it must come out the same as the
-// image built into zeros, but for the items' random bytes.
+// An update writes the image into memory that is not cleared first, which may hold what an
+// earlier buffer left there: every byte is written, so it comes out the same as the image
+// built into zeros, but for the items' random bytes.
 TEST(BuildDatabase, UpdateImageEqualsTheImageBuiltIntoZeros) {
     TDatabaseSnapshot s;
     s.PhoneDrive = 'E';
@@ -357,18 +357,23 @@ TEST(BuildDatabase, UpdateImageEqualsTheImageBuiltIntoZeros) {
     const std::string zeros = BuildDatabase(s);
     const auto items = Find(DatabaseChecker::Check(zeros), "pihm");
     ASSERT_EQ(12u, items.size());
-    for (int round = 0; round < 3; ++round) {
-        {
-            TLargeBuffer leftovers(zeros.size());
-            std::fill_n(leftovers.Data(), leftovers.Size(), '\xAA');
-        }
-        const TLargeBuffer image = BuildDatabaseImage(s);
-        std::string built(image.View());
-        ASSERT_EQ(zeros.size(), built.size());
+    auto withZerosRandom = [&](std::string built) {
         for (const size_t item : items)
             built.replace(item + 22, 2, zeros.substr(item + 22, 2));
-        EXPECT_TRUE(built == zeros);
+        return built;
+    };
+    // Into memory that holds leftovers of every kind.
+    const TDatabaseImageWriter writer(s);
+    ASSERT_EQ(zeros.size(), writer.Size());
+    for (const char leftover : {'\xAA', '\xFF', '\x01'}) {
+        std::string built(writer.Size(), leftover);
+        writer.WriteInto(built.data());
+        EXPECT_TRUE(withZerosRandom(built) == zeros) << int(leftover);
     }
+    // And the whole image at once, as an update builds it.
+    const TLargeBuffer image = BuildDatabaseImage(s);
+    ASSERT_EQ(zeros.size(), image.Size());
+    EXPECT_TRUE(withZerosRandom(std::string(image.View())) == zeros);
 }
 
 // The build reads a row's plain numbers itself: every other form must still be read,

@@ -3,7 +3,10 @@
 #include "OptionsDialogSupport.h"
 #include "UnitAbout.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+
+#include <regex>
 
 #include <unistd.h>
 
@@ -51,14 +54,38 @@ protected:
 
 } // namespace
 
+// The name, the version line, the credits and the links are on the shown box: each inside it,
+// apart from the others, and drawn (its place holds ink of its own colour).
 TEST_F(AboutBoxTest, ShowsTheProgramItsVersionAndCredits) {
-    EXPECT_EQ("About", Box->Caption());
-    EXPECT_EQ("Brisvane", Box->ProductName->Caption());
-    EXPECT_EQ("Version: 0.7.9 beta", Box->Version->Caption());
-    EXPECT_NE(std::string::npos, Box->Credits->Caption().find("Developers:"));
-    EXPECT_NE(std::string::npos,
-              Box->Credits->Caption().find("Tested on Motorola E398=>E1 ROKR phone."));
-    EXPECT_EQ(AboutLinks::ForumTopic, Box->Label4->Caption());
+    Box->Show();
+    PumpEvents(10);
+    const QImage shot = Box->ClientWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double ratio = shot.devicePixelRatio();
+    std::vector<TLabel*> texts = {Box->ProductName, Box->Version, Box->Credits, Box->Label1,
+                                  Box->Label2,      Box->Label3,  Box->Label4};
+    for (TLabel* text : texts) {
+        SCOPED_TRACE(text->Name());
+        EXPECT_TRUE(text->Visible());
+        EXPECT_FALSE(text->Caption().empty());
+        const QRect place(text->Left(), text->Top(), text->Width(), text->Height());
+        EXPECT_TRUE(QRect(0, 0, Box->ClientWidth(), Box->ClientHeight()).contains(place));
+        for (TLabel* other : texts)
+            if (other != text && other != Box->Credits && text != Box->Credits)
+                EXPECT_FALSE(place.intersects(
+                    QRect(other->Left(), other->Top(), other->Width(), other->Height())))
+                    << other->Name();
+        const TColor ink = ColorToRGB(text->Font()->Color());
+        const QRgb inkRgb = qRgb(ink & 0xFF, (ink >> 8) & 0xFF, (ink >> 16) & 0xFF);
+        int inked = 0;
+        for (int y = int(place.top() * ratio); y < int((place.bottom() + 1) * ratio); ++y)
+            for (int x = int(place.left() * ratio); x < int((place.right() + 1) * ratio); ++x)
+                inked += (shot.pixel(x, y) & 0xFFFFFF) == (inkRgb & 0xFFFFFF);
+        EXPECT_GT(inked, 10) << "nothing drawn where the text stands";
+    }
+    // The version line names a version.
+    EXPECT_TRUE(std::regex_search(Box->Version->Caption(), std::regex(R"(\d+\.\d+\.\d+)")))
+        << Box->Version->Caption();
+    Box->Hide();
 }
 
 TEST_F(AboutBoxTest, ThePointerBecomesAHandOverEachLinkOnly) {
@@ -147,6 +174,18 @@ TEST_F(AboutBoxTest, PictureRatio2) {
     }
     const QImage shot = SaveWindowShot(Box, "about_box_ratio2");
     EXPECT_EQ(2 * Box->ClientWidth(), shot.width());
+    // The credits are drawn at the screen's own pixels, not a picture of one pixel per logical
+    // pixel doubled: some two-by-two block in their place is not of one colour.
+    const TLabel* credits = Box->Credits;
+    int mixed = 0;
+    for (int y = 2 * credits->Top(); y + 1 < 2 * (credits->Top() + credits->Height()); y += 2)
+        for (int x = 2 * credits->Left(); x + 1 < 2 * (credits->Left() + credits->Width());
+             x += 2) {
+            const QRgb p = shot.pixel(x, y);
+            mixed += shot.pixel(x + 1, y) != p || shot.pixel(x, y + 1) != p ||
+                     shot.pixel(x + 1, y + 1) != p;
+        }
+    EXPECT_GT(mixed, 0);
     Box->Hide();
 }
 
@@ -164,9 +203,12 @@ TEST_F(AboutBoxTest, TheDesktopOpenerGetsTheAddressAsOneArgument) {
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     const std::string url = "https://forum.example.org/topic?a=1&b='two words'";
     OpenUrl(url);
-    for (int i = 0; i < 500 && !fs::exists(told); ++i)
+    // The opener runs apart from the program; its note is waited for, however loaded the
+    // machine is.
+    QElapsedTimer waited;
+    waited.start();
+    while (ReadFile(told.string()) != "1|" + url && waited.elapsed() < 60000)
         QTest::qWait(10);
-    QTest::qWait(50);
     EXPECT_EQ("1|" + url, ReadFile(told.string()));
 
     // No opener anywhere: one message names the page.

@@ -73,11 +73,7 @@ protected:
     // until the run has ended, however loaded the machine is.
     void PumpUntilIdle() {
         PumpEvents();
-        for (int i = 0; i < 30000 && M().IsBusy(); ++i) {
-            PumpEvents(1);
-            QTest::qWait(1);
-        }
-        PumpEvents();
+        EXPECT_TRUE(WaitIdle()) << "the add did not end";
     }
     void Expand(TBvgGroupBox* box) {
         box->Collapse(false);

@@ -10,8 +10,10 @@
 #include "TrackTableRows.h"
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
 #include <cstdlib>
@@ -170,6 +172,9 @@ protected:
     static std::vector<std::string> Lines(TCustomListBox* box) { return box->Items()->Items(); }
     TSeen See() {
         PumpEvents();
+        // A row that starts a run (the card commands, the dead-file check, an add) is seen
+        // when the run has ended.
+        EXPECT_TRUE(WaitIdle()) << "the run did not end";
         TSeen s;
         s.Tracks = Lines(form->BvPlaylist);
         s.Library = Lines(form->MediaDBList);
@@ -271,6 +276,10 @@ protected:
         QTest::qWait(ms);
         PumpEvents();
     }
+    // Waits until the hint is shown (or gone), at most ten seconds.
+    void WaitForHint(bool shown) {
+        WaitUntil([&] { return form->PanelHint->Visible() == shown; }, 10);
+    }
     // The hint over line 0 of the track view, as a pause of the mouse there shows it.
     void ShowHint() {
         QTest::mouseMove(View(form->BvPlaylist), LineAt(form->BvPlaylist, 0));
@@ -286,9 +295,14 @@ protected:
         QTest::mouseMove(view, start + QPoint(0, 12));
         const QPoint target = view->mapFromGlobal(View(onto)->mapToGlobal(at));
         QTest::mouseMove(view, target);
+        // The pointer's shape over the target, before the button goes up: whether it takes
+        // the drop.
+        const QCursor* shape = QGuiApplication::overrideCursor();
+        dragCursor = shape ? shape->shape() : Qt::ArrowCursor;
         QTest::mouseRelease(view, Qt::LeftButton, {}, target);
         PumpEvents();
     }
+    Qt::CursorShape dragCursor = Qt::ArrowCursor;
     void Enter(TWinControl* c, bool enter) {
         if (enter) {
             QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -484,7 +498,13 @@ protected:
         case TControlEvent::MouseMove:
         case TControlEvent::StartDrag:
         case TControlEvent::EndDrag:
-            if (b.Command == TCommand::PanelHintMouseEnter) {
+            if (b.On == TControlEvent::EndDrag) {
+                // Line 1 dragged out and let go where nothing takes it: the speed bar's
+                // empty end.
+                OpenBoxOf(control);
+                DragLine(static_cast<TCustomListBox*>(control), 1, w.BvSpeedBar1,
+                         QPoint(w.BvSpeedBar1->Width() - 4, w.BvSpeedBar1->Height() / 2));
+            } else if (b.Command == TCommand::PanelHintMouseEnter) {
                 // The hint shows; the mouse moves on it; then its hide delay is short, so a
                 // hint nothing keeps goes.
                 ShowHint();
@@ -501,7 +521,7 @@ protected:
                 Wait();
             } else if (b.Command == TCommand::BvPlaylistGLMouseMove) {
                 QTest::mouseMove(View(w.BvPlaylist), LineAt(w.BvPlaylist, 1));
-                Wait();
+                WaitForHint(true);
             } else if (control == w.BvPlaylist) {
                 // Line 1 onto "Road".
                 OpenBoxOf(w.ListBoxPlayLists);
@@ -532,7 +552,7 @@ protected:
                 // The mouse comes in from elsewhere: its first move over the view is its entry.
                 Enter(w.BvPlaylist, false);
                 QTest::mouseMove(View(w.BvPlaylist), LineAt(w.BvPlaylist, 0));
-                Wait();
+                WaitForHint(true);
                 break;
             }
             // The hint shows and stays; the mouse comes or goes; then the hint's hide delay
@@ -543,7 +563,12 @@ protected:
             Enter(control, enter);
             M().TimerAfterShow.Interval = 20;
             w.TimerAfterShow->SetInterval(20);
-            Wait();
+            // A hint kept by the mouse stays past the delay; one left goes once the delay's
+            // timer has had its turn, however late a loaded machine gives it.
+            if (enter)
+                Wait();
+            else
+                WaitForHint(false);
             break;
         }
         default:
@@ -758,10 +783,19 @@ protected:
         case C::Copytotracklist1Click:
             EXPECT_EQ(now.Tracks.size(), 4u);
             break;
+        case C::ListEndDrag:
+            // Let go where nothing takes it: nothing lands, nothing leaves, and the drag
+            // carries no lines into the next one.
+            EXPECT_EQ(now.Tracks, was.Tracks);
+            EXPECT_EQ(now.Deleted, was.Deleted);
+            EXPECT_EQ(now.Library, was.Library);
+            roadHolds(1);
+            EXPECT_EQ(m.Drag.Source, TDragSource::None);
+            EXPECT_TRUE(m.Drag.Lines.empty());
+            break;
         case C::ListMouseDown:
         case C::ListMouseMove:
         case C::ListStartDrag:
-        case C::ListEndDrag:
             if (b.Control == w.BvPlaylist) {
                 roadHolds(2);
             } else {
@@ -773,7 +807,8 @@ protected:
             break;
         case C::MediaDBListDragOver:
         case C::DeletedListDragOver:
-            // Refused: nothing lands, nothing leaves.
+            // Refused: the pointer says so over the list, nothing lands, nothing leaves.
+            EXPECT_EQ(dragCursor, Qt::ForbiddenCursor);
             EXPECT_EQ(now.Library, was.Library);
             EXPECT_EQ(now.Deleted, was.Deleted);
             EXPECT_EQ(now.Tracks, was.Tracks);
@@ -1048,14 +1083,7 @@ TEST_F(MainCommandMapTest, ExpandingOneBoxCollapsesTheOthersOfTheColumn) {
 TEST_F(MainCommandMapTest, ABoxOpenedForARunClosesTheOthersAsAClickDoes) {
     std::filesystem::create_directories(folder.File("no-card"));
     Start();
-    auto idle = [&] {
-        for (int i = 0; i < 2000 && form->Manager->IsBusy(); ++i) {
-            PumpEvents(1);
-            QTest::qWait(5);
-        }
-        PumpEvents();
-        return !form->Manager->IsBusy();
-    };
+    auto idle = [&] { return WaitIdle(); };
     ClickCaption(form->BvGroupStat);
     ASSERT_EQ("-----+-", BoxStates());
     ChooseFromMenuBar(form->Checkforbadfiles1);

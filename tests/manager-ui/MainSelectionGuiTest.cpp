@@ -4,6 +4,7 @@
 // selection read back and named by track, so a command that moves lines is checked by where
 // each track went.
 #include "MainWindowFixture.h"
+#include "TrackManagerRuns.h"
 
 #include "TrackTableRows.h"
 #include "iTunesDB.h"
@@ -200,10 +201,15 @@ const TViewCase kTrackViewCases[] = {
      {},
      10,
      kTracks - 4},
-    {"CopyToPlaylistLeavesTheSelection",
-     [](MainSelection&, TForm1& f) {
+    {"CopyToPlaylistCopiesTheChosenTracksAndLeavesTheSelection",
+     [](MainSelection& t, TForm1& f) {
+         // "Mine" emptied first, so the copy shows in it.
+         t.M().Model.PlaylistTracks[1].Clear();
          f.TrackListMenu->OnPopup(f.TrackListMenu);
          f.CopyToPlaylist1->Items(1)->Click();
+         PumpEvents();
+         EXPECT_EQ((std::vector<std::string>{"2", "3", "4", "8"}),
+                   t.M().Model.PlaylistTracks[1].Items());
      },
      {2, 3, 4, 8},
      10,
@@ -354,7 +360,7 @@ TEST_F(MainSelection, AFolderAddedInPiecesEndsAsOneAddWould) {
     qApp->installEventFilter(&sampler);
     QElapsedTimer waited;
     waited.start();
-    while (M().IsBusy() && waited.elapsed() < 30000)
+    while (M().IsBusy() && waited.elapsed() < 60000)
         QApplication::processEvents();
     qApp->removeEventFilter(&sampler);
     PumpEvents();
@@ -376,10 +382,7 @@ TEST_F(MainSelection, StopEndsAnAddInPiecesWithWhatWasAdded) {
     ASSERT_TRUE(M().IsBusy());
     TControlEventArgs stop;
     form->BindingsOf(TCommand::btnCancelClick).front()->Run(stop);
-    for (int i = 0; i < 3000 && M().IsBusy(); ++i)
-        QTest::qWait(1);
-    PumpEvents();
-    EXPECT_FALSE(M().IsBusy());
+    EXPECT_TRUE(WaitIdle());
     const int added = M().Model.TrackCount();
     EXPECT_GT(added, 0);
     EXPECT_LT(added, 400);
@@ -464,15 +467,6 @@ public:
         s.Top = form->BvPlaylist->TopIndex();
         s.PlaylistChosen = form->ListBoxPlayLists->ItemIndex();
         return s;
-    }
-    // Runs the event loop until the run has ended; true when it did within the time.
-    bool WaitIdle() {
-        QElapsedTimer waited;
-        waited.start();
-        while (M().IsBusy() && waited.elapsed() < 60000)
-            QApplication::processEvents();
-        PumpEvents();
-        return !M().IsBusy();
     }
     size_t LogCount() { return static_cast<size_t>(form->MemoLog->Lines()->Count()); }
 };
@@ -577,16 +571,19 @@ TEST_F(MainSelection, ClosingDuringAnAddInPiecesKeepsEveryAddedTrackListed) {
     ChooseFromMenuBar(form->Adddirectory2, false);
     QElapsedTimer waited;
     waited.start();
-    while (M().IsBusy() && M().Model.TrackCount() == 0 && waited.elapsed() < 30000)
+    while (M().IsBusy() && M().Model.TrackCount() == 0 && waited.elapsed() < 60000)
         QApplication::processEvents();
     ASSERT_TRUE(M().IsBusy()) << "the add ended before the window could be closed";
     ASSERT_LT(M().Model.TrackCount(), kFiles);
     dialogs.Buttons.push_back(IDYES);
+    // The close's wait made long, so a close that waits it out stands apart from one that
+    // ends after the current piece, however loaded the machine is.
+    RunsOf(M()).CloseWaitMs = 120000;
     QElapsedTimer closing;
     closing.start();
     Close();
     // Without the add's pieces running during the wait, the close waited its whole time.
-    EXPECT_LT(closing.elapsed(), 5000);
+    EXPECT_LT(closing.elapsed(), 60000);
     ASSERT_FALSE(dialogs.Requests.empty());
     EXPECT_NE(std::string::npos, dialogs.Requests.back().Text.find("Stop it and close"));
     EXPECT_FALSE(M().IsBusy());

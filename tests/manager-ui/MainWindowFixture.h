@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,24 @@ protected:
     }
 
     TTrackManager& M() { return *form->Manager; }
+    // Turns the event loop until `done` holds, for at most `seconds`; true when it held. A
+    // worker or a piece on a timer ends when a loaded machine lets it, so a test waits for
+    // what it needs to see, never for a set number of turns.
+    template <class Done> static bool WaitUntil(Done done, int seconds = 60) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            PumpEvents(1);
+            QTest::qWait(1);
+        }
+        PumpEvents();
+        return true;
+    }
+    // Waits for the run that is on (an add, an update, a card read or scan) to end.
+    bool WaitIdle(int seconds = 60) {
+        return WaitUntil([this] { return !form->Manager->IsBusy(); }, seconds);
+    }
     // n tracks in the track list and its master playlist, shown in the track view.
     void FillTracks(int n) {
         for (int r = 0; r < n; ++r)

@@ -91,9 +91,7 @@ protected:
         PointAt(LineInWindow(form->BvPlaylist, line));
         PointAt(LineInWindow(form->BvPlaylist, line, 44));
         auto shown = [&] { return form->PanelHint->Visible() && M().Hint.Line == line; };
-        for (int i = 0; i < 200 && !shown(); ++i)
-            Wait(10);
-        ASSERT_TRUE(shown()) << "line " << line;
+        ASSERT_TRUE(WaitUntil(shown)) << "line " << line;
     }
 };
 
@@ -103,7 +101,20 @@ protected:
 // tracklist" takes the lines the user chose and no line a search passed over.
 TEST_F(MainWindowInUse, TheLibrarySearchMovesTheFocusAndKeepsTheChosenLines) {
     Start();
-    FillLibrary({"Intro", "Sea shanty", "Solo", "Song one", "Song two", "Song three", "Outro"});
+    // Each line's file is there, so "Copy to tracklist" adds what it is given.
+    const std::string fixture = std::string(BV_TEST_DATA_DIR) + "/tags/v23_latin1_cbr.mp3";
+    const char* const titles[] = {"Intro",    "Sea shanty", "Solo", "Song one",
+                                  "Song two", "Song three", "Outro"};
+    std::vector<std::string> files;
+    for (int r = 0; r < 7; ++r) {
+        const std::string name = "line" + std::to_string(r) + ".mp3";
+        std::filesystem::copy_file(fixture, folder.File(name));
+        files.push_back(ToWindowsPath(folder.File(name)));
+        AppendTableRow(M().Model.MediaDB, {"Artist", titles[r], "Album", "3:5", "4000000",
+                                           files.back(), "128", std::to_string(r)});
+    }
+    M().RefreshMediaDBList();
+    PumpEvents();
     ClickCaption(form->BvGroupMediaDB);
     TBvPlaylist* list = form->MediaDBList;
     ASSERT_EQ(7, list->Items()->Count());
@@ -131,10 +142,12 @@ TEST_F(MainWindowInUse, TheLibrarySearchMovesTheFocusAndKeepsTheChosenLines) {
     EXPECT_EQ((std::vector<int>{0, 6}), list->SelectedLines());
     Save("main_window_library_search");
 
-    // Copy to tracklist takes the two chosen lines (their files are missing, so nothing is
-    // added, but the command reads exactly those lines).
-    form->ReadSelections();
-    EXPECT_EQ((std::vector<int>{0, 6}), M().MediaDBList.SelectedLines());
+    // Copy to tracklist takes the two chosen lines, none of those the search passed over.
+    form->Copytotracklist1->Click();
+    PumpEvents();
+    EXPECT_EQ(dialogs.Messages(), 0);
+    EXPECT_EQ((std::vector<std::string>{files[0], files[6]}),
+              M().Model.TrackListHolder.StringsByName("FileName").Items());
 }
 
 // A library longer than the box: the user chooses two lines near the top, pages down with the

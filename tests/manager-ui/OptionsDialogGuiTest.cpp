@@ -82,6 +82,8 @@ TEST_F(OptionsDialog, EachKindOfControlWritesWhatTheSettingsReadBackAndOkApplies
     ASSERT_TRUE(Manager->DriveComboVisible);
     const std::string lame = folder_ + "/lame";
     WriteFile(lame, "#!/bin/sh\n");
+    // With re-encoding on, OK takes only an encoder that can be run.
+    std::filesystem::permissions(lame, std::filesystem::perms::owner_all);
     TDialogAnswer chosen;
     chosen.Accepted = true;
     chosen.Paths = {lame};
@@ -228,6 +230,52 @@ TEST_F(OptionsDialog, ANumberOutOfRangeRefusesOkNamingTheRange) {
     }
     EXPECT_EQ(160, Manager->Applied.MaxBitrate) << "nothing was applied";
     EXPECT_EQ(3000, Manager->TransFlashTimer.Interval);
+}
+
+// An upload folder with characters a memory card's names cannot hold, and an encoder path
+// that names no program while re-encoding is on, refuse OK with a message naming what is
+// wrong; the dialog stays open on that field and nothing is applied.
+TEST_F(OptionsDialog, UploadFolderAndEncoderTheCardOrTheRunCannotUseRefuseOk) {
+    WriteLanguages();
+    WriteIni(kSettings);
+    Start();
+    TForm2& d = *Dialog;
+    std::filesystem::create_directories(Path("encoders"));
+    const std::string folder = ToWindowsPath(Path("encoders"));
+    const struct {
+        TWinControl* Field;
+        std::string Typed;
+        std::string Message; // a part of it
+    } cases[] = {
+        {d.edUpload, "\\mu*sic\\a<b>|c?\"\\", "(it holds * < > | ? \")"},
+        {d.edUpload, "\\mobile:audio\\", "(it holds :)"},
+        {d.comboConverters, folder, "it is a folder, not a program"},
+        {d.comboConverters, "C:\\no\\such\\encoder", "the file does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        RunOptionsCommand([&] {
+            TypeIntoAnyLine(c.Field, c.Typed.c_str());
+            Requests.clear();
+            Click(d.Button1, QPoint(d.Button1->Width() / 2, d.Button1->Height() / 2));
+            ASSERT_EQ(1u, Requests.size());
+            EXPECT_NE(std::string::npos, Requests[0].Text.find(c.Message)) << Requests[0].Text;
+            EXPECT_TRUE(d.Showing()) << "the dialog stays open";
+        });
+    }
+    EXPECT_EQ("\\music\\", Manager->Model.UploadPath) << "nothing was applied";
+
+    // With re-encoding off, the encoder is not needed and its path is not asked about.
+    RunOptionsCommand([&] {
+        Click(d.cbAutoEncode);
+        TypeIntoAnyLine(d.comboConverters, "C:\\no\\such\\encoder");
+        TypeIntoAnyLine(d.edUpload, "\\Music & Talk (2024)\\");
+        Requests.clear();
+        Click(d.Button1, QPoint(d.Button1->Width() / 2, d.Button1->Height() / 2));
+        EXPECT_TRUE(Requests.empty());
+    });
+    EXPECT_FALSE(d.Showing()) << "OK closes the dialog";
+    EXPECT_EQ("\\Music & Talk (2024)\\", Manager->Model.UploadPath);
 }
 
 // Closing the dialog with its close box drops what was typed and chosen: nothing is applied,

@@ -204,6 +204,21 @@ protected:
         QTest::keyClicks(line, text);
         PumpEvents();
     }
+    // The same for a field whose line is one part of it (a file-name edit with its button).
+    static void TypeIntoAnyLine(TWinControl* control, const char* text) {
+        if (LineOf(control)) {
+            TypeInto(control, text);
+            return;
+        }
+        QLineEdit* line = control->Widget()->findChild<QLineEdit*>();
+        ASSERT_NE(nullptr, line);
+        line->setFocus();
+        PumpEvents();
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, text);
+        PumpEvents();
+    }
     // Chooses an item of a drop-down list with the keyboard, from its first item.
     static void ChooseWithKeys(TWinControl* combo, int downs) {
         combo->SetFocus();

@@ -85,8 +85,12 @@ TEST(TM4aFile, DamagedFilesGiveClearErrors) {
     std::string version2 = v2.Render();
     version2[8] = 2;
     std::string tooSmall = Box("ftyp", "M4A ") + std::string("\0\0\0\4free", 8);
+    TMp4MovieHeader mvhd;
+    mvhd.Times = Times(0, 1000, 1000);
+    // Without a sample table a box cut off at the end leaves no way to the audio.
     std::string overrun =
-        Box("ftyp", "M4A ") + Box("moov", std::string("\0\0\1\0trak", 8) + std::string(16, '\0'));
+        Box("ftyp", "M4A ") +
+        Box("moov", mvhd.Render() + std::string("\0\0\1\0trak", 8) + std::string(16, '\0'));
     struct Case {
         const char* what;
         std::string bytes;
@@ -97,7 +101,7 @@ TEST(TM4aFile, DamagedFilesGiveClearErrors) {
         {"an MP3 file", std::string("ID3\3\0\0\0\0\0\0\xFF\xFB\x90\x64", 14), "not an M4A file"},
         {"no movie box", Box("ftyp", "M4A ") + Box("mdat", "abc"), "it has no movie box"},
         {"box smaller than its header", tooSmall, "smaller than its header"},
-        {"inner box runs past the movie box", overrun, "runs past the end"},
+        {"inner box runs past the movie box", overrun, "a box runs past the end of the file"},
         {"movie header version 2", Box("ftyp", "M4A ") + Box("moov", version2),
          "unknown header version 2"},
         {"movie header cut short", Box("ftyp", "M4A ") + Box("moov", Box("mvhd", "\0\0\0\0abc")),
@@ -119,6 +123,109 @@ TEST(TM4aFile, DamagedFilesGiveClearErrors) {
                 << c.what << ": " << e.Message();
         }
     }
+}
+
+namespace {
+
+std::string U32(uint32_t v) {
+    std::string out;
+    Mp4Bytes::Put32(out, v);
+    return out;
+}
+
+// A sound track of `samples` samples of `size` bytes, each playing one second at a time
+// scale of 1000, in chunks of `perChunk` samples laid end to end from `firstOffset`.
+std::string TabledTrack(uint32_t samples, uint32_t size, uint32_t perChunk, uint32_t firstOffset,
+                        uint64_t headerDuration) {
+    const std::string flags(4, '\0');
+    const std::string stts = Box("stts", flags + U32(1) + U32(samples) + U32(1000));
+    std::string sizes;
+    for (uint32_t i = 0; i < samples; ++i)
+        sizes += U32(size);
+    const std::string stsz = Box("stsz", flags + U32(0) + U32(samples) + sizes);
+    const std::string stsc = Box("stsc", flags + U32(1) + U32(1) + U32(perChunk) + U32(1));
+    const uint32_t chunks = (samples + perChunk - 1) / perChunk;
+    std::string offsets;
+    for (uint32_t c = 0; c < chunks; ++c)
+        offsets += U32(firstOffset + c * perChunk * size);
+    const std::string stco = Box("stco", flags + U32(chunks) + offsets);
+    TMp4MediaHeader mdhd;
+    mdhd.Times = Times(0, 1000, headerDuration);
+    TMp4HandlerBox hdlr;
+    hdlr.HandlerType = "soun";
+    return Box("trak", Box("mdia", mdhd.Render() + hdlr.Render() +
+                                       Box("minf", Box("stbl", stts + stsz + stsc + stco))));
+}
+
+} // namespace
+
+// The length came from the movie header alone: a file cut to half its bytes was listed
+// at its whole length, a piece of an audiobook at 46.9 hours. The samples whose bytes
+// the file holds are what it plays, and their bytes give the bitrate.
+TEST(TM4aFile, PlayingTimeOfTheSamplesTheFileHolds) {
+    const std::string ftyp = Box("ftyp", std::string("M4A \0\0\0\0M4A mp42isom", 20));
+    const uint32_t audioAt = uint32_t(ftyp.size() + 8);
+    const std::string audio(20 * 1000, '\x5A'); // 20 samples of 1,000 bytes
+    auto movieFirst = [&](uint64_t headerMs, const std::string& movieSize = "") {
+        TMp4MovieHeader mvhd;
+        mvhd.Times = Times(0, 1000, headerMs);
+        // The table's offsets count the movie box that comes before the audio.
+        std::string moov = Box("moov", mvhd.Render() + TabledTrack(20, 1000, 4, 0, headerMs));
+        const uint32_t shift = uint32_t(moov.size());
+        moov = Box("moov", mvhd.Render() + TabledTrack(20, 1000, 4, audioAt + shift, headerMs));
+        if (!movieSize.empty())
+            moov.replace(0, 4, movieSize);
+        return ftyp + moov + Box("mdat", audio);
+    };
+    TMp4MovieHeader mvhd;
+    mvhd.Times = Times(0, 1000, 20000);
+    const std::string movieLast =
+        ftyp + Box("mdat", audio) +
+        Box("moov", mvhd.Render() + TabledTrack(20, 1000, 4, audioAt, 20000));
+    const std::string whole = movieFirst(20000);
+    // A track box that claims more than the movie holds, as a broken writer leaves it.
+    std::string trakOverrun = movieLast;
+    trakOverrun.replace(trakOverrun.find("trak") - 4, 4, U32(0xFFFFFF00));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int64_t ms;
+        int32_t kbps;
+    };
+    const Case cases[] = {
+        {"whole file", whole, 20000, 8},
+        {"cut in its ninth sample", whole.substr(0, whole.size() - 11500), 8000, 8},
+        {"cut before its first sample", whole.substr(0, whole.size() - 20000), 0, 0},
+        {"header claims 46.9 hours", movieFirst(168840000).substr(0, whole.size() - 15000), 5000,
+         8},
+        {"header shorter than the samples", movieFirst(12000), 12000, 8},
+        {"movie box claims 0x7FFFFFFF bytes", movieFirst(20000, U32(0x7FFFFFFF)), 20000, 8},
+        {"movie box last claims 0x7FFFFFFF",
+         movieLast.substr(0, movieLast.rfind("moov") - 4) + U32(0x7FFFFFFF) +
+             movieLast.substr(movieLast.rfind("moov")),
+         20000, 8},
+        {"track box claims 0xFFFFFF00 bytes", trakOverrun, 20000, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TM4aFile file;
+        file.LoadFromBytes(c.bytes, "C:\\x.m4a");
+        EXPECT_EQ(file.LengthMilliseconds(), c.ms);
+        EXPECT_EQ(file.LengthSeconds(), int32_t(c.ms / 1000));
+        EXPECT_EQ(file.AudioBitrateKbps(), c.kbps);
+    }
+}
+
+// Raw AAC (ADTS frames) under an .m4a name is no MP4 file, and says what it is.
+TEST(TM4aFile, RawAacIsNotAnM4aFile) {
+    const std::string adts("\xFF\xF1\x50\x80\x02\x1F\xFC\x21\x00\x49", 10);
+    try {
+        LengthOf(adts + std::string(500, '\0'));
+        ADD_FAILURE() << "no error";
+    } catch (const ERawAacFile& e) {
+        EXPECT_NE(std::string::npos, e.Message().find("raw AAC audio (ADTS)")) << e.Message();
+    }
+    EXPECT_THROW(LengthOf(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9)), ENotM4aFile);
 }
 
 TEST(TM4aFile, EveryTruncationIsAnError) {

@@ -2,6 +2,7 @@
 
 #include "AudioFixtures.h"
 #include "CodecGate.h"
+#include "M4aFile.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,8 @@ TEST(TrackManagerAdding, FolderOfMixedAndDamagedFilesIsAddedWhole) {
     r = t.RowOf(truncated);
     ASSERT_GE(r, 0);
     EXPECT_EQ("0:0", t.Field(r, "Time"));
-    EXPECT_EQ("128", t.Field(r, "BitRate"));
+    // The "Info" header's average frame, which counts the header's own frame.
+    EXPECT_EQ("130", t.Field(r, "BitRate"));
     EXPECT_EQ("600", t.Field(r, "Size"));
     // The whole file behind the same broken size field: its real length and bitrate.
     r = t.RowOf(pastEnd);
@@ -172,7 +174,10 @@ TEST(TrackManagerAdding, FolderOfMixedAndDamagedFilesIsAddedWhole) {
     EXPECT_EQ("Band", t.Field(r, "Artist"));
     EXPECT_EQ("Good Song", t.Field(r, "Title"));
     EXPECT_EQ(IntToStr(seconds / 60) + ":" + IntToStr(seconds % 60), t.Field(r, "Time"));
-    EXPECT_EQ(IntToStr((bytes / 1024) * 8 / seconds), t.Field(r, "BitRate"));
+    // The bitrate of the audio samples, not of the whole file with its boxes.
+    const int32_t audioKbps = CodecGate::readm4a(m4a).AudioBitrateKbps();
+    EXPECT_EQ(IntToStr(audioKbps), t.Field(r, "BitRate"));
+    EXPECT_NEAR(double((bytes / 1024) * 8 / seconds), audioKbps, 6);
 
     // A damaged M4A has no playing time, so no bitrate either.
     r = t.RowOf(badM4a);

@@ -52,8 +52,7 @@ struct THeldUpdate {
     }
     void StartAndWaitForTheCopy() {
         T.M().btnUpdateMobileClick();
-        while (!Copying.Done())
-            CheckSynchronize(10);
+        ASSERT_TRUE(WaitFor([&] { return Copying.Done(); }));
     }
     // The state the held commands would change.
     std::string Fingerprint() {
@@ -187,27 +186,30 @@ const std::vector<THeldCommand>& HeldCommands() {
 // ---- The busy guard ----------------------------------------------------------------
 
 TEST(BusyGuard, EveryHeldCommandIsRefusedDuringAnUpdateAndEnabledAfter) {
-    // The table covers the list the windows grey by, and nothing else.
-    std::vector<TCommand> tabled;
-    for (const auto& c : HeldCommands())
-        tabled.push_back(c.Command);
-    EXPECT_EQ(TTrackManager::CommandsHeldWhileBusy(), tabled);
+    // Each command the windows grey during a run, called as its control calls it.
+    std::vector<const THeldCommand*> held;
+    for (TCommand command : TTrackManager::CommandsHeldWhileBusy()) {
+        const auto& table = HeldCommands();
+        const auto it = std::find_if(table.begin(), table.end(),
+                                     [&](const THeldCommand& c) { return c.Command == command; });
+        if (it == table.end())
+            ADD_FAILURE() << "no call for the greyed command " << CommandName(command);
+        else
+            held.push_back(&*it);
+    }
 
     THeldUpdate h;
     TTrackManager& m = h.T.M();
-    EXPECT_FALSE(m.CommandEnabled(TCommand::btnCancelClick));
+    const std::string refusal = m.Messages.Text(MessageName::OperationRunning);
     h.StartAndWaitForTheCopy();
     EXPECT_EQ(TRunKind::Update, m.CurrentRun());
-    EXPECT_TRUE(m.CommandEnabled(TCommand::btnCancelClick));
-    EXPECT_TRUE(m.CommandEnabled(TCommand::btnOptionsClick));
-    EXPECT_TRUE(m.CommandEnabled(TCommand::Addfiles1Click)); // the library is not under the run
     const std::string before = h.Fingerprint();
-    for (const auto& c : HeldCommands()) {
-        SCOPED_TRACE(std::string(CommandName(c.Command)));
-        EXPECT_FALSE(m.CommandEnabled(c.Command));
+    for (const THeldCommand* c : held) {
+        SCOPED_TRACE(std::string(CommandName(c->Command)));
         const size_t messages = h.T.Ui.Messages.size();
-        c.Call(m, h.T);
-        EXPECT_EQ(messages + 1, h.T.Ui.Messages.size());
+        c->Call(m, h.T);
+        ASSERT_EQ(messages + 1, h.T.Ui.Messages.size());
+        EXPECT_EQ(refusal, h.T.Ui.Messages.back());
         EXPECT_EQ(before, h.Fingerprint());
     }
     // The detection starts no read during the run.
@@ -225,13 +227,19 @@ TEST(BusyGuard, EveryHeldCommandIsRefusedDuringAnUpdateAndEnabledAfter) {
     EXPECT_EQ((std::vector<TRunEvent>{{TRunKind::Update, true}, {TRunKind::Update, false}}),
               h.Events);
     EXPECT_EQ(TRunKind::None, m.CurrentRun());
-    EXPECT_FALSE(m.CommandEnabled(TCommand::btnCancelClick));
-    for (const auto& c : HeldCommands())
-        EXPECT_TRUE(m.CommandEnabled(c.Command)) << CommandName(c.Command);
-    // And they work again.
+    // After the run none is refused, and they work again.
+    for (const THeldCommand* c : held) {
+        SCOPED_TRACE(std::string(CommandName(c->Command)));
+        const size_t messages = h.T.Ui.Messages.size();
+        c->Call(m, h.T);
+        h.T.Pump();
+        for (size_t i = messages; i < h.T.Ui.Messages.size(); ++i)
+            EXPECT_NE(refusal, h.T.Ui.Messages[i]);
+    }
     h.T.Ui.Inputs.push_back({true, "After"});
+    const int lists = m.ListBoxPlayLists.Items.Count();
     m.mbNewPlstClick();
-    EXPECT_EQ(3, m.ListBoxPlayLists.Items.Count());
+    EXPECT_EQ(lists + 1, m.ListBoxPlayLists.Items.Count());
 }
 
 TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
@@ -244,10 +252,16 @@ TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
         EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
         EXPECT_EQ((std::vector<TRunEvent>{{TRunKind::Update, true}, {TRunKind::Update, false}}),
                   events);
-        EXPECT_TRUE(t.M().CommandEnabled(TCommand::ReadiTuneDB1Click));
+        EXPECT_FALSE(t.M().IsBusy());
+        const size_t messages = t.Ui.Messages.size();
+        t.M().ReadiTuneDB1Click();
+        t.Pump();
+        EXPECT_EQ(messages, t.Ui.Messages.size()) << "the read is not refused";
+        EXPECT_EQ(1, t.M().Model.TrackCount());
     }
     {
-        // The encoder cannot be started: the run fails and everything is enabled again.
+        // The encoder is not there: the run is refused before it begins, and nothing was
+        // ever held.
         TCardRun t;
         std::vector<TRunEvent> events;
         t.M().RunSink = [&](TRunKind k, bool r) { events.push_back({k, r}); };
@@ -257,9 +271,14 @@ TEST(BusyGuard, CommandsComeBackWhenARunEndsWellOrFails) {
         t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
         t.Update();
         EXPECT_TRUE(t.Logged("Update failed.")) << t.AllLog();
-        EXPECT_EQ((std::vector<TRunEvent>{{TRunKind::Update, true}, {TRunKind::Update, false}}),
-                  events);
-        EXPECT_TRUE(t.M().CommandEnabled(TCommand::btnAddFileClick));
+        EXPECT_TRUE(events.empty());
+        EXPECT_FALSE(t.M().IsBusy());
+        const size_t messages = t.Ui.Messages.size();
+        t.Ui.FileChoices.push_back({true, {t.PcFile("v11_only.mp3", "two.mp3")}});
+        t.M().btnAddFileClick();
+        t.Pump();
+        EXPECT_EQ(messages, t.Ui.Messages.size()) << "the add is not refused";
+        EXPECT_EQ(2, t.M().Model.TrackCount());
     }
 }
 
@@ -334,10 +353,10 @@ TEST(RunResults, RealEncoderMovesTheEncodingBarWhileItRuns) {
     // The bar's position while the encoder runs (the copy of its output comes after).
     bool moved = false;
     t.M().btnUpdateMobileClick();
-    while (t.M().IsBusy()) {
-        CheckSynchronize(1);
+    EXPECT_TRUE(WaitFor([&] {
         moved = moved || (t.M().Model.ConverterRunning && t.State().Progress2Pos > 0);
-    }
+        return !t.M().IsBusy();
+    }));
     t.Pump();
     ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
     EXPECT_TRUE(moved);
@@ -362,8 +381,7 @@ TEST(CardReadWorker, ReadsOffTheGuiThreadAndStopLeavesTheResetState) {
         release.Wait();
     };
     m.ReadiTuneDB1Click();
-    while (!reading.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return reading.Done(); }));
     EXPECT_NE(std::this_thread::get_id(), readerThread);
     EXPECT_EQ(TRunKind::Read, m.CurrentRun());
     const size_t messages = t.Ui.Messages.size();
@@ -418,18 +436,24 @@ TEST(ClosingDuringARun, YesInTheMiddleOfACopyWaitsForTheWorkersAndSaves) {
     TCardRun t;
     t.WriteOldDb("old database");
     const std::string big = t.Folder.Path("pc/big.mp3");
-    WriteWholeFile(big, std::string(64 * FileCopyBlockSize, 'x'));
+    // Frames of a real MP3 over and over: only a file that plays is copied.
+    const std::string frames = ReadWholeFile(TagFixture("v23_latin1_cbr.mp3"));
+    std::string bytes;
+    while (bytes.size() < 64 * FileCopyBlockSize)
+        bytes += frames;
+    WriteWholeFile(big, bytes);
     t.Add(WindowsPathOf(big));
     // The copy waits after its first block until the run is stopped.
     TLatch copying;
     t.State().AfterFirstCopyBlock = [&] {
         copying.CountDown();
-        for (int i = 0; i < 5000 && !t.M().Model.CancelRequested; ++i)
+        // Held until Stop, however long a loaded machine takes to press it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!t.M().Model.CancelRequested && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(1);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     t.Ui.Answers = {TQuestionResult::Yes};
     EXPECT_TRUE(t.M().FormCloseQuery());
     EXPECT_TRUE(t.Ui.Warnings.empty()) << t.Ui.Warnings[0];

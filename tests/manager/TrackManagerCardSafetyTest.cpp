@@ -447,8 +447,7 @@ TEST_P(ChangedSource, TheRowTakesTheCopiedFileOrIsLeftOut) {
         EXPECT_TRUE(t.Ui.Warnings.empty());
     } else {
         EXPECT_FALSE(fs::exists(card));
-        EXPECT_TRUE(t.Logged("changed.mp3 changed since it was added and is no readable MP3"))
-            << t.AllLog();
+        EXPECT_TRUE(t.Logged("changed.mp3 holds no playable audio")) << t.AllLog();
         EXPECT_TRUE(AnyContains(t.Ui.Warnings, "1 tracks are missing")) << t.AllLog();
     }
     ExpectDatabaseDescribesTheCard(t);
@@ -492,8 +491,9 @@ TEST(UpdateSummary, EncoderWritingNoiseAndTracksThatDoNotFitAreCountedAndWarned)
     t.Add(t.PcFile("v11_only.mp3", "toolarge.mp3"));
     m.Model.TrackListHolder.StringsByName("BitRate").Put(1, "64");
     m.Model.TrackListHolder.StringsByName("BitRate").Put(2, "64");
-    // Room for the small file only.
-    t.State().FreeSpace = [](char) { return int64_t(20000); };
+    // Room for the small file only, beside the room kept for the database.
+    const int64_t room = DatabaseRoomNeeded(m.Model.Snapshot(m.ListBoxPlayLists.Items));
+    t.State().FreeSpace = [room](char) { return 20000 + room; };
     t.Update();
     EXPECT_TRUE(t.Logged("Could not convert loud.mp3: The encoder's output is no audio"))
         << t.AllLog();

@@ -49,8 +49,9 @@ TEST(PhoneDrive, CardCommandsWarnAndDoNothingWithoutADrive) {
     }
 }
 
-// The drive is changed while the first file is being copied: the files and the
-// database still go to E:, and the selector is off for the whole run.
+// The drive is changed while the first file is being copied, by the selector or by a card
+// found: the drive stays, the files and the database still go to E:, and the selector is
+// off for the whole run; the card found is taken after it.
 TEST(PhoneDrive, AnUpdateKeepsTheDriveItStartedOn) {
     TCardRun t;
     const std::string other = t.Folder.Path("other");
@@ -67,10 +68,24 @@ TEST(PhoneDrive, AnUpdateKeepsTheDriveItStartedOn) {
         release.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     EXPECT_EQ((std::vector<bool>{false}), t.Ui.DriveSelectorStates);
-    t.M().Model.PhoneDrive = 'F';
+    // The selector's change, had it come through, is refused.
+    EXPECT_FALSE(t.M().SetPhoneDrive('F'));
+    EXPECT_EQ('E', t.M().Model.PhoneDrive);
+    // So is a card found meanwhile: the drive and the selector stay as they are.
+    t.M().Options.cbAutoDetect = true;
+    t.M().Options.cbAutoReadDB = false;
+    t.State().DetectConnect = [](uint8_t) { return uint8_t{1}; };
+    t.State().DetectDisk = [](char) { return 'F'; };
+    std::vector<char> selected;
+    t.Ui.DriveSelector = [&](char letter) {
+        selected.push_back(letter);
+        return true;
+    };
+    t.M().TransFlashTimerTimer();
+    EXPECT_EQ('E', t.M().Model.PhoneDrive);
+    EXPECT_TRUE(selected.empty());
     release.CountDown();
     t.Pump();
 
@@ -84,6 +99,10 @@ TEST(PhoneDrive, AnUpdateKeepsTheDriveItStartedOn) {
     EXPECT_TRUE(db.Ok()) << db.Error;
     EXPECT_EQ(2, db.Tracks) << t.AllLog();
     EXPECT_TRUE(fs::is_empty(other));
+    // After the run the next tick takes the card found.
+    t.M().TransFlashTimerTimer();
+    EXPECT_EQ('F', t.M().Model.PhoneDrive);
+    EXPECT_EQ((std::vector<char>{'F'}), selected);
 }
 
 struct TDetectCase {

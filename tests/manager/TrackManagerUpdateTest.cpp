@@ -51,7 +51,8 @@ std::multiset<std::string> WatcherDescriptors() {
 }
 
 bool WaitProcessGone(int pid) {
-    for (int i = 0; i < 500; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
         if (ProcessGone(pid))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -238,7 +239,9 @@ TEST(TrackManagerUpdate, CardTooSmallSkipsToTheDeletedListAndGoesOn) {
     t.M().Options.cbCheckSpace = true;
     t.M().Options.cbAutoEncode = true; // the start check is skipped, each file is tested
     t.M().Options.cbBitrate = "320";
-    t.State().FreeSpace = [](char) { return int64_t(20000); };
+    // Room for the small file only, beside the room kept for the database.
+    const int64_t room = DatabaseRoomNeeded(t.M().Model.Snapshot(t.M().ListBoxPlayLists.Items));
+    t.State().FreeSpace = [room](char) { return 20000 + room; };
     t.Update();
     EXPECT_TRUE(t.Logged("Not enough space! Skeeping file big.mp3")) << t.AllLog();
     EXPECT_TRUE(fs::exists(t.Card + "/mobile/audio/small.mp3"));
@@ -284,8 +287,7 @@ TEST(TrackManagerUpdate, StopDuringACopyKeepsTheOldDatabase) {
     };
     t.M().btnUpdateMobileClick();
     EXPECT_TRUE(t.M().IsBusy());
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     // Commands that would change the track list are refused meanwhile.
     t.M().btnUpdateMobileClick();
     t.M().btnResetProgClick();
@@ -318,8 +320,7 @@ TEST(TrackManagerUpdate, CardFolderVanishingMidRunEndsItClearly) {
         pulled.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     fs::remove_all(t.Card);
     pulled.CountDown();
     t.Pump();
@@ -559,7 +560,7 @@ namespace {
 std::vector<uint32_t> TrackLengthsMs(const std::string& db) {
     std::vector<uint32_t> lengths;
     for (const DatabaseChecker::TRecord& r : DatabaseChecker::Check(db).Records)
-        if (r.Tag == "mhit" && r.Offset + 44 <= db.size()) {
+        if (r.Tag == "tihm" && r.Offset + 44 <= db.size()) {
             uint32_t v = 0;
             for (int k = 0; k < 4; ++k)
                 v = (v << 8) | uint8_t(db[r.Offset + 40 + k]);
@@ -691,9 +692,11 @@ TEST(TrackManagerConvert, MissingEncoderFailsTheRunAndKeepsTheOldDatabase) {
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud.mp3"));
     t.Add(t.PcFile("v24_utf8_vbr.mp3", "quiet.mp3"));
     t.Update();
-    EXPECT_TRUE(t.Logged("Encoding failed:")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("cannot be used: the file does not exist")) << t.AllLog();
     EXPECT_TRUE(t.Logged("Update failed."));
     EXPECT_FALSE(t.Logged("All files were successfuly encoded."));
+    EXPECT_FALSE(t.Logged("Copying file")) << "nothing is copied before the encoder is checked";
+    EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/quiet.mp3"));
     EXPECT_EQ("old database", t.Db());
 }
 
@@ -776,7 +779,9 @@ TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     t.State().EncoderStarted = [&] {
         const int pid = t.State().EncoderPid;
         stopper = std::thread([&t, pid] {
-            for (int i = 0; i < 2000 && ResidentMiB(pid) >= 0 && ResidentMiB(pid) < 400; ++i)
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (ResidentMiB(pid) >= 0 && ResidentMiB(pid) < 400 &&
+                   std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Queue([&t] { t.M().btnCancelClick(); });
         });
@@ -801,8 +806,7 @@ TEST(TrackManagerUpdate, ClosingDuringARunStopsAndWaits) {
         release.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     std::thread releaser([&] { release.CountDown(); });
     t.M().FormClose();
     releaser.join();
@@ -822,8 +826,7 @@ TEST(TrackManagerUpdate, ResultsFindTheirRowBySerialAfterRowsMoved) {
         release.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     // The row being copied goes while its copy runs; the other row moves up.
     t.M().Model.DeleteTrack(0, 0);
     release.CountDown();
@@ -893,6 +896,8 @@ TEST(TrackManagerUpdate, TwoAlbumsWithTheSameFileNameKeepTheirOwnCardFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         t.M().btnResetProgClick();
+        // The list was not read from the card, so the update asks first; Yes goes on.
+        t.Ui.Answers.push_back(TQuestionResult::Yes);
         if (c.keepCardRow)
             t.Add("E:\\mobile\\audio\\01 - Intro.mp3");
         t.Add(second);
@@ -955,8 +960,7 @@ TEST(TrackManagerUpdate, StopDuringACopyLeavesTheFileTheOldDatabaseListsWhole) {
         stopped.Wait();
     };
     t.M().btnUpdateMobileClick();
-    while (!copying.Done())
-        CheckSynchronize(10);
+    ASSERT_TRUE(WaitFor([&] { return copying.Done(); }));
     EXPECT_TRUE(cardBytes == ReadWholeFile(card)); // not truncated while the copy runs
     t.M().btnCancelClick();
     stopped.CountDown();

@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         };
     }
+    // A list never read from the card asks before the card's other tracks leave the phone's
+    // list: the runs here mean to write their own list.
+    ui.Answers.push_back(TQuestionResult::Yes);
     m.btnUpdateMobileClick();
     while (m.IsBusy())
         CheckSynchronize(20);

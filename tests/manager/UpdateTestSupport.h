@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -23,6 +24,19 @@
 namespace BvTest {
 
 namespace fs = std::filesystem;
+
+// Runs the dispatcher until `done` holds, for at most `seconds`; true when it held. A worker
+// ends when a loaded machine lets it, so a test waits for what it needs to see, bounded
+// generously, never for a set number of turns.
+template <class Done> bool WaitFor(Done done, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        CheckSynchronize(10);
+    }
+    return true;
+}
 
 inline std::string TagFixture(const std::string& name) {
     return std::string(BV_TEST_DATA_DIR) + "/tags/" + name;
@@ -85,8 +99,7 @@ struct TCardRun {
         Pump();
     }
     void Pump() {
-        while (M().IsBusy())
-            CheckSynchronize(20);
+        EXPECT_TRUE(WaitFor([this] { return !M().IsBusy(); })) << "the run did not end";
         while (CheckSynchronize(0)) {
         }
     }

@@ -177,7 +177,8 @@ TEST(BvID3FileInfo, VbrHeaderThatDisagreesWithTheFileIsIgnored) {
         {"frame count of 1", 1, 125100, true, true, false},
         {"negative frame count", -300, 125100, true, true, false},
         {"frame count of 0x7FFFFFFF alone", 0x7FFFFFFF, 0, true, false, false},
-        {"more bytes than the file holds", 10000, 4170000, true, true, false},
+        // A cut file: its average frame is kept and applied to what the file holds.
+        {"more bytes than the file holds", 10000, 4170000, true, true, true},
         {"more bytes alone", 0, 4170000, false, true, false},
         {"fewer bytes than its own frame", 300, 100, true, true, false},
     };
@@ -199,6 +200,91 @@ TEST(BvID3FileInfo, VbrHeaderThatDisagreesWithTheFileIsIgnored) {
     EXPECT_EQ(info.AudioByteCount, 1000);
     EXPECT_EQ(info.BitrateKbps, 128);
     EXPECT_EQ(info.LengthSeconds, 0);
+}
+
+// A VBRI header was not read: the first frame's own bitrate (often 160 kbit/s in a
+// 32 kbit/s file) made a 60 s file 12 s long and pushed it over the re-encode limit.
+TEST(BvID3FileInfo, VbriHeaderGivesTheCountsLikeXing) {
+    const struct {
+        const char* name;
+        std::string header;
+        uint32_t frames, bytes;
+        uint16_t version;
+        bool used;
+        int expectBitrate, expectSeconds;
+    } cases[] = {
+        // 209-byte frames at 44.1 kHz average 64 kbit/s, whatever the first frame says.
+        {"mpeg1 stereo", FrameHeader(3, 1, 10, 0), 2000, 418000, 1, true, 64, 52},
+        {"mpeg2 mono", FrameHeader(2, 1, 14, 0, false, 3), 1000, 104000, 1, true, 32, 26},
+        // Another version's fields lie elsewhere: not read as counts.
+        {"unknown version", FrameHeader(3, 1, 10, 0), 2000, 418000, 2, false, 160, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = VbriFrame(c.header, FrameLength(c.header), c.frames, c.bytes, c.version);
+        file += Frames(c.header, c.bytes - file.size());
+        const auto info = Measure(file);
+        EXPECT_EQ(info.IsVariableRate, c.used);
+        EXPECT_EQ(info.BitrateKbps, c.expectBitrate);
+        EXPECT_EQ(info.LengthSeconds, c.expectSeconds);
+        if (c.used) {
+            EXPECT_EQ(info.FrameTotal, int32_t(c.frames));
+        }
+    }
+}
+
+// A cut (or partly downloaded) VBR file lost its header's counts and was measured at
+// its Xing frame's bitrate: half of a 64 kbit/s file with a 128 kbit/s first frame was
+// listed at half its length.
+TEST(BvID3FileInfo, CutVbrFileKeepsTheAverageFrameOfItsHeader) {
+    const struct {
+        const char* name;
+        std::string header;
+        int32_t frames, bytes;
+        size_t held;
+        int expectBitrate, expectSeconds;
+    } cases[] = {
+        {"mpeg1, 209-byte average", FrameHeader(3, 1, 9, 0), 1000, 209000, 50000, 64, 6},
+        {"mpeg2, 104-byte average", FrameHeader(2, 1, 8, 0), 1000, 104000, 30000, 32, 8},
+        {"vbri", FrameHeader(3, 1, 10, 0), 2000, 418000, 100000, 64, 12}, // 12.5, to even
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file =
+            std::string(c.name) == "vbri"
+                ? VbriFrame(c.header, FrameLength(c.header), uint32_t(c.frames), uint32_t(c.bytes))
+                : VbrFrame(c.header, FrameLength(c.header), "Xing", c.frames, c.bytes);
+        file += Frames(c.header, c.held - file.size());
+        const auto info = Measure(file);
+        EXPECT_TRUE(info.IsVariableRate);
+        EXPECT_EQ(info.AudioByteCount, int64_t(c.held));
+        EXPECT_EQ(info.BitrateKbps, c.expectBitrate);
+        EXPECT_EQ(info.LengthSeconds, c.expectSeconds);
+        // With a trailer behind the cut audio, its 128 bytes are no audio.
+        const auto trailed = Measure(file + V1Trailer("t", "a", "b"));
+        EXPECT_EQ(trailed.AudioByteCount, int64_t(c.held));
+        EXPECT_EQ(trailed.BitrateKbps, c.expectBitrate);
+    }
+}
+
+// Cut inside the frame that carries the counts: no audio, nothing to take an average of.
+TEST(BvID3FileInfo, FileCutInsideItsVbrFrameKeepsNoCounts) {
+    const std::string header = FrameHeader(3, 1, 9, 0);
+    const auto info = Measure(VbrFrame(header, 417, "Xing", 1000, 209000).substr(0, 200));
+    EXPECT_FALSE(info.IsVariableRate);
+    EXPECT_EQ(info.LengthSeconds, 0);
+}
+
+// Only Layer III of MPEG-2 halves the frame's samples; a Layer II frame of MPEG-2 is as
+// long as MPEG-1's formula says, and was counted at half its length.
+TEST(BvID3FileInfo, Mpeg2LayerTwoFramesAreWhole) {
+    const std::string header = FrameHeader(2, 2, 8, 0); // 64 kbit/s at 22,050 Hz
+    ASSERT_EQ(FrameLength(header), 417u);
+    const auto info = Measure(Frames(header, 417 * 100));
+    EXPECT_EQ(info.BitrateKbps, 64);
+    EXPECT_EQ(info.FrameByteLength, 418); // 417.96 rounds up
+    EXPECT_EQ(info.FrameTotal, 100);
+    EXPECT_EQ(info.LengthSeconds, 5); // 41,700 bytes at 64 kbit/s
 }
 
 TEST(BvID3FileInfo, DamagedHeadersNeverFail) {

@@ -50,9 +50,9 @@ TEST(BvTagFixtures, RealFilesReadAsTheTrackManagerReadsThem) {
         {"bad_encoding_frame.mp3", "", "Jóga", "Homogenic", 2, 130, true},
         // A tag size past the end of the file: the audio is found behind the last
         // whole frame. The cut copy holds 0.03 s of it, behind an "Info" header that
-        // counts the bytes of the whole file and is therefore ignored.
+        // counts the bytes of the whole file: its average frame still gives the rate.
         {"tag_size_past_end.mp3", "Björk", "Jóga", "Homogenic", 2, 130, true},
-        {"truncated_tag_size.mp3", "Björk", "Jóga", "Homogenic", 0, 128, false},
+        {"truncated_tag_size.mp3", "Björk", "Jóga", "Homogenic", 0, 130, true},
         {"no_audio_frames.mp3", "Björk", "Jóga", "Homogenic", 0, 0, false},
     };
     for (const auto& c : cases) {

@@ -85,6 +85,19 @@ inline std::string VbrFrame(const std::string& header, size_t length, const char
     return f;
 }
 
+// A first frame carrying the other encoders' VBR header ("VBRI"), 32 bytes after the
+// frame header in every layout: version 1, delay, quality, bytes, frames, an empty table.
+inline std::string VbriFrame(const std::string& header, size_t length, uint32_t frames,
+                             uint32_t bytes, uint16_t version = 1) {
+    std::string f = Frame(header, length);
+    std::string body = "VBRI";
+    body += {char(version >> 8), char(version), 0, 0, 0, 75};
+    body += BE32(bytes) + BE32(frames);
+    body += {0, 0, 0, 1, 0, 2, 0, 0};
+    f.replace(36, body.size(), body);
+    return f;
+}
+
 inline std::string Field(const std::string& s, size_t n) {
     std::string f = s.substr(0, n);
     f.resize(n, '\0');

@@ -2,6 +2,7 @@
 // free of Qt so that a control class needs none of it; the calls are made in qt/.
 #pragma once
 
+#include "EditFeatures.h"
 #include "Types.h"
 
 #include <functional>
@@ -74,15 +75,9 @@ void SetScrollBar(QScrollBar* bar, const TRect& bounds, int maximum, int page, i
 // empty rectangle gives the edit its own margins back.
 void SetEditFormatRect(QWidget* edit, const TRect& rect, int width, int height);
 
-// Completion offered while typing into a line edit: fixed entries, or the entries of the
-// folder being typed (drive-letter and Linux paths alike, a drive-letter path completed in
-// the drive-letter form).
-struct TEditCompletion {
-    bool Inline = false; // the rest of the first match is put in, selected, instead of a list
-    std::vector<std::string> Items;
-    bool FileSystem = false;
-    bool FoldersOnly = false;
-};
+// Completion offered while typing into a line edit (a drive-letter path is completed in the
+// drive-letter form).
+using TEditCompletion = ::TEditCompletion;
 // A null completion takes any completion away.
 void SetEditCompletion(QWidget* edit, const TEditCompletion* completion);
 // Colours of a line edit's text and background while it is disabled.

@@ -78,6 +78,15 @@ protected:
             Key(Qt::Key_Down);
         Key(Qt::Key_Return);
     }
+    // Tracklist > Add directory... with the keys, the folder dialog answered: the folder is
+    // searched and its files added on later turns, so the add is waited for to its end.
+    void AddDirectoryByKeys(const std::string& path) {
+        dialogs.Folders.push_back(path);
+        MenuByKeys(Qt::Key_T, 1);
+        ASSERT_TRUE(WaitUntil([this] { return dialogs.Folders.empty(); }))
+            << "the folder dialog was never asked";
+        ASSERT_TRUE(WaitIdle()) << "the add did not end";
+    }
     QAbstractItemView* ViewOf(TWinControl* list) {
         return dynamic_cast<QAbstractItemView*>(list->Widget());
     }
@@ -106,15 +115,6 @@ protected:
                                v->viewport()->mapToGlobal(r.center()));
         QApplication::sendEvent(v->viewport(), &menu);
         PumpEvents();
-    }
-    bool WaitIdle(int seconds = 60) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (M().IsBusy() && std::chrono::steady_clock::now() < end) {
-            PumpEvents(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        PumpEvents();
-        return !M().IsBusy();
     }
     std::string Log() { return form->MemoLog->Lines()->Text(); }
     bool Logged(const std::string& part) { return Log().find(part) != std::string::npos; }
@@ -177,8 +177,7 @@ TEST_F(MainCardTest, AddUpdateResetReadAndRemoveThroughTheWindow) {
     EXPECT_EQ('E', M().Model.PhoneDrive) << "the selector's drive";
 
     // Tracklist > Add directory... with the keyboard; the folder dialog answered.
-    dialogs.Folders.push_back(Pc + "/music");
-    MenuByKeys(Qt::Key_T, 1);
+    AddDirectoryByKeys(Pc + "/music");
     ASSERT_EQ(5, form->BvPlaylist->Items()->Count()) << Log();
 
     // Two playlists from the playlist box's context menu, filled with "Copy to playlist".
@@ -296,8 +295,8 @@ TEST_F(MainCardTest, AutomaticDetectionReadsAPresentCardOnceAndOnlyOnce) {
     // A card with a database, written by an update through the window.
     PutMusic();
     MakeWindow();
-    dialogs.Folders.push_back(Pc + "/music");
-    MenuByKeys(Qt::Key_T, 1);
+    AddDirectoryByKeys(Pc + "/music");
+    ASSERT_EQ(5, M().Model.TrackCount()) << Log();
     Click(form->btnUpdateMobile);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(fs::exists(DbPath()));
@@ -311,20 +310,24 @@ TEST_F(MainCardTest, AutomaticDetectionReadsAPresentCardOnceAndOnlyOnce) {
         Pc + "/brisvane.ini",
         "[SETTINGS]\r\nAutoDetect=1\r\nAutoReadDB=1\r\nTransFlashDetectInterval=250\r\n");
     MakeWindow();
-    int reads = 0;
-    auto& st = RunsOf(M());
+    auto reads = [this] {
+        const std::string log = Log();
+        int n = 0;
+        for (size_t at = log.find("Reading iTunes database..."); at != std::string::npos;
+             at = log.find("Reading iTunes database...", at + 1))
+            ++n;
+        return n;
+    };
+    // The first read, to its end, however long the loaded machine takes for it.
+    ASSERT_TRUE(WaitUntil([&] { return reads() > 0 && !M().IsBusy(); })) << Log();
+    // Then the detection's timer goes on ticking for several intervals without a second read.
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500)) {
         PumpEvents(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    WaitIdle();
-    (void)st;
-    const std::string log = Log();
-    for (size_t at = log.find("Reading iTunes database..."); at != std::string::npos;
-         at = log.find("Reading iTunes database...", at + 1))
-        ++reads;
-    EXPECT_EQ(1, reads) << log;
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(1, reads()) << Log();
     EXPECT_EQ(5, M().Model.TrackCount());
     EXPECT_EQ(750, form->TransFlashTimer->Interval());
 }
@@ -347,17 +350,17 @@ TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
         if (++files < 2)
             return;
         second = true;
-        for (int i = 0; i < 5000 && !M().Model.CancelRequested; ++i)
+        // Held until Stop, however long a loaded machine takes to press it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!M().Model.CancelRequested && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
     Click(form->btnUpdateMobile);
-    while (!second)
-        PumpEvents(1);
-    // The bars have moved: the first file whole, a quarter of the second.
-    for (int i = 0; i < 10; ++i) {
-        PumpEvents(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(WaitUntil([&] { return second.load(); }));
+    // The bars have moved: the first file whole, a quarter of the second. The worker told
+    // them before it stopped; the window shows them as its turns come.
+    WaitUntil(
+        [&] { return form->ProgressBar1->Position() == 25 && form->ProgressAll->Position() > 30; });
     EXPECT_EQ(25, form->ProgressBar1->Position());
     EXPECT_GT(form->ProgressAll->Position(), 30);
     SaveShot("main_card_during_update.png");
@@ -391,13 +394,9 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     std::atomic<int> pid{0};
     st.EncoderStarted = [&] { pid = st.EncoderPid.load(); };
     Click(form->btnUpdateMobile);
-    while (!pid)
-        PumpEvents(1);
+    ASSERT_TRUE(WaitUntil([&] { return pid.load() != 0; }));
     // The encoder's own progress moves the bar.
-    const auto start = std::chrono::steady_clock::now();
-    while (form->ProgressBar2->Position() == 0 &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        PumpEvents(1);
+    WaitUntil([&] { return form->ProgressBar2->Position() > 0; });
     EXPECT_GT(form->ProgressBar2->Position(), 0);
     Click(form->btnCancel);
     ASSERT_TRUE(WaitIdle());
@@ -420,12 +419,13 @@ TEST_F(MainCardTest, ClosingInTheMiddleOfACopyAsksStopsAndSaves) {
     std::atomic<bool> copying{false};
     st.AfterFirstCopyBlock = [&] {
         copying = true;
-        for (int i = 0; i < 5000 && !M().Model.CancelRequested; ++i)
+        // Held until Stop, however long a loaded machine takes to press it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!M().Model.CancelRequested && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
     Click(form->btnUpdateMobile);
-    while (!copying)
-        PumpEvents(1);
+    ASSERT_TRUE(WaitUntil([&] { return copying.load(); }));
     // No: the window and the run stay.
     dialogs.Buttons = {IDNO};
     form->Close();
@@ -460,8 +460,7 @@ TEST_F(MainCardTest, DuringAnUpdateTheHeldCommandsDoNothingAndWorkAfter) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
     Click(form->btnUpdateMobile);
-    while (!copying)
-        PumpEvents(1);
+    ASSERT_TRUE(WaitUntil([&] { return copying.load(); }));
     const size_t asked = dialogs.Texts().size();
     // Greyed: a click on them does nothing, and nothing is even asked.
     EXPECT_FALSE(form->btnReadDB->Enabled());
@@ -482,6 +481,8 @@ TEST_F(MainCardTest, DuringAnUpdateTheHeldCommandsDoNothingAndWorkAfter) {
     EXPECT_TRUE(form->btnReadDB->Enabled());
     EXPECT_TRUE(form->spAddFiles->Enabled());
     MenuByKeys(Qt::Key_T, 0);
+    ASSERT_TRUE(WaitUntil([this] { return dialogs.Files.empty(); }));
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(2, M().Model.TrackCount());
     Click(form->btnResetProg);
     EXPECT_EQ(0, M().Model.TrackCount());

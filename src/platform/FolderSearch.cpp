@@ -1,5 +1,8 @@
+#include "FolderSearch.h"
+
+#include "Drives.h"
 #include "Files.h"
-#include "iTunesDB.h"
+#include "SysUtils.h"
 
 #include <filesystem>
 #include <set>

@@ -1,5 +1,5 @@
+#include "FolderSearch.h"
 #include "Drives.h"
-#include "iTunesDB.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,4 @@
+#include "WidgetBinding.h"
+
+#include <QWidget>
+#include <qwidget.h>

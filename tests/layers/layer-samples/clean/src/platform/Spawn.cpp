@@ -1,0 +1,5 @@
+#include <unistd.h>
+
+int Start() {
+    return fork();
+}

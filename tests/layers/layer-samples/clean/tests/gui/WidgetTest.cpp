@@ -1,0 +1,2 @@
+#include "qt/WidgetBinding.h"
+#include <QTest>
