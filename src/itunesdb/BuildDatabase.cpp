@@ -179,7 +179,7 @@ struct TTrackNumbers {
     int32_t TimeMs;
     uint32_t Size;
     int32_t BitRate;
-    size_t Bytes = 0;
+    uint32_t Bytes = 0; // a record's lengths are 32-bit in the file
 };
 
 // Raises for a number the file cannot take.
@@ -381,8 +381,9 @@ TDatabaseImageWriter::TDatabaseImageWriter(const TDatabaseSnapshot& s)
     size_t tracksBytes = 0;
     for (const TTrackRowSnapshot& row : s.Tracks) {
         TTrackNumbers& n = p.Tracks.emplace_back(NumbersOf(row));
-        n.Bytes = TrackBytes(TextsOf(row, p.Context));
-        tracksBytes += n.Bytes;
+        const size_t bytes = TrackBytes(TextsOf(row, p.Context));
+        n.Bytes = static_cast<uint32_t>(bytes);
+        tracksBytes += bytes;
     }
     p.TrackSet = TDataSetRecord::Length + TListRecord::Length + tracksBytes;
 
