@@ -318,8 +318,7 @@ TEST(BvID3FileInfo, FrameSearchSkipsTheHolesOfASparseFile) {
         info.ReadFileInfo(stream, 0);
         EXPECT_EQ(info.FirstFrameOffset, c.expectedFrame);
         EXPECT_EQ(info.FileByteSize, int64_t(file.size()));
-        if (c.expectedFrame >= 0)
-            EXPECT_EQ(info.BitrateKbps, 128);
+        EXPECT_EQ(info.BitrateKbps, c.expectedFrame >= 0 ? 128 : 0);
         // The hole itself is never read, but for the read that reaches into it.
         EXPECT_LT(stream.BytesRead(), headEnd + int64_t(c.tail.size()) + FrameSearchLimit + 8192);
     }
