@@ -7,7 +7,7 @@
 #include "ScopeExit.h"
 #include "TrackManagerUpdateState.h"
 
-#include "DatabaseInspector.h"
+#include "CardDatabaseReader.h"
 #include "FileExistsCache.h"
 #include "Files.h"
 #include "RtFileUtils.h"
@@ -278,9 +278,8 @@ void TTrackManager::TUpdateState::ThreadReadCardExecute() {
             context.PhoneDrive = job.Drive;
             context.IsInTrackList = [&listed](const std::string& p) { return listed.Contains(p); };
             try {
-                TDatabaseInspector inspector;
-                // Only the inspector window shows the report; the card read needs none.
-                job.Scan = inspector.OpenPhoneDB(db, job.Temp, job.Uids, context, false);
+                TCardDatabaseReader reader;
+                job.Scan = reader.Read(db, job.Temp, job.Uids, context);
             } catch (const Exception& e) {
                 job.ReadFailed = true;
                 job.ReadError = e.Message();
