@@ -6,7 +6,7 @@
 // The mask's characters: "0" a digit that must be typed, "9" a digit that may be left blank,
 // "#" a digit or sign that may be left blank; "L" a letter that must be typed, "l" one that may
 // be left blank; "A" and "a" likewise a letter or digit; "C" and "c" likewise any character.
-// ">" makes what follows upper case, "<" lower case, "<>" leaves the case as typed. "\\" makes
+// ">" makes what follows upper case, "<" lower case, "<>" leaves the case as typed. A backslash makes
 // the next character a literal, "_" shows a blank and "!" (leading blanks) changes nothing in
 // what is shown; every other character is a literal that stays in place.
 #pragma once
