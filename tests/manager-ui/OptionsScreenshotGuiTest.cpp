@@ -127,8 +127,8 @@ TEST_F(OptionsScreenshot, LongCaptionsWrapAndTheDialogLiesOnTheScreen) {
             EXPECT_TRUE(Dialog->cbShowPanel->WordWrap());
             SaveWindowShot(Dialog, c.Shot);
             // A dialog taller than the screen scrolls: Tab brings OK into sight.
-            for (int press = 0; press < 60 && Dialog->ScrolledHeight() > 0 &&
-                                !Dialog->Button1->Focused();
+            for (int press = 0;
+                 press < 60 && Dialog->ScrolledHeight() > 0 && !Dialog->Button1->Focused();
                  ++press) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 PumpEvents();

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -164,6 +165,27 @@ protected:
 
 namespace {
 
+// A push button that shows the keyboard focus whatever the style: the style marks a default
+// button as it marks a focused one, so a focus frame is drawn inside the button once the
+// window has seen the keyboard move the focus.
+class TBvPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        QStylePainter p(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        focus.backgroundColor = palette().color(QPalette::Button);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+};
+
 // A push button the program draws: Qt keeps the pressing, focus and clicking; every picture
 // is asked of the control's parent as WM_DRAWITEM, reflected to the button as CN_DRAWITEM.
 class TBvOwnerDrawButton : public QPushButton {
@@ -191,7 +213,7 @@ private:
 
 QWidget* TButton::CreateWidget(QWidget* parent) {
     auto* b = (WindowStyle() & BS_TYPEMASK) == BS_OWNERDRAW ? new TBvOwnerDrawButton(this, parent)
-                                                            : new QPushButton(parent);
+                                                            : new TBvPushButton(parent);
     BvQt::SetButtonText(b, GetText(), 0, Width());
     b->setDefault(Default);
     QObject::connect(b, &QPushButton::clicked, [this] {
