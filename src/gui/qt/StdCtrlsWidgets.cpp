@@ -212,8 +212,9 @@ private:
 } // namespace
 
 QWidget* TButton::CreateWidget(QWidget* parent) {
-    auto* b = (WindowStyle() & BS_TYPEMASK) == BS_OWNERDRAW ? new TBvOwnerDrawButton(this, parent)
-                                                            : new TBvPushButton(parent);
+    QPushButton* b = (WindowStyle() & BS_TYPEMASK) == BS_OWNERDRAW
+                         ? static_cast<QPushButton*>(new TBvOwnerDrawButton(this, parent))
+                         : new TBvPushButton(parent);
     BvQt::SetButtonText(b, GetText(), 0, Width());
     b->setDefault(Default);
     QObject::connect(b, &QPushButton::clicked, [this] {
