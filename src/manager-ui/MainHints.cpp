@@ -46,13 +46,8 @@ void TForm1::SyncHintTimers() {
     // Arming a delay that already runs leaves it running from where it was.
     if (m.TimerBeforeShow.Enabled != TimerBeforeShow->Enabled())
         TimerBeforeShow->SetEnabled(m.TimerBeforeShow.Enabled);
-    // While the hint shows under the pointer, its hide timer still ticks as a watch: a
-    // pointer that crossed the hint in one motion may leave it without the leave reaching
-    // us, and the watch then starts the hide delay itself.
-    const bool watch = m.Hint.Visible && PanelHint->Visible() && !m.TimerBeforeShow.Enabled;
-    const bool afterShow = m.TimerAfterShow.Enabled || watch;
-    if (afterShow != TimerAfterShow->Enabled())
-        TimerAfterShow->SetEnabled(afterShow);
+    if (m.TimerAfterShow.Enabled != TimerAfterShow->Enabled())
+        TimerAfterShow->SetEnabled(m.TimerAfterShow.Enabled);
     if (!m.Hint.Visible && PanelHint->Visible())
         PanelHint->SetVisible(false);
 }
@@ -105,17 +100,6 @@ void TForm1::TimerBeforeShowTimer() {
 }
 
 void TForm1::TimerAfterShowTimer() {
-    if (!Manager->TimerAfterShow.Enabled && PanelHint->Visible()) {
-        // The watch: the pointer on the hint keeps it; one that has left it starts the
-        // delay, counted from now, as a leave does.
-        const TPoint at = PanelHint->ScreenToClient(Mouse->CursorPos());
-        if (at.X >= 0 && at.Y >= 0 && at.X < PanelHint->Width() && at.Y < PanelHint->Height())
-            return;
-        Manager->PanelHintMouseLeave();
-        TimerAfterShow->SetEnabled(false);
-        SyncHintTimers();
-        return;
-    }
     Manager->TimerAfterShowTimer();
     SyncHintTimers();
     PanelHint->SetVisible(false);

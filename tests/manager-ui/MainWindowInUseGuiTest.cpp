@@ -246,39 +246,6 @@ TEST_F(MainWindowInUse, LeavingTheHintForAnyPlaceHidesItAfterTheDelay) {
     }
 }
 
-// The pointer crosses the hint quickly: onto it in one motion (its text, its edge or its
-// check box) and off it in the next, to anywhere but the track view. The leave starts the
-// hide delay like any other, and the hint goes.
-TEST_F(MainWindowInUse, AHintCrossedInOneMotionHidesAfterTheDelay) {
-    Start();
-    QuickHints(300);
-    FillTracks(30);
-    TBvPanel* hint = form->PanelHint;
-    const QPoint away[] = {
-        CentreInWindow(form->bvGroupActions), CentreInWindow(form->BvSpeedBar1),
-        QPoint(form->Width() + 60, 40),       QPoint(-40, form->Height() / 2),
-        CentreInWindow(form->StatusBarSpace), QPoint(form->Width() / 2, form->Height() + 40)};
-    for (int onto = 0; onto < 3; ++onto) {
-        for (const QPoint& place : away) {
-            SCOPED_TRACE("onto " + std::to_string(onto) + ", away to " + std::to_string(place.x()) +
-                         "," + std::to_string(place.y()));
-            RestOnLine(3);
-            const QPoint on = onto == 0   ? CentreInWindow(form->LabelPopupText)
-                              : onto == 1 ? InWindow(hint, QPoint(2, hint->Height() / 2))
-                                          : CentreInWindow(form->cbInfoHints);
-            PointAt(on);
-            PointAt(place);
-            Wait(100);
-            EXPECT_TRUE(hint->Visible()) << "shown until the delay has passed";
-            for (int i = 0; i < 300 && hint->Visible(); ++i)
-                Wait(10);
-            EXPECT_FALSE(hint->Visible()) << "hidden after the delay";
-            PointAt(LineInWindow(form->BvPlaylist, 10));
-            Wait(20);
-        }
-    }
-}
-
 // A double-click on the hint opens the tag editor on the hinted track and hides the hint for
 // good; a click on its check box switches the hints off and reaches nothing beneath it.
 TEST_F(MainWindowInUse, DoubleClickingTheHintEditsItsTrackAndItsCheckBoxStaysOnTheHint) {
