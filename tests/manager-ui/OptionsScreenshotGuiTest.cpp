@@ -161,9 +161,9 @@ TEST_F(OptionsScreenshot, LongCaptionsWrapAndTheDialogLiesOnTheScreen) {
 // changes at each press (check boxes, radio buttons, lists and OK included), and a picture
 // of each stop is saved.
 TEST_F(OptionsScreenshot, EveryTabStopShowsTheFocus) {
-    ShowFilled();
-    Dialog->Hide();
-    PumpEvents();
+    WriteLanguages();
+    WriteIni("[SETTINGS]\r\nAutoEncode=1\r\nConvertToFormat=1\r\nVBR=1\r\nCBR=0\r\n");
+    Start();
     std::vector<TWinControl*> visited;
     RunOptionsCommand([&] {
         PumpEvents(10);
