@@ -177,7 +177,7 @@ TEST_F(OptionsScreenshot, EveryTabStopShowsTheFocus) {
             if (std::find(visited.begin(), visited.end(), now) != visited.end())
                 break; // round once
             visited.push_back(now);
-            char number[8];
+            char number[16];
             std::snprintf(number, sizeof number, "%02d", press);
             const QImage after =
                 SaveWindowShot(Dialog, std::string("options_tab_") + number + "_" + now->Name());
