@@ -14,6 +14,7 @@ TDialogResponder& Responder() {
 }
 
 TDialogAnswer Ask(const TDialogRequest& request) {
+    PointerLeftEveryWindow();
     if (Responder())
         return Responder()(request);
     return BvQt::AskQt(request);

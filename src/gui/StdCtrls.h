@@ -83,6 +83,11 @@ public:
     // Keeps an auto-sized label within width: its caption on one line when it fits, else
     // broken into lines at that width, the label as tall as they need.
     void FitWidth(int width);
+    // Keeps the caption on one line at most width wide: a longer one is cut with "…" and
+    // the whole caption becomes the label's hint. True when it was cut.
+    bool FitOneLine(int width);
+    // A line that does not fit the label ends in "…" (for a label that does not wrap).
+    bool EndEllipsis = false;
 
 protected:
     void Paint() override;
@@ -116,6 +121,8 @@ protected:
     // long caption again.
     bool HandleMessage(TMessage& message) override;
     void ShowCaption();
+    // The hint holds the caption, which is shown cut.
+    bool captionHint_ = false;
     bool wordWrap_ = false;
 };
 

@@ -476,11 +476,20 @@ int TForm2::LayoutRows(int limit) {
         return x + width;
     };
     // A label; likewise wrapped at maxWidth.
+    constexpr int NarrowRoom = 120;
     auto label = [&](TLabel* l, int x, int row, int maxWidth = -1) {
+        l->EndEllipsis = false;
+        l->SetAutoSize(true);
         l->FitWidth(Unlimited);
         const int room = maxWidth < 0 ? fieldRight - x : maxWidth;
         if (!limit || LabelWidth(l) <= room)
             return place(l, x, row, LabelWidth(l));
+        // A narrow room (a unit after a field) would stack the text a few letters a line:
+        // it keeps one line, cut with "…", the whole text in its hint.
+        if (room < NarrowRoom) {
+            l->FitOneLine(std::max(20, room));
+            return place(l, x, row, l->Width());
+        }
         l->FitWidth(std::max(40, room));
         return place(l, x, row, l->Width());
     };

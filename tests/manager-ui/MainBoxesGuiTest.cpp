@@ -497,3 +497,63 @@ TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
 }
 
 } // namespace
+
+// In the playlist box the line under the pointer is drawn in the hot colour, but the chosen
+// line keeps its own readable text; a dialog opened from the box's menu clears the hot line,
+// as the pointer has left the box for the dialog.
+TEST_F(MainBoxes, TheChosenPlaylistStaysReadableUnderThePointerAndADialogClearsTheHotLine) {
+    FillTracks(3);
+    Expand(form->bvGroupPlaylists);
+    for (const char* name : {"Rock", "Calm"}) {
+        TDialogAnswer a;
+        a.Accepted = true;
+        a.Text = name;
+        dialogs.Answers.push_back(a);
+        form->Newplaylist1->Click();
+        PumpEvents();
+    }
+    TBvgListBox* box = form->ListBoxPlayLists;
+    ASSERT_EQ(3, box->Items()->Count());
+    QWidget* view = Viewport(box);
+    const QColor hot(GetRValue(box->HotTrackColor()), GetGValue(box->HotTrackColor()),
+                     GetBValue(box->HotTrackColor()));
+    // Pixels of the hot colour, and of the chosen line's text colour, in a line.
+    auto count = [&](int line, const QColor& colour) {
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const TRect r = box->ItemRect(line);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (QColor(shot.pixel(x, y)) == colour)
+                    ++n;
+        return n;
+    };
+    QTest::mouseClick(view, Qt::LeftButton, {}, Center(box->ItemRect(1)));
+    QTest::mouseMove(view, Center(box->ItemRect(1)) + QPoint(3, 0));
+    PumpEvents();
+    ASSERT_EQ(1, box->ItemIndex());
+    ASSERT_EQ(1, box->HotIndex());
+    EXPECT_EQ(0, count(1, hot)) << "the chosen line is not drawn in the hot colour";
+    EXPECT_GT(count(1, Qt::white), 0) << "its text stays white on the selection";
+    Screenshot("main_playlists_chosen_under_pointer");
+    QTest::mouseMove(view, Center(box->ItemRect(2)));
+    PumpEvents();
+    ASSERT_EQ(2, box->HotIndex());
+    EXPECT_GT(count(2, hot), 0) << "another line under the pointer is hot";
+
+    // "New playlist..." and "Rename playlist..." from the box's menu: the hot line goes.
+    int step = 0;
+    for (TMenuItem* item : {form->Newplaylist1, form->Renameplaylist1}) {
+        // The pointer moves over the line again: a move to a new point.
+        QTest::mouseMove(view, Center(box->ItemRect(2)) + QPoint(++step * 3, 0));
+        PumpEvents();
+        ASSERT_EQ(2, box->HotIndex());
+        TDialogAnswer a;
+        a.Accepted = false;
+        dialogs.Answers.push_back(a);
+        item->Click();
+        PumpEvents();
+        EXPECT_EQ(-1, box->HotIndex()) << item->Name();
+        EXPECT_EQ(0, count(2, hot)) << item->Name();
+    }
+}

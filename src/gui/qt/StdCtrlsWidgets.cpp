@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -164,6 +165,27 @@ protected:
 
 namespace {
 
+// A push button that shows the keyboard focus whatever the style: the style marks a default
+// button as it marks a focused one, so a focus frame is drawn inside the button once the
+// window has seen the keyboard move the focus.
+class TBvPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        QStylePainter p(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        focus.backgroundColor = palette().color(QPalette::Button);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+};
+
 // A push button the program draws: Qt keeps the pressing, focus and clicking; every picture
 // is asked of the control's parent as WM_DRAWITEM, reflected to the button as CN_DRAWITEM.
 class TBvOwnerDrawButton : public QPushButton {
@@ -190,9 +212,10 @@ private:
 } // namespace
 
 QWidget* TButton::CreateWidget(QWidget* parent) {
-    auto* b = (WindowStyle() & BS_TYPEMASK) == BS_OWNERDRAW ? new TBvOwnerDrawButton(this, parent)
-                                                            : new QPushButton(parent);
-    BvQt::SetButtonText(b, GetText());
+    QPushButton* b = (WindowStyle() & BS_TYPEMASK) == BS_OWNERDRAW
+                         ? static_cast<QPushButton*>(new TBvOwnerDrawButton(this, parent))
+                         : new TBvPushButton(parent);
+    BvQt::SetButtonText(b, GetText(), 0, Width());
     b->setDefault(Default);
     QObject::connect(b, &QPushButton::clicked, [this] {
         GuardedCall(this, [this] { Perform(CN_COMMAND, BN_CLICKED << 16, 0); });
@@ -316,12 +339,22 @@ void TCustomEdit::SetText(const std::string& text) {
     Change();
 }
 
+namespace {
+// A read-only memo still has its caret for the keys: the arrows, Ctrl+Home and Ctrl+End move
+// through the text and Shift selects, as in an edit that can be typed in.
+void SetMemoReadOnly(QPlainTextEdit* memo, bool readOnly) {
+    memo->setReadOnly(readOnly);
+    if (readOnly)
+        memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+} // namespace
+
 void TCustomEdit::SetReadOnly(bool value) {
     readOnly_ = value;
     if (auto* e = dynamic_cast<QLineEdit*>(widget_))
         e->setReadOnly(value);
     if (auto* p = dynamic_cast<QPlainTextEdit*>(widget_))
-        p->setReadOnly(value);
+        SetMemoReadOnly(p, value);
 }
 
 int TCustomEdit::SelStart() const {
@@ -360,7 +393,7 @@ void TCustomEdit::SelectAll() {
 QWidget* TCustomMemo::CreateWidget(QWidget* parent) {
     const uint32_t style = WindowStyle();
     auto* p = new QPlainTextEdit(parent);
-    p->setReadOnly(readOnly_ || (style & ES_READONLY));
+    SetMemoReadOnly(p, readOnly_ || (style & ES_READONLY));
     // An edit's scroll bars are there whenever its style asks for them, as the system
     // shows them; it wraps its lines unless it scrolls sideways.
     p->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
@@ -1098,13 +1131,33 @@ int ButtonCaptionHeight(QWidget* button, const std::string& text, int wrapWidth)
     return static_cast<int>(lines.size()) * QFontMetrics(b->font()).lineSpacing();
 }
 
-void SetButtonText(QWidget* button, const std::string& text, int wrapWidth) {
+bool SetButtonText(QWidget* button, const std::string& text, int wrapWidth, int fitWidth) {
+    bool cut = false;
     if (auto* b = dynamic_cast<QAbstractButton*>(button)) {
-        b->setText(CaptionLines(b, ToQ(text), wrapWidth).join(QLatin1Char('\n')));
+        QString shown = CaptionLines(b, ToQ(text), wrapWidth).join(QLatin1Char('\n'));
+        if (fitWidth > 0 && qobject_cast<QPushButton*>(b) && !shown.contains(QLatin1Char('\n'))) {
+            // The text's room: the button less its frame and margins.
+            const int room = std::max(8, fitWidth - 12);
+            const QFontMetrics fm(b->font());
+            // Measured without its accelerator marks ("&&" shows one "&").
+            QString plain;
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                if (shown[i] == QLatin1Char('&') && i + 1 < shown.size())
+                    ++i;
+                plain += shown[i];
+            }
+            if (fm.horizontalAdvance(plain) > room) {
+                shown = fm.elidedText(plain, Qt::ElideRight, room);
+                shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+                cut = true;
+            }
+        }
+        b->setText(shown);
         // Accelerators reach every control the same way, as dialog characters from its
         // form; Qt's own mnemonic short cut would click the button a second time.
         b->setShortcut(QKeySequence());
     }
+    return cut;
 }
 
 std::string SetEditInputMask(QWidget* edit, const std::string& qtMask) {
