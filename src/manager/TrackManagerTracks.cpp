@@ -5,10 +5,12 @@
 #include "BvID3v2.h"
 #include "BvReadStream.h"
 #include "CodecGate.h"
+#include "FileRowReader.h"
 #include "Files.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "TrackManagerUpdateState.h"
+#include "TrackTableRows.h"
 #include "iTunesDB.h"
 
 #include <algorithm>
@@ -187,6 +189,11 @@ struct TTrackManager::TAddJob {
     // thousands of files from growing quadratically.
     TFileNameSet Listed;
     std::vector<std::string> Failed;
+    // Into the media library instead of the track list.
+    bool Library = false;
+    int Added = 0;
+    // With a piece length, the worker that reads the files' rows.
+    std::shared_ptr<TFileRowReader> Reader;
     // Every file was tried; the view's refresh is left to a turn of its own.
     bool AllTried = false;
     // A piece has run: a Stop that came before the first lets that one in, as Stop ends an
@@ -200,11 +207,12 @@ void TTrackManager::AddFilesToTrackList(const std::vector<std::string>& paths, b
 }
 
 void TTrackManager::StartAdding(const std::vector<std::string>& paths, bool skipListed,
-                                int playlist, bool inRun) {
+                                int playlist, bool inRun, bool library) {
     auto job = std::make_shared<TAddJob>();
     job->Paths = paths;
     job->SkipListed = skipListed;
     job->Playlist = playlist;
+    job->Library = library;
     if (skipListed)
         job->Listed = TFileNameSet(TrackColumn(Model.TrackListHolder, TTrackColumn::FileName));
     // An add that goes on from a finished search takes its first piece on a tick, as every
@@ -248,6 +256,30 @@ void TTrackManager::EndAddRun() {
 }
 
 bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
+    if (pieceMs > 0) {
+        // The files are read on the add's worker; a piece adds the rows read so far and
+        // waits for more until its time is up.
+        if (!job.Reader) {
+            std::optional<TFileNameSet> listed;
+            if (job.SkipListed)
+                listed = std::move(job.Listed);
+            job.Reader = TFileRowReader::Start(job.Paths,
+                                               job.Library ? TFileRowReader::TFor::MediaDB
+                                                           : TFileRowReader::TFor::TrackList,
+                                               std::move(listed));
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pieceMs);
+        for (;;) {
+            std::vector<TFileRowReader::TRead> rows;
+            const bool all = job.Reader->Take(rows, until);
+            for (TFileRowReader::TRead& read : rows)
+                AddReadRow(job, read);
+            if (all)
+                return false;
+            if (std::chrono::steady_clock::now() >= until)
+                return true;
+        }
+    }
     // pieceMs 0: every file that is left.
     // A piece takes at least this many names, so a short add still ends in its own turn.
     constexpr size_t MinPiece = 100;
@@ -278,6 +310,28 @@ bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
     return false;
 }
 
+void TTrackManager::AddReadRow(TAddJob& job, TFileRowReader::TRead& read) {
+    int row = -1;
+    if (read.Read) {
+        if (job.Library) {
+            read.Row.UID = IntToStr(TableRowCount(Model.MediaDB));
+            row = AppendTableRow(Model.MediaDB, read.Row);
+        } else {
+            read.Row.UID = IntToStr(Model.TrackCount());
+            row = Model.AppendTrack(read.Row);
+        }
+    } else {
+        Log.AddLog(Format("Could not add %s: %s", {read.Path, read.Error}));
+    }
+    if (row < 0) {
+        job.Failed.push_back(read.Path);
+        return;
+    }
+    ++job.Added;
+    if (!job.Library && job.Playlist >= 1 && job.Playlist < MaxPlaylists)
+        Model.PlaylistTracks[static_cast<size_t>(job.Playlist)].Add(IntToStr(row));
+}
+
 void TTrackManager::AddingPiece() {
     std::shared_ptr<TAddJob> job = addJob_;
     if (!job)
@@ -291,8 +345,19 @@ void TTrackManager::AddingPiece() {
     }
     job->Timer.SetEnabled(false);
     addJob_.reset();
+    // Stop leaves the rest unread; the file being read ends on the worker by itself.
+    if (job->Reader)
+        job->Reader->Stop();
     // The timer goes on the next pump, not inside its own tick.
     Queue([job] {});
+    if (job->Library) {
+        TScopeExit ended([this] {
+            Model.CancelRequested = 0;
+            EndAddRun();
+        });
+        FinishAdding(*job);
+        return;
+    }
     bool filling = false;
     // The run ends however the finish ends: with the view's fill, or here if it never began.
     TScopeExit ended([this, &filling] {
@@ -312,6 +377,19 @@ void TTrackManager::AddingPiece() {
 }
 
 void TTrackManager::FinishAdding(TAddJob& job) {
+    if (job.Library) {
+        RefreshMediaDBList();
+        // What a long add gathered is kept at once, not only when the program closes.
+        if (job.Added > 0) {
+            try {
+                SaveMediaDB();
+            } catch (const Exception& e) {
+                ui_.ShowWarning(e.Message());
+            }
+        }
+        ShowAddFailures(job);
+        return;
+    }
     Model.UpdateAllMusic();
     RefreshTrackView();
     ShowAddFailures(job);
@@ -345,6 +423,7 @@ struct TTrackManager::TFolderSearch {
     std::promise<void> Done;
     std::future<void> Searched = Done.get_future();
     int Playlist = -1;
+    bool Library = false;
     std::vector<std::string> Found;
     std::string Error;
     // A window that goes while the worker searches waits for it.
@@ -371,6 +450,10 @@ void TTrackManager::btnAddDIRClick() {
         AddFilesToTrackList(found.Items(), true);
         return;
     }
+    AddFolderInPieces(folder, SelectedPlaylist(), false);
+}
+
+void TTrackManager::AddFolderInPieces(const std::string& folder, int playlist, bool library) {
     // A large folder takes long to search: it is searched on a worker while the window
     // answers. A search that ends within half a piece goes on at once, as a search on this
     // thread would; a longer one ends on a later turn, as part of the add's run. The files go
@@ -378,7 +461,8 @@ void TTrackManager::btnAddDIRClick() {
     static uint64_t searches = 0;
     auto search = std::make_shared<TFolderSearch>();
     search->Serial = ++searches;
-    search->Playlist = SelectedPlaylist();
+    search->Playlist = playlist;
+    search->Library = library;
     auto& st = UpdateStateOf(*this);
     search->Worker =
         std::thread([raw = search.get(), serial = search->Serial, folder, alive = st.Alive] {
@@ -402,7 +486,7 @@ void TTrackManager::btnAddDIRClick() {
         search->Worker.join();
         if (!search->Error.empty())
             ui_.ShowWarning(search->Error);
-        StartAdding(search->Found, true, search->Playlist, false);
+        StartAdding(search->Found, !library, search->Playlist, false, library);
         return;
     }
     Model.CancelRequested = 0;
@@ -428,7 +512,7 @@ void TTrackManager::FolderSearchEnded(uint64_t serial) {
     if (!search->Error.empty())
         ui_.ShowWarning(search->Error);
     started = true;
-    StartAdding(search->Found, true, search->Playlist, true);
+    StartAdding(search->Found, !search->Library, search->Playlist, true, search->Library);
 }
 
 void TTrackManager::BvDragDrop1Drop(const std::vector<std::string>& paths) {
