@@ -262,8 +262,7 @@ void TListView::SetLines(TViewLines lines, bool keepSelection) {
         return a.Serial == b.Serial && (a.Serial != 0 || a.Text == b.Text);
     };
     if (std::equal(lines.begin(), lines.end(), Lines.begin(), Lines.end(), same)) {
-        Selected.erase(Selected.lower_bound(Count()), Selected.end());
-        Selected.erase(Selected.begin(), Selected.lower_bound(0));
+        Selected.KeepBelow(Count());
         if (ItemIndex >= Count())
             ItemIndex = -1;
         TopIndex = TopIndex < Count() ? std::max(TopIndex, 0) : 0;
@@ -286,7 +285,7 @@ void TListView::SetLines(TViewLines lines, bool keepSelection) {
             now[i] = it->second[occurrence];
     }
     auto moved = [&](int line) { return line >= 0 && line < Count() ? now[size_t(line)] : -1; };
-    std::set<int> selected;
+    TLineSelection selected;
     for (int line : Selected)
         if (const int n = moved(line); n >= 0)
             selected.insert(n);
@@ -315,23 +314,13 @@ void TListView::Select(int line, bool on) {
         Selected.erase(line);
 }
 
-// Lines go in ascending, each at the end of the set without a search.
 void TListView::SelectAll() {
     Selected.clear();
-    for (int i = 0; i < Count(); ++i)
-        Selected.insert(Selected.end(), i);
+    Selected.InsertRange(0, Count() - 1);
 }
 
 void TListView::InvertSelection() {
-    std::set<int> inverted;
-    auto was = Selected.begin();
-    for (int i = 0; i < Count(); ++i) {
-        while (was != Selected.end() && *was < i)
-            ++was;
-        if (was == Selected.end() || *was != i)
-            inverted.insert(inverted.end(), i);
-    }
-    Selected = std::move(inverted);
+    Selected.Invert(Count());
 }
 
 namespace {
