@@ -302,7 +302,8 @@ void TTrackManager::Inverseselection1Click() {
 void TTrackManager::Selectnone1Click() {
     BV_ASSERT_GUI_THREAD();
     BvPlaylist.SelectNone();
-    RefreshTrackView();
+    // The lines stay as they are: only the choice is shown again.
+    NotifyView(TViewId::TrackView);
 }
 
 void TTrackManager::BvPlaylistGLKeyDown(uint16_t key, TKeyShift shift) {
