@@ -44,13 +44,15 @@ std::string TinyTracks(int n) {
     if (auto it = made.find(n); it != made.end())
         return it->second;
     const std::string folder = Scratch().Path + "/tiny" + std::to_string(n);
-    const fs::path original = fs::path(Scratch().Path) / "original.mp3";
-    if (!fs::exists(original))
-        fs::copy_file(std::string(BV_TEST_DATA_DIR) + "/tags/v24_multi_artist_mpeg25.mp3",
-                      original);
     for (int i = 0; i < n; ++i) {
         const fs::path sub = fs::path(folder) / ("cd" + std::to_string(i / 500));
         fs::create_directories(sub);
+        // A file system allows some tens of thousands of names of one file.
+        const fs::path original =
+            fs::path(Scratch().Path) / ("original" + std::to_string(i / 50000) + ".mp3");
+        if (!fs::exists(original))
+            fs::copy_file(std::string(BV_TEST_DATA_DIR) + "/tags/v24_multi_artist_mpeg25.mp3",
+                          original);
         fs::create_hard_link(original, sub / ("Artist " + std::to_string(i) + " - Song.mp3"));
     }
     made[n] = folder;
