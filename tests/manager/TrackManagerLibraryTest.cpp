@@ -468,10 +468,16 @@ std::vector<std::vector<std::string>> LibraryRows(TTrackManager& m) {
     return rows;
 }
 
+// One turn of a headless event loop: posted calls and due timers.
+void Turn(int waitMs) {
+    CheckSynchronize(waitMs);
+    FireDueTimers();
+}
+
 void PumpUntilIdle(TTrackManager& m) {
     while (m.IsBusy())
-        CheckSynchronize(10);
-    while (CheckSynchronize(0)) {
+        Turn(5);
+    while (CheckSynchronize(0) || FireDueTimers() > 0) {
     }
 }
 
@@ -531,7 +537,7 @@ TEST(MediaLibrary, StopDuringAnAddInPiecesKeepsWhatWasAdded) {
     f.Ui.FolderChoices.push_back({true, folder});
     f.Manager.Adddirectory1Click();
     while (f.Rows() == 0 && f.Manager.IsBusy())
-        CheckSynchronize(1);
+        Turn(1);
     ASSERT_TRUE(f.Manager.IsBusy()) << "the add ended before it could be stopped";
     f.Manager.btnCancelClick();
     PumpUntilIdle(f.Manager);
@@ -544,6 +550,6 @@ TEST(MediaLibrary, StopDuringAnAddInPiecesKeepsWhatWasAdded) {
     EXPECT_TRUE(fs::exists(f.Folder.Path("MediaDB.db0")));
     // Nothing more comes in after the stop.
     for (int i = 0; i < 20; ++i)
-        CheckSynchronize(5);
+        Turn(5);
     EXPECT_EQ(kept.size(), LibraryRows(f.Manager).size());
 }
