@@ -194,6 +194,9 @@ struct TTrackManager::TAddJob {
     int Added = 0;
     // With a piece length, the worker that reads the files' rows.
     std::shared_ptr<TFileRowReader> Reader;
+    // The piece a Stop let in waits for a row (a while at most), so the add it ends keeps
+    // what its first piece would have added.
+    bool WantOne = false;
     // Every file was tried; the view's refresh is left to a turn of its own.
     bool AllTried = false;
     // A piece has run: a Stop that came before the first lets that one in, as Stop ends an
@@ -269,14 +272,19 @@ bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
                                                std::move(listed));
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pieceMs);
+        const int before = job.Added + static_cast<int>(job.Failed.size());
+        const auto latest = until + std::chrono::seconds(2);
         for (;;) {
             std::vector<TFileRowReader::TRead> rows;
-            const bool all = job.Reader->Take(rows, until);
+            const bool waitMore = job.WantOne && job.Added + int(job.Failed.size()) == before;
+            const bool all = job.Reader->Take(rows, waitMore ? latest : until);
             for (TFileRowReader::TRead& read : rows)
                 AddReadRow(job, read);
             if (all)
                 return false;
-            if (std::chrono::steady_clock::now() >= until)
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= latest ||
+                (now >= until && !(job.WantOne && job.Added + int(job.Failed.size()) == before)))
                 return true;
         }
     }
@@ -339,6 +347,7 @@ void TTrackManager::AddingPiece() {
     // Stop keeps what was added and adds no more. The last piece leaves the refresh of the
     // view to the next turns: the two together would hold the loop for twice as long.
     if ((Model.CancelRequested == 0 || !job->Started) && !job->AllTried) {
+        job->WantOne = Model.CancelRequested != 0 && !job->Started;
         job->Started = true;
         job->AllTried = !AddSomeFiles(*job, AddPieceMs);
         return;
