@@ -312,6 +312,10 @@ public:
     int SelCount() const;
     // The selected items in ascending order, read in one pass.
     std::vector<int> SelectedIndexes() const;
+    // The same as a bit an item (bit i of word w is item 64 * w + i), as the box holds them.
+    std::vector<uint64_t> SelectedBits() const;
+    // SetSelection with the items as such bits; a choice that stands already stays untouched.
+    void SetSelectedBits(const std::vector<uint64_t>& bits, int current);
     int TopIndex() const;
     void SetTopIndex(int index);
     TListBoxStyle Style() const { return style_; }

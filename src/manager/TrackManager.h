@@ -68,6 +68,8 @@
 #include "BvStringHolder.h"
 #include "Classes.h"
 #include "Dispatcher.h"
+#include "FileRowReader.h"
+#include "LineSelection.h"
 #include "ManagerLog.h"
 #include "ManagerMessages.h"
 #include "ManagerUi.h"
@@ -259,7 +261,7 @@ private:
 // line indexes, the focused line and the first line shown at the top.
 struct TListView {
     TViewLines Lines;
-    std::set<int> Selected;
+    TLineSelection Selected;
     int ItemIndex = -1;
     // The first visible line; the window writes it before a refresh and scrolls
     // back to what SetLines leaves here.
@@ -526,11 +528,13 @@ public:
     // files when skipListed), adds to the selected user playlist, completes the
     // master list and refreshes the view. A failing file is skipped and logged.
     void AddFilesToTrackList(const std::vector<std::string>& paths, bool skipListed);
-    // Adding files reads each file's tags on the GUI thread. With a piece length above 0
-    // (the window sets one) a long add is cut into pieces of about that many milliseconds,
-    // each on its own turn of the event loop, so the window paints and answers between them;
-    // the add is a run meanwhile (commands that change the track list wait, Stop ends it
-    // after its current file). With 0 every file is added before the command returns.
+    // With a piece length above 0 (the window sets one) the files' tags are read on the
+    // add's worker and the rows it read are added in pieces of about that many
+    // milliseconds, each on its own turn of the event loop, so the window paints and
+    // answers between them, however large a file is; the add is a run meanwhile (commands
+    // that change the track list wait, Stop ends it with what was added). With 0 every
+    // file is read on the GUI thread and added before the command returns. The library's
+    // "Add files..." and "Add directory..." add the same way.
     int AddPieceMs = 0;
     // Append one row; return its row index, or -1 when the file could not be
     // added at all (it is logged).
@@ -538,8 +542,9 @@ public:
     int AddM4aToTrackList(const std::string& fileName);
     // The whole rows the builders append (UID left empty); the library's builders
     // use them too. BuildM4aRow raises for a file it cannot measure.
-    TTrackRowSnapshot BuildMp3Row(const std::string& fileName);
-    TTrackRowSnapshot BuildM4aRow(const std::string& fileName, bool forMediaDB);
+    // They touch nothing of the manager, so a worker may call them.
+    static TTrackRowSnapshot BuildMp3Row(const std::string& fileName);
+    static TTrackRowSnapshot BuildM4aRow(const std::string& fileName, bool forMediaDB);
     // The file-name rule: artist and title from a file name.
     static void ParseTrackFileName(const std::string& fileName, bool m4aVariant,
                                    std::string& artist, std::string& title);
@@ -716,13 +721,19 @@ private:
     bool AddSomeFiles(TAddJob& job, int pieceMs);
     // AddFilesToTrackList into the given playlist; with `inRun` the add's run has begun
     // already (the folder search's) and ends with the add.
+    // With `library` the files go to the media library, which is shown and saved at the end.
     void StartAdding(const std::vector<std::string>& paths, bool skipListed, int playlist,
-                     bool inRun);
+                     bool inRun, bool library = false);
     void EndAddRun();
     // Add directory with a piece length: the folder is searched on a worker, as part of the
     // add's run, and the add goes on from what it found.
     struct TFolderSearch;
     void FolderSearchEnded(uint64_t serial);
+    // Searches the folder on a worker and adds what it finds in pieces, to the playlist's
+    // tracks or to the library.
+    void AddFolderInPieces(const std::string& folder, int playlist, bool library);
+    // Adds one row the add's worker read (or names the file that failed).
+    void AddReadRow(TAddJob& job, TFileRowReader::TRead& read);
     std::shared_ptr<TFolderSearch> folderSearch_;
     // The next piece of the add that runs, on a timer's tick: one piece a turn.
     void AddingPiece();

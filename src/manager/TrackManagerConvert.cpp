@@ -448,6 +448,7 @@ void TTrackManager::TUpdateState::ThreadConvertExecute() {
         options.Cancel = &Cancel;
         options.Progress = [&](int percent) { PostProgress(TProgressBarId::Encode, 0, percent); };
         options.StayOnDrive = true;
+        options.Names = CardNames.get();
         std::string error;
         TFileCopyResult result = TFileCopyResult::Completed;
         bool cardFull = false;

@@ -5,12 +5,14 @@
 #include "BvID3v2.h"
 #include "BvReadStream.h"
 #include "CodecGate.h"
+#include "FileRowReader.h"
 #include "Files.h"
 #include "FolderSearch.h"
 #include "M4aFile.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "TrackManagerUpdateState.h"
+#include "TrackTableRows.h"
 #include "iTunesDB.h"
 
 #include <algorithm>
@@ -197,6 +199,14 @@ struct TTrackManager::TAddJob {
     // thousands of files from growing quadratically.
     TFileNameSet Listed;
     std::vector<std::string> Failed;
+    // Into the media library instead of the track list.
+    bool Library = false;
+    int Added = 0;
+    // With a piece length, the worker that reads the files' rows.
+    std::shared_ptr<TFileRowReader> Reader;
+    // The piece a Stop let in waits for a row (a while at most), so the add it ends keeps
+    // what its first piece would have added.
+    bool WantOne = false;
     // Every file was tried; the view's refresh is left to a turn of its own.
     bool AllTried = false;
     // A piece has run: a Stop that came before the first lets that one in, as Stop ends an
@@ -210,11 +220,12 @@ void TTrackManager::AddFilesToTrackList(const std::vector<std::string>& paths, b
 }
 
 void TTrackManager::StartAdding(const std::vector<std::string>& paths, bool skipListed,
-                                int playlist, bool inRun) {
+                                int playlist, bool inRun, bool library) {
     auto job = std::make_shared<TAddJob>();
     job->Paths = paths;
     job->SkipListed = skipListed;
     job->Playlist = playlist;
+    job->Library = library;
     if (skipListed)
         job->Listed = TFileNameSet(TrackColumn(Model.TrackListHolder, TTrackColumn::FileName));
     // An add that goes on from a finished search takes its first piece on a tick, as every
@@ -258,6 +269,35 @@ void TTrackManager::EndAddRun() {
 }
 
 bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
+    if (pieceMs > 0) {
+        // The files are read on the add's worker; a piece adds the rows read so far and
+        // waits for more until its time is up.
+        if (!job.Reader) {
+            std::optional<TFileNameSet> listed;
+            if (job.SkipListed)
+                listed = std::move(job.Listed);
+            job.Reader = TFileRowReader::Start(job.Paths,
+                                               job.Library ? TFileRowReader::TFor::MediaDB
+                                                           : TFileRowReader::TFor::TrackList,
+                                               std::move(listed));
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pieceMs);
+        const int before = job.Added + static_cast<int>(job.Failed.size());
+        const auto latest = until + std::chrono::seconds(2);
+        for (;;) {
+            std::vector<TFileRowReader::TRead> rows;
+            const bool waitMore = job.WantOne && job.Added + int(job.Failed.size()) == before;
+            const bool all = job.Reader->Take(rows, waitMore ? latest : until);
+            for (TFileRowReader::TRead& read : rows)
+                AddReadRow(job, read);
+            if (all)
+                return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= latest ||
+                (now >= until && !(job.WantOne && job.Added + int(job.Failed.size()) == before)))
+                return true;
+        }
+    }
     // pieceMs 0: every file that is left.
     // A piece takes at least this many names, so a short add still ends in its own turn.
     constexpr size_t MinPiece = 100;
@@ -288,6 +328,28 @@ bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
     return false;
 }
 
+void TTrackManager::AddReadRow(TAddJob& job, TFileRowReader::TRead& read) {
+    int row = -1;
+    if (read.Read) {
+        if (job.Library) {
+            read.Row.UID = IntToStr(TableRowCount(Model.MediaDB));
+            row = AppendTableRow(Model.MediaDB, read.Row);
+        } else {
+            read.Row.UID = IntToStr(Model.TrackCount());
+            row = Model.AppendTrack(read.Row);
+        }
+    } else {
+        Log.AddLog(Format("Could not add %s: %s", {read.Path, read.Error}));
+    }
+    if (row < 0) {
+        job.Failed.push_back(read.Path);
+        return;
+    }
+    ++job.Added;
+    if (!job.Library && job.Playlist >= 1 && job.Playlist < MaxPlaylists)
+        Model.PlaylistTracks[static_cast<size_t>(job.Playlist)].Add(IntToStr(row));
+}
+
 void TTrackManager::AddingPiece() {
     std::shared_ptr<TAddJob> job = addJob_;
     if (!job)
@@ -295,14 +357,26 @@ void TTrackManager::AddingPiece() {
     // Stop keeps what was added and adds no more. The last piece leaves the refresh of the
     // view to the next turns: the two together would hold the loop for twice as long.
     if ((Model.CancelRequested == 0 || !job->Started) && !job->AllTried) {
+        job->WantOne = Model.CancelRequested != 0 && !job->Started;
         job->Started = true;
         job->AllTried = !AddSomeFiles(*job, AddPieceMs);
         return;
     }
     job->Timer.SetEnabled(false);
     addJob_.reset();
+    // Stop leaves the rest unread; the file being read ends on the worker by itself.
+    if (job->Reader)
+        job->Reader->Stop();
     // The timer goes on the next pump, not inside its own tick.
     Queue([job] {});
+    if (job->Library) {
+        TScopeExit ended([this] {
+            Model.CancelRequested = 0;
+            EndAddRun();
+        });
+        FinishAdding(*job);
+        return;
+    }
     bool filling = false;
     // The run ends however the finish ends: with the view's fill, or here if it never began.
     TScopeExit ended([this, &filling] {
@@ -322,6 +396,19 @@ void TTrackManager::AddingPiece() {
 }
 
 void TTrackManager::FinishAdding(TAddJob& job) {
+    if (job.Library) {
+        RefreshMediaDBList();
+        // What a long add gathered is kept at once, not only when the program closes.
+        if (job.Added > 0) {
+            try {
+                SaveMediaDB();
+            } catch (const Exception& e) {
+                ui_.ShowWarning(e.Message());
+            }
+        }
+        ShowAddFailures(job);
+        return;
+    }
     Model.UpdateAllMusic();
     RefreshTrackView();
     ShowAddFailures(job);
@@ -355,6 +442,7 @@ struct TTrackManager::TFolderSearch {
     std::promise<void> Done;
     std::future<void> Searched = Done.get_future();
     int Playlist = -1;
+    bool Library = false;
     std::vector<std::string> Found;
     std::string Error;
     // A window that goes while the worker searches waits for it.
@@ -381,6 +469,10 @@ void TTrackManager::btnAddDIRClick() {
         AddFilesToTrackList(found.Items(), true);
         return;
     }
+    AddFolderInPieces(folder, SelectedPlaylist(), false);
+}
+
+void TTrackManager::AddFolderInPieces(const std::string& folder, int playlist, bool library) {
     // A large folder takes long to search: it is searched on a worker while the window
     // answers. A search that ends within half a piece goes on at once, as a search on this
     // thread would; a longer one ends on a later turn, as part of the add's run. The files go
@@ -388,7 +480,8 @@ void TTrackManager::btnAddDIRClick() {
     static uint64_t searches = 0;
     auto search = std::make_shared<TFolderSearch>();
     search->Serial = ++searches;
-    search->Playlist = SelectedPlaylist();
+    search->Playlist = playlist;
+    search->Library = library;
     auto& st = UpdateStateOf(*this);
     search->Worker =
         std::thread([raw = search.get(), serial = search->Serial, folder, alive = st.Alive] {
@@ -412,7 +505,7 @@ void TTrackManager::btnAddDIRClick() {
         search->Worker.join();
         if (!search->Error.empty())
             ui_.ShowWarning(search->Error);
-        StartAdding(search->Found, true, search->Playlist, false);
+        StartAdding(search->Found, !library, search->Playlist, false, library);
         return;
     }
     Model.CancelRequested = 0;
@@ -438,7 +531,7 @@ void TTrackManager::FolderSearchEnded(uint64_t serial) {
     if (!search->Error.empty())
         ui_.ShowWarning(search->Error);
     started = true;
-    StartAdding(search->Found, true, search->Playlist, true);
+    StartAdding(search->Found, !search->Library, search->Playlist, true, search->Library);
 }
 
 void TTrackManager::BvDragDrop1Drop(const std::vector<std::string>& paths) {

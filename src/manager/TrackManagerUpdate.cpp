@@ -820,6 +820,7 @@ void TTrackManager::btnUpdateMobileClick() {
     }
     st.UploadFolder = uploadFolder;
     st.Names = namer;
+    st.CardNames = std::make_unique<TKnownNames>();
     cv.TempFolder.clear();
     if (!st.ConvertJobs.empty()) {
         try {
@@ -982,6 +983,7 @@ void TTrackManager::TUpdateState::ThreadCopyExecute() {
         TFileCopyOptions options;
         options.Cancel = &Cancel;
         options.StayOnDrive = true;
+        options.Names = CardNames.get();
         bool first = true;
         options.Progress = [&](int percent) {
             PostProgress(TProgressBarId::Copy, 0, percent);

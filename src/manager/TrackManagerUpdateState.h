@@ -179,6 +179,8 @@ struct TTrackManager::TUpdateState {
     // Whether the run must stop (Stop pressed, or the manager closing).
     std::atomic<uint8_t>& Cancel;
     TSpaceReservation Space;
+    // The names of the card folders the run writes into, made when it starts.
+    std::unique_ptr<TKnownNames> CardNames;
     // The encoder's end, told by the runner's terminate event on the GUI thread.
     std::mutex EncoderLock;
     std::condition_variable EncoderChanged;

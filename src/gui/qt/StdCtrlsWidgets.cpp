@@ -783,6 +783,36 @@ void TCustomListBox::SetSelection(const std::vector<int>& items, int current) {
     model->SetRows(items);
 }
 
+std::vector<uint64_t> TCustomListBox::SelectedBits() const {
+    if (View())
+        return View()->Selection()->SelectedBits();
+    std::vector<uint64_t> bits((static_cast<size_t>(Count()) + 63) / 64, 0);
+    for (int i : SelectedIndexes())
+        if (i >= 0 && static_cast<size_t>(i) / 64 < bits.size())
+            bits[static_cast<size_t>(i) / 64] |= uint64_t{1} << (static_cast<unsigned>(i) % 64);
+    return bits;
+}
+
+void TCustomListBox::SetSelectedBits(const std::vector<uint64_t>& bits, int current) {
+    if (!View() || !multiSelect_) {
+        std::vector<int> items;
+        for (size_t w = 0; w < bits.size(); ++w)
+            for (uint64_t v = bits[w]; v != 0; v &= v - 1)
+                items.push_back(static_cast<int>(w * 64) + std::countr_zero(v));
+        SetSelection(items, current);
+        return;
+    }
+    const int count = Count();
+    if (current < 0 || current >= count)
+        current = -1;
+    TListBoxSelection* model = View()->Selection();
+    if (current >= 0)
+        model->setCurrentIndex(model_->index(current, 0), QItemSelectionModel::NoUpdate);
+    else
+        model->clearCurrentIndex();
+    model->SetRowBits(bits);
+}
+
 void TCustomListBox::InvertSelected() {
     const int count = Count();
     if (count == 0)
