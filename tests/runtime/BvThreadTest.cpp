@@ -396,6 +396,13 @@ TEST(BvThread, QuitThreadUnwindsTheWorkerAndLeavesItsMutexFree) {
     for (TWhere where :
          {TWhere::ParkPoint, TWhere::BlockingRead, TWhere::Suspended, TWhere::NotStarted}) {
         SCOPED_TRACE(int(where));
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer keeps a thread cancelled inside an intercepted call marked
+        // as still inside it, and then reports the thread's later locks as races; the
+        // other builds run this case.
+        if (where == TWhere::BlockingRead)
+            continue;
+#endif
         TCapturedReports reports;
         TBvThread thread;
         thread.SetRunOnCreate(where != TWhere::NotStarted);
@@ -413,8 +420,9 @@ TEST(BvThread, QuitThreadUnwindsTheWorkerAndLeavesItsMutexFree) {
                 char c;
                 (void)read(pipeEnds[0], &c, 1); // nothing is ever written
             } else {
+                // No cancellation point in the loop: the park point ends it.
                 while (!static_cast<TBvThread*>(sender)->Terminated())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    std::this_thread::yield();
             }
             returned = true;
         };
