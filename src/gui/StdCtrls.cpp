@@ -1055,6 +1055,11 @@ void TCustomComboBox::Select() {
         OnSelect(this);
 }
 
+void TCustomComboBox::CloseUp() {
+    if (OnCloseUp)
+        OnCloseUp(this);
+}
+
 bool TCustomComboBox::HandleMessage(TMessage& m) {
     if (HandleItemMessage(ComboBoxMessages, m, *items_, [this](int i) { SetItemIndex(i); }))
         return true;
