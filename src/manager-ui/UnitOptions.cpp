@@ -126,6 +126,9 @@ void TForm2::CreateControls() {
     comboShowTracksAs = Make<TComboBox>(this, gbView, "comboShowTracksAs");
     for (std::string_view item : DisplayTemplateItems)
         comboShowTracksAs->Items()->Add(std::string(item));
+    comboShowTracksAs->SetHint(
+        "Supported switches: <artist>, <album>, <title>, <time>, <size>, <bitrate>, <filename>");
+    comboShowTracksAs->SetShowHint(true);
     cbInfoHints = Make<TCheckBox>(this, gbView, "cbInfoHints");
     cbInfoHints->SetCaption("Show info hints in playlist");
     lbHintShowAfter = Make<TLabel>(this, gbView, "lbHintShowAfter");
@@ -162,9 +165,11 @@ void TForm2::CreateControls() {
     cbRNTO = Make<TCheckBox>(this, gbMobile, "cbRNTO");
     cbRNTO->SetCaption("Rename uploaded files to:");
     comboRNTO = Make<TComboBox>(this, gbMobile, "comboRNTO");
-    for (const char* item : {"<artist> - <title><ext>", "<title><ext>",
-                             "<artist> - <album> - "
-                             "<title><ext>"})
+    for (const char* item :
+         {"<artist> - <title><ext>", "<artist> - <album> - <title><ext>", "<title><ext>",
+          "<album> - <title><ext>", "<album> - <artist> - <title><ext>",
+          "<artist> - <title> (<bitrate>) <ext>", "<#> - <title><ext>",
+          "<#> - <artist> - <title><ext>"})
         comboRNTO->Items()->Add(item);
 
     gbEncoding = Make<TGroupBox>(this, this, "gbEncoding");
