@@ -478,10 +478,13 @@ TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
     PumpEvents();
     FillTracks(40);
     TBvPlaylist* view = form->BvPlaylist;
+    // The pointer rests until the show delay it armed has run out, however loaded the
+    // machine is.
     auto rest = [&](QPoint at) {
         QTest::mouseMove(Viewport(view), at);
         PumpEvents();
-        QTest::qWait(150);
+        for (int turn = 0; turn < 500 && M().TimerBeforeShow.Enabled; ++turn)
+            QTest::qWait(10);
         PumpEvents();
     };
     const TRect r = view->ItemRect(2);
