@@ -1084,6 +1084,11 @@ void TCustomComboBox::Select() {
         OnSelect(this);
 }
 
+void TCustomComboBox::CloseUp() {
+    if (OnCloseUp)
+        OnCloseUp(this);
+}
+
 bool TCustomComboBox::HandleMessage(TMessage& m) {
     if (HandleItemMessage(ComboBoxMessages, m, *items_, [this](int i) { SetItemIndex(i); }))
         return true;

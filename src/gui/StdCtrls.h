@@ -12,7 +12,7 @@
 //   TCustomComboBox  CreateWidget, DestroyWnd, Combo, ItemsToWidget, RelayoutList,
 //                    ItemIndex, SetItemIndex, GetText, SetText, DroppedDown,
 //                    SetDroppedDown, SetStyle, ApplyEditReadOnly, ApplyFontColor,
-//                    DrawsFaceItself, PaintItem
+//                    DrawsFaceItself, PaintItem, SetAutoComplete
 #pragma once
 
 #include "Classes.h"
@@ -406,10 +406,19 @@ public:
     void SetSorted(bool value);
     bool DroppedDown() const;
     void SetDroppedDown(bool value);
+    // Typing in the edit part completes the text with the first item that begins with
+    // it, letter case aside; the completed part is selected, so typing on replaces it.
+    bool AutoComplete() const { return autoComplete_; }
+    void SetAutoComplete(bool value);
+    // A character typed while the list is closed drops the list down.
+    bool AutoDropDown = false;
     TCanvas* Canvas() const { return canvas_; }
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
+    // The list has closed, whether an item was chosen or not.
+    TNotifyEvent OnCloseUp;
+    virtual void CloseUp();
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
 
@@ -443,6 +452,7 @@ protected:
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     // EM_SETREADONLY: the edit part takes no typing, and the mouse and wheel choose nothing.
     bool editReadOnly_ = false;
+    bool autoComplete_ = true;
     int itemHeight_ = 16;
     bool sorted_ = false;
     bool updating_ = false;

@@ -206,10 +206,15 @@ void TForm2::CreateControls() {
     // What the lists offer and how they take input.
     for (std::string_view item : DisplayTemplateItems)
         comboShowTracksAs->Items()->Add(std::string(item));
+    comboShowTracksAs->SetHint(
+        "Supported switches: <artist>, <album>, <title>, <time>, <size>, <bitrate>, <filename>");
+    comboShowTracksAs->SetShowHint(true);
     comboLang->SetStyle(TComboBoxStyle::csDropDownList);
-    for (const char* item : {"<artist> - <title><ext>", "<title><ext>",
-                             "<artist> - <album> - "
-                             "<title><ext>"})
+    for (const char* item :
+         {"<artist> - <title><ext>", "<artist> - <album> - <title><ext>", "<title><ext>",
+          "<album> - <title><ext>", "<album> - <artist> - <title><ext>",
+          "<artist> - <title> (<bitrate>) <ext>", "<#> - <title><ext>",
+          "<#> - <artist> - <title><ext>"})
         comboRNTO->Items()->Add(item);
     for (std::string_view item : BitrateItems)
         cbBitrate->Items()->Add(std::string(item));

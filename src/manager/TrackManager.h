@@ -70,6 +70,7 @@
 #include "Dispatcher.h"
 #include "FileRowReader.h"
 #include "LineSelection.h"
+#include "Locales.h"
 #include "ManagerLog.h"
 #include "ManagerMessages.h"
 #include "ManagerUi.h"
@@ -339,7 +340,8 @@ struct THintState {
 };
 
 // The captions of the tag editor's labels, which the hint puts before each value;
-// the window keeps them in step with its labels (a language file changes them).
+// the window copies its labels' captions here before each hint (a language file
+// changes them).
 struct TTagLabels {
     std::string Artist = "Artist:";
     std::string Title = "Title:";
@@ -387,6 +389,8 @@ struct TStatistics {
     std::string Label15;        // HH:MM:SS
     std::string Label18;        // size of all tracks + " KB"
     std::string Label19;        // needed space + " KB"
+    // Between the thousands of Label18 and Label19: the user's locale's.
+    std::string ThousandSeparator = GetLocaleThousandSeparator(LOCALE_USER_DEFAULT);
     int64_t TotalSeconds = 0;
     long double AllBytes = 0;
     long double NeededBytes = 0;
@@ -644,7 +648,8 @@ public:
     void Clear4Click();
 
     // ---- Information hints (TrackManagerHints.cpp) -----------------------
-    // LabelPopup: the hint template, seven lines.
+    // The hint template, seven lines: the caption of the window's hidden label
+    // LabelPopup, copied here before each hint (a language file changes it).
     std::string LabelPopup =
         "<artist>\r\n<album>\r\n<title>\r\n<time>\r\n<type>\r\n<bitrate> kbps\r\n<size> b.";
     TTagLabels TagLabels;

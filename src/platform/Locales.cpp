@@ -3,6 +3,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
 #include <unicode/uvernum.h>
 
 #include <cstdlib>
@@ -28,7 +30,11 @@ namespace {
     X(ucnv_close)                                                                                  \
     X(ucnv_toUChars)                                                                               \
     X(ucnv_fromUChars)                                                                             \
-    X(ucnv_setSubstChars)
+    X(ucnv_setSubstChars)                                                                          \
+    X(unum_open)                                                                                   \
+    X(unum_close)                                                                                  \
+    X(unum_getSymbol)                                                                              \
+    X(u_strToUTF8)
 
 struct TIcu {
 #define BV_ICU_MEMBER(name) decltype(&::name) name = nullptr;
@@ -143,6 +149,35 @@ uint32_t GetUserDefaultLCID() {
         return id ? id : uint32_t(0x0409);
     }();
     return lcid;
+}
+
+std::string GetLocaleThousandSeparator(uint32_t lcid) {
+    const TIcu* icu = Icu();
+    if (!icu)
+        return ",";
+    char name[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    icu->uloc_getLocaleForLCID(ResolveLocale(lcid), name, sizeof name, &status);
+    if (U_FAILURE(status) || !name[0])
+        return ",";
+    status = U_ZERO_ERROR;
+    UNumberFormat* format = icu->unum_open(UNUM_DECIMAL, nullptr, 0, name, nullptr, &status);
+    if (U_FAILURE(status)) {
+        icu->unum_close(format);
+        return ",";
+    }
+    UChar symbol[16] = {};
+    const int32_t length =
+        icu->unum_getSymbol(format, UNUM_GROUPING_SEPARATOR_SYMBOL, symbol, 16, &status);
+    icu->unum_close(format);
+    char utf8[64] = {};
+    int32_t utf8Length = 0;
+    if (U_FAILURE(status) || length <= 0)
+        return ",";
+    icu->u_strToUTF8(utf8, sizeof utf8, &utf8Length, symbol, length, &status);
+    if (U_FAILURE(status) || utf8Length <= 0)
+        return ",";
+    return std::string(utf8, static_cast<size_t>(utf8Length));
 }
 
 unsigned GetACP() {

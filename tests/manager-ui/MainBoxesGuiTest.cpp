@@ -2,6 +2,7 @@
 // the real widgets, dialogs and questions answered through the gui layer's seam, real MP3
 // files and an M4A, and a picture of each box saved beside the build.
 #include "AudioFixtures.h"
+#include "LanguageFiles.h"
 #include "MainWindowFixture.h"
 #include "TrackTableRows.h"
 
@@ -435,6 +436,37 @@ TEST_F(MainBoxes, DeletedAndStatisticsBoxesWithContent) {
     Screenshot("main_statistics");
 }
 
+// The hint's template and the labels before its values are the window's captions: a
+// language file changes both, and the next hint shows them.
+TEST_F(MainBoxes, ALanguageFileChangesTheHintsTemplateAndItsLabels) {
+    M().Options.edHintShowAfter = "50";
+    M().ApplyOptions();
+    FillTracks(5);
+    folder.Write("Hint.lng", R"xml(<?xml version="1.0" encoding="utf-8"?>
+<Language>
+  <Form1>
+    <lbArtist Caption="Interpret:"/>
+    <lbTime Caption="Dauer:"/>
+    <LabelPopup Caption="&lt;artist&gt;&#13;&#10;&lt;time&gt; (&lt;TYPE&gt;)&#13;&#10;&lt;bitrate&gt; kbit/s"/>
+  </Form1>
+</Language>)xml");
+    ApplyLanguageFile(*form->BvTranslator1, M(), ToWindowsPath(folder.File("Hint.lng")));
+    PumpEvents();
+    EXPECT_EQ("Interpret:", form->TagLabels[TForm1::TagArtist]->Caption());
+    TBvPlaylist* view = form->BvPlaylist;
+    const TRect r = view->ItemRect(2);
+    QTest::mouseMove(Viewport(view), QPoint(r.Left + 40, (r.Top + r.Bottom) / 2));
+    for (int turn = 0; turn < 300 && !form->PanelHint->Visible(); ++turn) {
+        PumpEvents();
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(form->PanelHint->Visible());
+    // The bitrate label keeps its built-in caption.
+    EXPECT_EQ("Interpret: Artist 2\r\nDauer: 04:02 (MPEG Audio)\r\nBitrate: 192 kbit/s",
+              form->LabelPopupText->Caption());
+    Screenshot("main_hint_translated");
+}
+
 TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
     M().Options.edHintShowAfter = "50";
     M().Options.edHintHide = "4000";
@@ -442,10 +474,13 @@ TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
     PumpEvents();
     FillTracks(40);
     TBvPlaylist* view = form->BvPlaylist;
+    // The pointer rests until the show delay it armed has run out, however loaded the
+    // machine is.
     auto rest = [&](QPoint at) {
         QTest::mouseMove(Viewport(view), at);
         PumpEvents();
-        QTest::qWait(150);
+        for (int turn = 0; turn < 500 && M().TimerBeforeShow.Enabled; ++turn)
+            QTest::qWait(10);
         PumpEvents();
     };
     const TRect r = view->ItemRect(2);

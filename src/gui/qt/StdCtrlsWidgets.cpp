@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontMetrics>
 #include <QImage>
 #include <QInputEvent>
@@ -120,6 +121,7 @@ public:
     TCustomComboBox* owner_;
     // A read-only box: a click only focuses it, the wheel chooses nothing.
     bool ReadOnly = false;
+    QWidget* watched_ = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
@@ -137,6 +139,46 @@ protected:
         if (!ReadOnly)
             return QComboBox::wheelEvent(e);
         e->accept();
+    }
+    // A drop-down list's keys (a box with an edit part drops down from its edit's typing).
+    void keyPressEvent(QKeyEvent* e) override {
+        QComboBox::keyPressEvent(e);
+        const QString typed = e->text();
+        if (!isEditable() && !typed.isEmpty() && typed[0].isPrint())
+            DropDownOnTyping();
+    }
+
+public:
+    // AutoDropDown: a character typed while the list is closed opens it.
+    void DropDownOnTyping() {
+        if (owner_ && owner_->AutoDropDown && !ReadOnly && !(view() && view()->isVisible()))
+            GuardedCall(owner_, [this] { owner_->SetDroppedDown(true); });
+    }
+
+protected:
+    // The list closes by a choice, by Esc or by a click elsewhere: each hides its window.
+    void showPopup() override {
+        QComboBox::showPopup();
+        if (QWidget* list = view() ? view()->window() : nullptr; list && list != watched_) {
+            list->installEventFilter(this);
+            view()->installEventFilter(this);
+            watched_ = list;
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == watched_ && e->type() == QEvent::Hide && owner_)
+            GuardedCall(owner_, [this] { owner_->CloseUp(); });
+        // With the list open, typing goes on into the edit part (the list dropped by
+        // AutoDropDown would otherwise take the characters as a search).
+        if (watched == view() && e->type() == QEvent::KeyPress && lineEdit()) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (!key->text().isEmpty() && key->text()[0].isPrint() &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                QCoreApplication::sendEvent(lineEdit(), e);
+                return true;
+            }
+        }
+        return QComboBox::eventFilter(watched, e);
     }
     void paintEvent(QPaintEvent*) override {
         QStylePainter p(this);
@@ -951,11 +993,15 @@ QWidget* TCustomComboBox::CreateWidget(QWidget* parent) {
     c->ReadOnly = editReadOnly_;
     if (QLineEdit* edit = c->lineEdit())
         edit->setReadOnly(editReadOnly_);
+    if (!autoComplete_)
+        c->setCompleter(nullptr);
     SetComboTextColor(c, Font()->Color());
-    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this](int) {
-        if (updating_)
+    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this, c](int) {
+        // A completed text is chosen also when the edit loses the focus, and that happens
+        // while the window goes away too: then the box is no longer this control's.
+        if (updating_ || Combo() != c)
             return;
-        text_ = FromQ(Combo()->currentText());
+        text_ = FromQ(c->currentText());
         GuardedCall(this, [this] {
             Perform(CN_COMMAND, static_cast<intptr_t>(CBN_SELCHANGE) << 16,
                     reinterpret_cast<intptr_t>(this));
@@ -967,6 +1013,11 @@ QWidget* TCustomComboBox::CreateWidget(QWidget* parent) {
         text_ = FromQ(t);
         GuardedCall(this, [this] { Change(); });
     });
+    if (QLineEdit* edit = c->lineEdit())
+        QObject::connect(edit, &QLineEdit::textEdited, c, [c](const QString& t) {
+            if (!t.isEmpty())
+                c->DropDownOnTyping();
+        });
     return c;
 }
 
@@ -979,6 +1030,21 @@ bool TCustomComboBox::DrawsFaceItself() const {
 void TCustomComboBox::ApplyFontColor() {
     if (QComboBox* c = Combo())
         SetComboTextColor(c, Font()->Color());
+}
+
+void TCustomComboBox::SetAutoComplete(bool value) {
+    autoComplete_ = value;
+    QComboBox* c = Combo();
+    if (!c || !c->isEditable())
+        return;
+    if (!value) {
+        c->setCompleter(nullptr);
+    } else if (!c->completer()) {
+        auto* completer = new QCompleter(c->model(), c);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        c->setCompleter(completer);
+    }
 }
 
 void TCustomComboBox::ApplyEditReadOnly() {
