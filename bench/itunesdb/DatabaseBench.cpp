@@ -1,7 +1,7 @@
 // Building and reading back a database of n tracks, with 100 playlists of 100
 // items each and without playlists; both should grow linearly with n. Each also
 // reports the most the heap held above its start while one run went on.
-#include "DatabaseInspector.h"
+#include "CardDatabaseReader.h"
 #include "DatabaseReader.h"
 #include "Files.h"
 #include "HeapPeak.h"
@@ -135,8 +135,8 @@ void BM_CardReadDatabase(benchmark::State& state) {
         state.ResumeTiming();
         const int64_t start = HeapNow();
         ResetHeapPeak();
-        TDatabaseInspector inspector;
-        const TScanResult r = inspector.Open(pattern, *temp, *uids, context, false);
+        TCardDatabaseReader reader;
+        const TScanResult r = reader.Read(pattern, *temp, *uids, context);
         peak = std::max(peak, HeapPeakGrowthMB(start));
         benchmark::DoNotOptimize(r.Size);
         state.PauseTiming();

@@ -8,7 +8,7 @@
 //                                 to the disk, then renamed over OUT)
 //   bv_database_process p DB      reads DB as the card read does: no report, the
 //                                 tracks and every playlist's track keys collected
-#include "DatabaseInspector.h"
+#include "CardDatabaseReader.h"
 #include "Drives.h"
 #include "SafeFiles.h"
 #include "iTunesDB.h"
@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
             TPlaylistLists uids;
             TReaderContext context;
             context.PhoneDrive = 'E';
-            TDatabaseInspector inspector;
-            inspector.OpenPhoneDB(WindowsPathOf(argv[2]), temp, uids, context, false);
+            TCardDatabaseReader reader;
+            reader.Read(WindowsPathOf(argv[2]), temp, uids, context);
             size_t items = 0;
             for (const TStringList& list : uids)
                 items += static_cast<size_t>(list.Count());

@@ -19,7 +19,11 @@
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -69,7 +73,7 @@ struct TView {
         TListView& view = M().BvPlaylist;
         view.Selected.clear();
         for (int i = 0; i < view.Count(); i += 2)
-            view.Selected.insert(view.Selected.end(), i);
+            view.Selected.insert(i);
         view.ItemIndex = view.Count() / 2;
         M().NotifyView(TViewId::TrackView);
         PumpGui();
@@ -227,6 +231,38 @@ void BM_MoveDownWithManySelected(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveDownWithManySelected)->Apply(Sizes);
 
+// Opening the track list's menu with every line chosen (Ctrl+A) and with one: a menu reads
+// the choice of the three lists before it opens, and should cost the same either way.
+void OpenTrackMenu(benchmark::State& state, bool all) {
+    const int n = static_cast<int>(state.range(0));
+    TView w;
+    w.Tracks(n);
+    if (all) {
+        w.Form->Selectall1->Click();
+    } else {
+        w.M().BvPlaylist.FocusLine(n / 2);
+        w.M().NotifyView(TViewId::TrackView);
+    }
+    PumpGui();
+    for (auto _ : state) {
+        w.Form->TrackListMenu->OnPopup(w.Form->TrackListMenu);
+        PumpGui();
+    }
+    if (w.Selected() != (all ? n : 1))
+        state.SkipWithError("the choice changed");
+    state.SetComplexityN(n);
+}
+
+void BM_OpenTrackMenuWithEveryLineChosen(benchmark::State& state) {
+    OpenTrackMenu(state, true);
+}
+BENCHMARK(BM_OpenTrackMenuWithEveryLineChosen)->Apply(Sizes);
+
+void BM_OpenTrackMenuWithOneLineChosen(benchmark::State& state) {
+    OpenTrackMenu(state, false);
+}
+BENCHMARK(BM_OpenTrackMenuWithOneLineChosen)->Apply(Sizes);
+
 // ---- Long commands: the longest turn of the event loop ---------------------------------
 
 void BM_AddDirectoryLongestTurn(benchmark::State& state) {
@@ -259,6 +295,86 @@ BENCHMARK(BM_AddDirectoryLongestTurn)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
+    ->UseRealTime();
+
+// Media Database > "Add directory..." of n files: the longest turn while the library fills.
+void BM_LibraryAddDirectoryLongestTurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string folder = BenchMusicFolder(Scratch().Path, n);
+    TView w;
+    SetDialogResponder([folder](const TDialogRequest&) {
+        TDialogAnswer a;
+        a.Accepted = true;
+        a.Paths = {folder};
+        return a;
+    });
+    TLongestTurn longest;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearTable(w.M().Model.MediaDB);
+        w.M().RefreshMediaDBList();
+        PumpGui();
+        state.ResumeTiming();
+        LongestTurn(
+            longest, [&] { w.Form->Adddirectory1->Click(); },
+            [&] { return !w.M().IsBusy() && TableRowCount(w.M().Model.MediaDB) == n; });
+    }
+    SetDialogResponder({});
+    Report(state, longest);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LibraryAddDirectoryLongestTurn)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+// A folder of n small MP3s and one file of 1 GiB of random bytes named as an MP3, added to the
+// track list through the window: the longest turn while the large file is read.
+void BM_AddFolderWithAHugeFileLongestTurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string folder = BenchMusicFolder(Scratch().Path, n);
+    const std::string huge = folder + "/cd0/Huge - Random.mp3";
+    if (!std::filesystem::exists(huge)) {
+        std::ofstream out(huge, std::ios::binary);
+        std::mt19937_64 random(46);
+        std::vector<uint64_t> block(1 << 17);
+        for (int i = 0; i < 1024; ++i) {
+            for (uint64_t& v : block)
+                v = random();
+            out.write(reinterpret_cast<const char*>(block.data()),
+                      static_cast<std::streamsize>(block.size() * sizeof(uint64_t)));
+        }
+    }
+    TView w;
+    SetDialogResponder([folder](const TDialogRequest&) {
+        TDialogAnswer a;
+        a.Accepted = true;
+        a.Paths = {folder};
+        return a;
+    });
+    TLongestTurn longest;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Tracks(0);
+        state.ResumeTiming();
+        LongestTurn(
+            longest, [&] { w.Form->Adddirectory2->Click(); },
+            [&] { return !w.M().IsBusy() && w.Form->BvPlaylist->Items()->Count() == n + 1; });
+    }
+    SetDialogResponder({});
+    std::filesystem::remove(huge);
+    Report(state, longest);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_AddFolderWithAHugeFileLongestTurn)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 void BM_ExpandMediaDBLongestTurn(benchmark::State& state) {
@@ -315,7 +431,7 @@ void ScatteredTrackView(benchmark::State& state, TScatteredStep step) {
         TListView& view = w.M().BvPlaylist;
         view.Selected.clear();
         for (int i = 0; i < view.Count(); i += 3)
-            view.Selected.insert(view.Selected.end(), i);
+            view.Selected.insert(i);
         view.ItemIndex = n / 2;
         w.M().NotifyView(TViewId::TrackView);
         box->SetTopIndex(n / 2 - 1);

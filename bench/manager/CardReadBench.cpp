@@ -2,6 +2,7 @@
 // command, the card file scan against as many listed rows as files, and
 // removing dead tracks. Each benchmark also reports the peak heap growth of one
 // run (HeapPeak.h) and removes the folders it makes.
+#include "CardDatabaseReader.h"
 #include "DatabaseInspector.h"
 #include "Dispatcher.h"
 #include "Drives.h"
@@ -14,9 +15,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdlib.h>
 
 namespace {
@@ -121,8 +122,14 @@ void DatabaseRead(benchmark::State& state, bool withReport) {
         const int64_t start = HeapNow();
         ResetHeapPeak();
         state.ResumeTiming();
-        TDatabaseInspector inspector;
-        const TScanResult r = inspector.OpenPhoneDB(path, *temp, *uids, context, withReport);
+        TScanResult r;
+        if (withReport) {
+            TDatabaseInspector inspector;
+            r = inspector.OpenPhoneDB(path, *temp, *uids, context, true);
+        } else {
+            TCardDatabaseReader reader;
+            r = reader.Read(path, *temp, *uids, context);
+        }
         state.PauseTiming();
         peak = std::max(peak, HeapPeakGrowthMB(start));
         rssPeak = std::max(rssPeak, RssPeakMB() - rssStart);

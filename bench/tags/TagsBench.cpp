@@ -4,13 +4,19 @@
 // frames and the last 128 bytes, so the time per file stays small whatever the size.
 #include "BvID3v1.h"
 #include "BvID3v2.h"
+#include "HeapPeak.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -95,5 +101,140 @@ void BM_ReadTagsOfFiles(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * FileCount, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadTagsOfFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Small tagged files, as a large collection of short tracks: the cost per file is the
+// open, the first read, the tag and the close, with no large read to hide them. Each
+// count has a folder of its own, made once.
+std::string SmallFile(int n) {
+    std::string body = Frame("TPE1", "\x03"
+                                     "Artist " +
+                                         std::to_string(n % 500)) +
+                       Frame("TIT2", "\x03"
+                                     "Title " +
+                                         std::to_string(n)) +
+                       Frame("TALB", "\x03"
+                                     "Album");
+    body.append(256, '\0');
+    std::string file = "ID3\x04" + std::string(2, '\0') + SyncSafe(uint32_t(body.size())) + body;
+    const std::string frame = std::string("\xFF\xFB\x90\x00", 4) + std::string(413, '\x55');
+    for (int i = 0; i < 8; ++i)
+        file += frame;
+    return file;
+}
+
+struct TSmallFolder {
+    std::filesystem::path dir;
+    std::vector<std::string> names;
+    explicit TSmallFolder(int count) {
+        char tmpl[] = "/tmp/bv_tags_small_XXXXXX";
+        dir = mkdtemp(tmpl);
+        for (int i = 0; i < count; ++i) {
+            const auto path = dir / ("track" + std::to_string(i) + ".mp3");
+            const std::string bytes = SmallFile(i);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            names.push_back("C:" + path.string());
+            for (char& c : names.back())
+                if (c == '/')
+                    c = '\\';
+        }
+    }
+    ~TSmallFolder() { std::filesystem::remove_all(dir); }
+};
+
+// The add's reading of one MP3 file: one open, the ID3v2 tag and the audio behind it, the
+// trailer only when the tag names nobody.
+size_t ReadAsTheAddDoes(const std::string& name) {
+    const auto file = OpenTagFile(name);
+    TBvID3v2 v2;
+    v2.OpenStream(*file);
+    size_t got = size_t(v2.FileInfo().LengthSeconds) + size_t(v2.FileInfo().BitrateKbps);
+    const TStrings& artists = v2.Texts().LeadArtist();
+    got += artists.Count() + v2.Texts().Title().size();
+    if (artists.Count() == 0 && v2.Texts().Title().empty()) {
+        TBvID3v1 v1;
+        v1.ReadFromStream(*file);
+        got += v1.SongName.size();
+    }
+    return got;
+}
+
+void BM_ReadTagsOfSmallFiles(benchmark::State& state) {
+    const int count = int(state.range(0));
+    static std::map<int, std::unique_ptr<TSmallFolder>> folders;
+    auto& folder = folders[count];
+    if (!folder)
+        folder = std::make_unique<TSmallFolder>(count);
+    size_t checksum = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const int64_t start = HeapNow();
+        ResetHeapPeak();
+        for (const std::string& name : folder->names)
+            checksum += ReadAsTheAddDoes(name);
+        peak = std::max(peak, HeapPeakGrowthMB(start));
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.counters["files_per_second"] =
+        benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate);
+    state.counters["peak_heap_MB"] = peak;
+}
+BENCHMARK(BM_ReadTagsOfSmallFiles)
+    ->ArgName("files")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// A file named .mp3 that holds no audio is searched to its end for a first frame: zeros
+// written out, random bytes (a sync byte every 256 bytes, each tried), and zeros left as
+// a hole of a sparse file. Sizes in MiB.
+enum TFillKind { fkZeros, fkRandom, fkHole };
+
+void BM_SearchFileWithoutAudio(benchmark::State& state) {
+    const auto kind = TFillKind(state.range(0));
+    const int64_t bytes = state.range(1) * 1024 * 1024;
+    char tmpl[] = "/tmp/bv_no_audio_XXXXXX";
+    const int fd = ::mkstemp(tmpl);
+    if (fd < 0) {
+        state.SkipWithError("cannot make the file");
+        return;
+    }
+    if (kind == fkHole) {
+        if (::ftruncate(fd, off_t(bytes)) != 0)
+            state.SkipWithError("cannot size the file");
+    } else {
+        std::vector<char> piece(1024 * 1024, '\0');
+        std::mt19937 random(7);
+        for (int64_t done = 0; done < bytes; done += int64_t(piece.size())) {
+            if (kind == fkRandom)
+                for (char& c : piece)
+                    c = char(random());
+            if (::write(fd, piece.data(), piece.size()) != ssize_t(piece.size()))
+                state.SkipWithError("cannot write the file");
+        }
+    }
+    ::close(fd);
+    std::string name = std::string("C:") + tmpl;
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+    double peak = 0;
+    for (auto _ : state) {
+        const int64_t start = HeapNow();
+        ResetHeapPeak();
+        benchmark::DoNotOptimize(ReadAsTheAddDoes(name));
+        peak = std::max(peak, HeapPeakGrowthMB(start));
+    }
+    ::unlink(tmpl);
+    state.counters["MiB"] = double(state.range(1));
+    state.counters["peak_heap_MB"] = peak;
+}
+BENCHMARK(BM_SearchFileWithoutAudio)
+    ->ArgNames({"kind", "MiB"})
+    ->ArgsProduct({{fkZeros, fkRandom}, {1, 10, 100}})
+    ->Args({fkHole, 2048})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

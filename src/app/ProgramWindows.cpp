@@ -6,15 +6,19 @@
 #include "UnitAbout.h"
 #include "UnitOptions.h"
 
+#include <memory>
+
 void CreateProgramWindows(TManagerPaths paths) {
     Form1 = new TForm1(Application, std::move(paths));
     if (!Application->MainForm())
         Application->SetMainForm(Form1);
     Form1->AfterConstruction();
     TTrackManager& manager = *Form1->Manager;
-    // Set before the options dialog is made: making it applies the saved language.
-    manager.LanguageSink = [&manager](const std::string& fileName) {
-        if (Form1)
+    // Making the options dialog chooses the saved language; the file is applied once, when
+    // every window exists, so a file with faults gives one warning, not one per pass.
+    auto allMade = std::make_shared<bool>(false);
+    manager.LanguageSink = [&manager, allMade](const std::string& fileName) {
+        if (Form1 && *allMade)
             ApplyLanguageFile(*Form1->BvTranslator1, manager, fileName);
     };
     Form2 = new TForm2(Application, manager);
@@ -35,8 +39,8 @@ void CreateProgramWindows(TManagerPaths paths) {
             FormDecrypt->BringToFront();
         }
     };
-    // The inspector and the About box were made after the language was applied; they take
-    // it now, so no window keeps its built-in texts under a chosen language.
+    // Every window takes the chosen language now, so none keeps its built-in texts.
+    *allMade = true;
     manager.comboLangChange();
 }
 

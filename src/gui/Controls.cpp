@@ -376,7 +376,10 @@ bool TControl::HandleMessage(TMessage& m) {
     case CM_VISIBLECHANGED:
         if (parent_)
             parent_->Realign();
-        Invalidate();
+        // Shown or hidden, the place the control covers is painted again: a hidden control
+        // must not stay on the screen until something else paints over it.
+        if (parent_ && parent_->HandleAllocated())
+            BvQt::InvalidateRect(parent_->ClientWidget(), BoundsRect());
         return true;
     case CM_PARENTFONTCHANGED:
         if (parentFont_ && parent_) {

@@ -467,6 +467,12 @@ public:
     bool TabStop = false;
     virtual bool CanFocus() const;
     virtual void SetFocus();
+    // Gives the control the focus as Tab, an arrow or an accelerator does: its focus frame
+    // shows, as after any focus change from the keyboard.
+    void SetFocusFromKeyboard();
+    // The pointer has left this control and every control in it: each that had it hears
+    // the leave. A modal box that opens takes the pointer without a leave of its own.
+    void ForgetMouse();
     virtual bool Focused() const;
     TPoint ClientOrigin() const override;
     // Every windowed control below this one, in tab order.

@@ -201,6 +201,19 @@ void TWinControl::SetFocus() {
         BvQt::SetFocus(w);
 }
 
+void TWinControl::ForgetMouse() {
+    for (TControl* c : std::vector<TControl*>(controls_))
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && IsControlAlive(w))
+            w->ForgetMouse();
+    if (mouseOver_)
+        TrackMouse(nullptr);
+}
+
+void TWinControl::SetFocusFromKeyboard() {
+    if (auto* w = Widget())
+        BvQt::SetFocus(w, true);
+}
+
 bool TWinControl::Focused() const {
     return widget_ && BvQt::HasFocus(widget_);
 }
@@ -683,7 +696,7 @@ bool TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabSt
     TWinControl* next = FindNextControl(current, forward, checkTabStop, !checkTabStop);
     if (!next)
         return false;
-    next->SetFocus();
+    next->SetFocusFromKeyboard();
     return true;
 }
 

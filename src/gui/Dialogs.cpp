@@ -14,6 +14,7 @@ TDialogResponder& Responder() {
 }
 
 TDialogAnswer Ask(const TDialogRequest& request) {
+    PointerLeftEveryWindow();
     if (Responder())
         return Responder()(request);
     return BvQt::AskQt(request);
@@ -145,16 +146,19 @@ std::string InputBox(const std::string& caption, const std::string& prompt,
 }
 
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory,
-                     bool allowCreate) {
+                     bool allowCreate, int helpContext) {
     TDialogRequest r;
     r.Kind = TDialogRequest::dkSelectFolder;
     r.Caption = caption;
     r.AllowCreate = allowCreate;
+    r.HelpContext = helpContext;
     std::string start = directory.empty() ? root : directory;
     try {
         r.Value = start.empty() ? std::string() : ProgramPathToLocal(start);
+        r.Root = root.empty() ? std::string() : ProgramPathToLocal(root);
     } catch (const Exception&) {
         r.Value.clear();
+        r.Root.clear();
     }
     TDialogAnswer a = Ask(r);
     if (!a.Accepted || a.Paths.empty())
@@ -232,6 +236,8 @@ bool TOpenDialog::Execute() {
         throw;
     }
     files_->Clear();
+    naturalWidth_ = a.NaturalWidth;
+    naturalHeight_ = a.NaturalHeight;
     if (!a.Accepted || a.Paths.empty())
         return false;
     for (const auto& p : a.Paths) {

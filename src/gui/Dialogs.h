@@ -49,7 +49,7 @@ struct TDialogRequest {
     bool FileNameCombo = false;
     std::vector<std::string> History;
     // File dialogs: the size asked for (grown to the dialog's natural size), the
-    // dialog centred across and a third down the screen's work area.
+    // dialog centred across and a third down the work area of the main window's screen.
     bool UserSize = false;
     int Width = 0;
     int Height = 0;
@@ -62,6 +62,10 @@ struct TDialogRequest {
     // Folder dialogs: a folder typed that does not exist may be chosen, and the dialog offers
     // to make a new folder.
     bool AllowCreate = true;
+    // Folder dialogs: the folder (local form) the user may not leave upwards; empty: any.
+    std::string Root;
+    // F1 in the dialog asks the application for this help topic; 0: no help.
+    int HelpContext = 0;
 };
 
 // The common dialogs' error codes reported after a dialog that chose nothing.
@@ -79,6 +83,9 @@ struct TDialogAnswer {
     int Button = IDCANCEL;          // message boxes: the ID of the button chosen
     std::string Text;               // input box text
     std::vector<std::string> Paths; // local paths chosen
+    // File dialogs: the size the dialog needs for its controls, as it showed.
+    int NaturalWidth = 0;
+    int NaturalHeight = 0;
 };
 
 using TDialogResponder = std::function<TDialogAnswer(const TDialogRequest&)>;
@@ -112,9 +119,10 @@ std::string InputBox(const std::string& caption, const std::string& prompt,
                      const std::string& defaultValue);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 
-// Folder selection; directory is in the program's form both ways.
+// Folder selection; directory is in the program's form both ways. A root keeps the user
+// within that folder; F1 asks for the help topic helpContext (0: none).
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory,
-                     bool allowCreate = true);
+                     bool allowCreate = true, int helpContext = 0);
 
 enum TOpenOption : uint32_t {
     ofReadOnly = 1u << 0,
@@ -149,6 +157,9 @@ public:
     virtual bool Execute();
     // Why the last Execute chose nothing: 0 for a Cancel, else a common-dialog error code.
     uint32_t LastError() const { return lastError_; }
+    // The size the last shown dialog needed for its controls (0 before one showed).
+    int NaturalWidth() const { return naturalWidth_; }
+    int NaturalHeight() const { return naturalHeight_; }
 
 protected:
     virtual bool Saving() const { return false; }
@@ -157,6 +168,8 @@ protected:
     std::unique_ptr<TStringList> files_;
     std::unique_ptr<TStringList> historyList_;
     uint32_t lastError_ = 0;
+    int naturalWidth_ = 0;
+    int naturalHeight_ = 0;
 };
 
 class TSaveDialog : public TOpenDialog {

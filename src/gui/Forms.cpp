@@ -172,6 +172,10 @@ TRect TCustomForm::ClientRect() const {
 }
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
+    // Bounds set by the program are the size it wants; KeepOnScreen decides again whether
+    // the dialog must scroll.
+    if (!fitting_)
+        scrolledHeight_ = 0;
     TWinControl::SetBounds(left, top, width, height);
     LayoutFrame();
 }
@@ -211,11 +215,33 @@ void TCustomForm::KeepOnScreen() {
     const TRect frame = widget_ ? BvQt::WindowFrameMargins(widget_) : TRect{};
     const int outerWidth = Width() + frame.Left + frame.Right;
     const int outerHeight = Height() + frame.Top + frame.Bottom;
+    // A dialog taller than the screen: as tall as the screen, a scroll bar beside its client
+    // area, which keeps the height it asked for.
+    if (BorderStyle == TFormBorderStyle::bsDialog && outerHeight > area.Height() &&
+        !scrolledHeight_) {
+        const int content = ClientHeight();
+        const int height = std::max(100, area.Height() - frame.Top - frame.Bottom);
+        const int width = std::min(Width() + GetSystemMetrics(SM_CXVSCROLL),
+                                   std::max(100, area.Width() - frame.Left - frame.Right));
+        const int top = area.Top;
+        const int left =
+            std::max(area.Left, std::min(Left(), area.Right - width - frame.Left - frame.Right));
+        const TScopeExit reset([this] { fitting_ = false; });
+        fitting_ = true;
+        scrolledHeight_ = content;
+        SetBounds(left, top, width, height);
+        return;
+    }
+
     // A window larger than the screen keeps its top-left corner (its caption and menu) on it.
     const int left = std::max(area.Left, std::min(Left(), area.Right - outerWidth));
     const int top = std::max(area.Top, std::min(Top(), area.Bottom - outerHeight));
-    if (left != Left() || top != Top())
+    if (left != Left() || top != Top()) {
+        // Moved, a scrolling dialog keeps scrolling.
+        const TScopeExit reset([this] { fitting_ = false; });
+        fitting_ = true;
         SetBounds(left, top, Width(), Height());
+    }
 }
 
 void TCustomForm::Show() {
@@ -224,9 +250,17 @@ void TCustomForm::Show() {
         BvQt::Raise(widget_);
 }
 
+void PointerLeftEveryWindow() {
+    if (!Screen)
+        return;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        Screen->Forms(i)->ForgetMouse();
+}
+
 TModalResult TCustomForm::ShowModal() {
     if (Visible() || modal_)
         throw EInvalidOperation("Cannot make a visible window modal");
+    PointerLeftEveryWindow();
     modal_ = true;
     modalResult_ = mrNone;
     // A modal window takes the mouse from whatever held it (a press or drag in progress).
@@ -340,6 +374,11 @@ bool TCustomForm::HandleMessage(TMessage& m) {
             BvQt::SetVisible(widget_, true);
             if (activeControl_ && activeControl_->CanFocus())
                 activeControl_->SetFocus();
+            else if (BorderStyle == TFormBorderStyle::bsDialog)
+                // A dialog opens with the keyboard on its first control, so Tab and Space
+                // work at once.
+                if (TWinControl* first = FindNextControl(nullptr, true, true, false))
+                    first->SetFocus();
             if (OnShow)
                 OnShow(this);
             // Shown, the window may know its frame, and its show handler may have sized it

@@ -128,8 +128,13 @@ private:
     friend class TWinControl;
     void LayoutFrame();
     void PlaceOnShow();
-    // Moves a window that would reach past the edges of the screen it opens on back onto it.
+    // Moves a window that would reach past the edges of the screen it opens on back onto it;
+    // a dialog taller than the screen becomes as tall as the screen and scrolls.
     void KeepOnScreen();
+
+public:
+    // The client height the dialog asked for while it scrolls; 0 when it fits its screen.
+    int ScrolledHeight() const { return scrolledHeight_; }
     TPosition position_ = TPosition::poDesigned;
     TWindowState windowState_ = TWindowState::wsNormal;
     TModalResult modalResult_ = mrNone;
@@ -140,6 +145,12 @@ private:
     TCanvas* canvas_ = nullptr;
     QWidget* client_ = nullptr;
     QWidget* menuBar_ = nullptr;
+    // A dialog taller than its screen is made as tall as the screen, and its client area
+    // scrolls: the height the client area asked for (0 while the dialog fits), and the
+    // scroll area that then holds the client widget.
+    int scrolledHeight_ = 0;
+    bool fitting_ = false;
+    QWidget* scroller_ = nullptr;
     mutable int menuBarHeight_ = -1;
 };
 
@@ -288,6 +299,9 @@ public:
 
 extern TApplication* Application;
 extern TScreen* Screen;
+// A modal window or box opens: the controls of every window hear that the pointer left them
+// (their hot lines and hints go), as the box takes the pointer without telling them.
+void PointerLeftEveryWindow();
 extern TMouse* Mouse;
 // Creates the global application, screen and mouse once (tests and the program call it first).
 void InitGui();

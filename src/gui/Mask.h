@@ -2,6 +2,13 @@
 // of minutes and seconds. Typing overwrites the mask's positions one by one and skips its
 // literal characters (the colon stays where it is); a position that is not filled shows the
 // mask's blank character.
+//
+// The mask's characters: "0" a digit that must be typed, "9" a digit that may be left blank,
+// "#" a digit or sign that may be left blank; "L" a letter that must be typed, "l" one that may
+// be left blank; "A" and "a" likewise a letter or digit; "C" and "c" likewise any character.
+// ">" makes what follows upper case, "<" lower case, "<>" leaves the case as typed. A backslash makes
+// the next character a literal, "_" shows a blank and "!" (leading blanks) changes nothing in
+// what is shown; every other character is a literal that stays in place.
 #pragma once
 
 #include "StdCtrls.h"

@@ -6,6 +6,7 @@
 #include "StdCtrlsShared.h"
 #include "qt/WidgetBinding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -306,6 +307,21 @@ void TCustomLabel::FitWidth(int width) {
     AdjustBounds();
 }
 
+bool TCustomLabel::FitOneLine(int width) {
+    WordWrap = false;
+    SetAutoSize(true);
+    const bool cut = Width() > width;
+    EndEllipsis = cut;
+    if (cut) {
+        SetAutoSize(false);
+        SetBounds(Left(), Top(), std::max(1, width), Height());
+        SetHint(GetText());
+        SetShowHint(true);
+    }
+    Invalidate();
+    return cut;
+}
+
 void TCustomLabel::AdjustBounds() {
     if (!autoSize_ || IsLoading())
         return;
@@ -327,7 +343,7 @@ bool TCustomLabel::HandleMessage(TMessage& m) {
         // The label's accelerator hands the focus to the control it names.
         if (FocusControl && IsControlAlive(FocusControl) && Enabled() && ShowAccelChar &&
             IsAccel(static_cast<uint32_t>(m.WParam), GetText()) && FocusControl->CanFocus()) {
-            FocusControl->SetFocus();
+            FocusControl->SetFocusFromKeyboard();
             m.Result = 1;
         }
         return true;
@@ -348,6 +364,8 @@ void TCustomLabel::Paint() {
     c->Brush()->SetStyle(TBrushStyle::bsClear);
     uint32_t flags =
         DT_EXPANDTABS | (WordWrap ? DT_WORDBREAK : 0) | (ShowAccelChar ? 0 : DT_NOPREFIX);
+    if (EndEllipsis && !WordWrap)
+        flags |= DT_END_ELLIPSIS | DT_SINGLELINE;
     if (Alignment == TAlignment::taRightJustify)
         flags |= DT_RIGHT;
     else if (Alignment == TAlignment::taCenter)
@@ -390,7 +408,8 @@ bool TButtonControl::HandleMessage(TMessage& m) {
         ShowCaption();
         return true;
     }
-    if (m.Msg == WM_SIZE && wordWrap_) {
+    // Wrapped, or cut to the width of a push button, the caption follows the size.
+    if (m.Msg == WM_SIZE) {
         TWinControl::HandleMessage(m);
         ShowCaption();
         return true;
@@ -406,8 +425,18 @@ void TButtonControl::SetWordWrap(bool value) {
 }
 
 void TButtonControl::ShowCaption() {
-    if (widget_)
-        BvQt::SetButtonText(widget_, GetText(), wordWrap_ ? Width() : 0);
+    if (!widget_)
+        return;
+    // A caption cut to the button's width is shown whole as its hint.
+    const bool cut = BvQt::SetButtonText(widget_, GetText(), wordWrap_ ? Width() : 0, Width());
+    if (cut) {
+        SetHint(GetText());
+        SetShowHint(true);
+        captionHint_ = true;
+    } else if (captionHint_) {
+        SetHint({});
+        captionHint_ = false;
+    }
 }
 
 int TButtonControl::CaptionHeight() {
@@ -1055,6 +1084,11 @@ void TCustomComboBox::Select() {
         OnSelect(this);
 }
 
+void TCustomComboBox::CloseUp() {
+    if (OnCloseUp)
+        OnCloseUp(this);
+}
+
 bool TCustomComboBox::HandleMessage(TMessage& m) {
     if (HandleItemMessage(ComboBoxMessages, m, *items_, [this](int i) { SetItemIndex(i); }))
         return true;
@@ -1151,9 +1185,13 @@ void TCustomGroupBox::Paint() {
     if (!text.empty()) {
         TRect tr = Rect(8, 0, 0, h);
         c->DrawTextW(text, tr, DT_CALCRECT | DT_SINGLELINE);
+        // A caption longer than the box's top edge ends in "…" before the frame's corner.
+        const bool cut = tr.Right > Width() - 8;
+        if (cut)
+            tr.Right = std::max(tr.Left + 1, Width() - 8);
         c->Brush()->SetColor(Color());
         c->FillRect(Rect(tr.Left - 1, tr.Top, tr.Right + 1, tr.Bottom));
         c->Brush()->SetStyle(TBrushStyle::bsClear);
-        c->DrawTextW(text, tr, DT_SINGLELINE);
+        c->DrawTextW(text, tr, DT_SINGLELINE | (cut ? DT_END_ELLIPSIS : 0));
     }
 }

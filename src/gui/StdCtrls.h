@@ -12,7 +12,7 @@
 //   TCustomComboBox  CreateWidget, DestroyWnd, Combo, ItemsToWidget, RelayoutList,
 //                    ItemIndex, SetItemIndex, GetText, SetText, DroppedDown,
 //                    SetDroppedDown, SetStyle, ApplyEditReadOnly, ApplyFontColor,
-//                    DrawsFaceItself, PaintItem
+//                    DrawsFaceItself, PaintItem, SetAutoComplete
 #pragma once
 
 #include "Classes.h"
@@ -83,6 +83,11 @@ public:
     // Keeps an auto-sized label within width: its caption on one line when it fits, else
     // broken into lines at that width, the label as tall as they need.
     void FitWidth(int width);
+    // Keeps the caption on one line at most width wide: a longer one is cut with "…" and
+    // the whole caption becomes the label's hint. True when it was cut.
+    bool FitOneLine(int width);
+    // A line that does not fit the label ends in "…" (for a label that does not wrap).
+    bool EndEllipsis = false;
 
 protected:
     void Paint() override;
@@ -116,6 +121,8 @@ protected:
     // long caption again.
     bool HandleMessage(TMessage& message) override;
     void ShowCaption();
+    // The hint holds the caption, which is shown cut.
+    bool captionHint_ = false;
     bool wordWrap_ = false;
 };
 
@@ -305,6 +312,10 @@ public:
     int SelCount() const;
     // The selected items in ascending order, read in one pass.
     std::vector<int> SelectedIndexes() const;
+    // The same as a bit an item (bit i of word w is item 64 * w + i), as the box holds them.
+    std::vector<uint64_t> SelectedBits() const;
+    // SetSelection with the items as such bits; a choice that stands already stays untouched.
+    void SetSelectedBits(const std::vector<uint64_t>& bits, int current);
     int TopIndex() const;
     void SetTopIndex(int index);
     TListBoxStyle Style() const { return style_; }
@@ -395,10 +406,19 @@ public:
     void SetSorted(bool value);
     bool DroppedDown() const;
     void SetDroppedDown(bool value);
+    // Typing in the edit part completes the text with the first item that begins with
+    // it, letter case aside; the completed part is selected, so typing on replaces it.
+    bool AutoComplete() const { return autoComplete_; }
+    void SetAutoComplete(bool value);
+    // A character typed while the list is closed drops the list down.
+    bool AutoDropDown = false;
     TCanvas* Canvas() const { return canvas_; }
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
+    // The list has closed, whether an item was chosen or not.
+    TNotifyEvent OnCloseUp;
+    virtual void CloseUp();
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
 
@@ -432,6 +452,7 @@ protected:
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     // EM_SETREADONLY: the edit part takes no typing, and the mouse and wheel choose nothing.
     bool editReadOnly_ = false;
+    bool autoComplete_ = true;
     int itemHeight_ = 16;
     bool sorted_ = false;
     bool updating_ = false;

@@ -104,7 +104,13 @@ TFormDecrypt::~TFormDecrypt() {
 }
 
 void TFormDecrypt::LayoutControls() {
-    // The size stands just after its caption, whatever language that caption is in.
+    // The size stands just after its caption, whatever language that caption is in; a
+    // caption too long for the window is cut with "…" (whole in its hint), so the size keeps
+    // its room inside the window.
+    constexpr int SizeRoom = 66;      // the digits of a size in bytes
+    constexpr int ProgressRoom = 100; // "Showing: 98 %" after the size while a report comes in
+    const int right = std::max(Label2->Left() + 40, ClientWidth() - 16);
+    Label2->FitOneLine(right - SizeRoom - ProgressRoom - 6 - Label2->Left());
     Label1->SetLeft(std::max(264, Label2->Left() + Label2->Width() + 6));
     // Each heading stands over its column: the report's fields are separated by tabs, which
     // the memo sets every MemoTabStop pixels from its text's left edge; the details mostly

@@ -173,11 +173,13 @@ const std::vector<std::string>& EntriesOf(const TDatabaseSnapshot& s, size_t p) 
     return p < s.PlaylistEntries.size() ? s.PlaylistEntries[p] : none;
 }
 
-// A track's numbers as its row gives them.
+// A track's numbers as its row gives them, and the bytes its records take, counted once
+// when the image is planned and used again when it is written.
 struct TTrackNumbers {
     int32_t TimeMs;
     uint32_t Size;
     int32_t BitRate;
+    uint32_t Bytes = 0; // a record's lengths are 32-bit in the file
 };
 
 // Raises for a number the file cannot take.
@@ -257,7 +259,10 @@ void WriteTrack(TImageOut& out, const TTrackRowSnapshot& row, const TTrackNumber
     if (!row.FileName.empty())
         f.TypeCode = TypeCodeOf(row.FileName);
     const TTrackTexts t = TextsOf(row, c);
-    const size_t bytes = TrackBytes(t);
+    const size_t bytes = n.Bytes;
+    // The plan counted the same texts; a row changed since would not fit its room.
+    if (TrackBytes(t) != bytes)
+        throw EiTunesDBError(Format("%s changed while the database was written.", {row.FileName}));
     char* const rec = out.Reserve(bytes);
     char* at = rec + TTrackRecord::Length;
     for (const auto& [type, text] : t.Texts) {
@@ -375,8 +380,10 @@ TDatabaseImageWriter::TDatabaseImageWriter(const TDatabaseSnapshot& s)
     p.Tracks.reserve(s.Tracks.size());
     size_t tracksBytes = 0;
     for (const TTrackRowSnapshot& row : s.Tracks) {
-        p.Tracks.push_back(NumbersOf(row));
-        tracksBytes += TrackBytes(TextsOf(row, p.Context));
+        TTrackNumbers& n = p.Tracks.emplace_back(NumbersOf(row));
+        const size_t bytes = TrackBytes(TextsOf(row, p.Context));
+        n.Bytes = static_cast<uint32_t>(bytes);
+        tracksBytes += bytes;
     }
     p.TrackSet = TDataSetRecord::Length + TListRecord::Length + tracksBytes;
 

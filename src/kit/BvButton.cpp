@@ -411,15 +411,12 @@ void TBvCustomImageButton::SetKind(TBvImgBtnKind value) {
     if (value == kind_)
         return;
     if (value != TBvImgBtnKind::bkCustom) {
-        // A button is the default one or the cancel one, never both: Enter and Esc would
-        // otherwise both run it.
-        if (value == TBvImgBtnKind::bkOK || value == TBvImgBtnKind::bkYes) {
+        // Only the kind's own flag is set: a lone button may be meant for both Enter and
+        // Esc, as a one-button box's OK is.
+        if (value == TBvImgBtnKind::bkOK || value == TBvImgBtnKind::bkYes)
             Default = true;
-            Cancel = false;
-        } else if (value == TBvImgBtnKind::bkCancel || value == TBvImgBtnKind::bkNo) {
+        else if (value == TBvImgBtnKind::bkCancel || value == TBvImgBtnKind::bkNo)
             Cancel = true;
-            Default = false;
-        }
         if (kind_ == TBvImgBtnKind::bkCustom && !IsLoading()) {
             SetCaption("");
             SetImages(nullptr);

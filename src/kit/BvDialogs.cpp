@@ -1,5 +1,7 @@
 #include "BvDialogs.h"
 
+#include <algorithm>
+
 const TClassInfo& TBvOpenDialog::StaticClassInfo() {
     static const TClassInfo info("TBvOpenDialog", &TOpenDialog::StaticClassInfo(), {}, "BvDialogs");
     return info;
@@ -24,6 +26,9 @@ void TBvOpenDialog::PrepareRequest(TDialogRequest& request) {
 
 bool TBvOpenDialog::Execute() {
     const bool chosen = TOpenDialog::Execute();
+    // The size asked for grows to what the dialog needed when it showed.
+    Width = std::max(Width, NaturalWidth());
+    Height = std::max(Height, NaturalHeight());
     if (!chosen)
         DoError(LastError());
     return chosen;

@@ -29,7 +29,8 @@ public:
     std::string FilterLabelCaption;
 
     // With UseUserSize the dialog opens Width x Height (at least its natural size),
-    // centred across and a third down the screen's work area.
+    // centred across and a third down the work area of the main window's screen. Each
+    // showing raises both to the dialog's natural size.
     bool UseUserSize = false;
     int Width = 0;
     int Height = 0;

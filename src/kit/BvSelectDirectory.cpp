@@ -15,8 +15,9 @@ TBvSelectDirectory::TBvSelectDirectory(TComponent* owner) : TComponent(owner) {}
 bool TBvSelectDirectory::Execute() {
     directory_ = InitialDir;
     std::string chosen = ClassicDialog ? InitialDir : std::string();
+    // The shell browser's InitialDir is the root the user browses within.
     if (!SelectDirectory(Title, ClassicDialog ? std::string() : InitialDir, chosen,
-                         (Options & sdAllowCreate) != 0))
+                         (Options & sdAllowCreate) != 0, HelpContext))
         return false;
     if (!DirectoryExists(chosen)) {
         // A folder that is not there yet: chosen only when the options allow it, after the

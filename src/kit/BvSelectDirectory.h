@@ -1,5 +1,6 @@
 // The folder chooser: Qt's folder dialog, either opening in InitialDir (the classic
-// dialog) or browsing from InitialDir as its root (the shell browser's way).
+// dialog) or browsing from InitialDir as its root, which the user cannot leave upwards
+// (the shell browser's way). F1 in either asks the application for HelpContext.
 #pragma once
 
 #include "Component.h"

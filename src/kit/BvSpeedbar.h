@@ -92,6 +92,13 @@ public:
     void SetHint(const std::string& value) { button_->SetHint(value); }
     std::string BtnCaption() const { return button_->Caption(); }
     void SetBtnCaption(const std::string& value) { button_->SetCaption(value); }
+    // The item's tag, kept in its button too, so that a click handler finds it on the
+    // button it is given. It hides the plain field of the component: set it here.
+    int Tag() const { return TComponent::Tag; }
+    void SetTag(int value) {
+        TComponent::Tag = value;
+        button_->Tag = value;
+    }
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool value);
     bool Visible() const { return visible_; }

@@ -452,7 +452,9 @@ void TBvgListBox::DrawOneItem(TDrawItemStruct& dis) {
         }
         TFont font;
         font.Assign(*style->Font());
-        if (index == hotIndex_)
+        // The chosen line keeps its own colours under the pointer: the hot colour on the
+        // selection's background would make it unreadable.
+        if (index == hotIndex_ && !selected)
             font.SetColor(hotTrackColor_);
         DrawStyledTextInRect(dc, t, Items()->Get(index), style->TextStyle(), &font, textFormat_);
     }

@@ -19,14 +19,19 @@ std::string TextAttributes(TBvTranslator& rules, const TComponent& component) {
         if (!prop || !prop->GetStr || !prop->SetStr || rules.IsIgnored(component.ClassInfo(), name))
             continue;
         const std::string value = prop->GetStr(component);
-        // A property takes one line break from a language file; longer texts keep their own.
-        if (value.empty() || value.find('\n') != std::string::npos ||
-            value.find('\r') != std::string::npos)
+        if (value.empty())
             continue;
+        // Line breaks go as character references: the translator replaces only a
+        // property's first "\n" marker, and a reader keeps no raw break in an attribute.
+        std::string encoded;
+        for (char c : SimpleXMLEncodeEntity(value))
+            encoded += c == '\r'   ? std::string("&#13;")
+                       : c == '\n' ? std::string("&#10;")
+                                   : std::string(1, c);
         attributes += ' ';
         attributes += name;
         attributes += "=\"";
-        attributes += SimpleXMLEncodeEntity(value);
+        attributes += encoded;
         attributes += '"';
     }
     return attributes;

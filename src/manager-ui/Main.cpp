@@ -247,10 +247,8 @@ void TForm1::ReadSelections() {
         // chosen then is the view's own choice, never lines of an older fill read as new ones.
         if (box->Count() != view->Count())
             ShowListView(box, *view, *shown);
-        view->Selected.clear();
-        // Ascending, so each line goes in at the end without a search.
-        for (int line : box->SelectedLines())
-            view->Selected.insert(view->Selected.end(), line);
+        // As the box holds it, a bit a line: a long choice costs no more than a short one.
+        view->Selected = TLineSelection::FromWords(box->SelectedBits());
         view->ItemIndex = box->ItemIndex();
         view->TopIndex = box->TopIndex();
     }

@@ -256,7 +256,9 @@ public:
     TEdit* edSize = nullptr;
     TEdit* edFileName = nullptr;
     TLabel* lbUID = nullptr;
+    // The labels before the edits, in the order of TTagLabel.
     std::vector<TLabel*> TagLabels;
+    enum TTagLabel { TagArtist, TagTitle, TagAlbum, TagTime, TagBitrate, TagSize, TagFile };
 
     // ---- Playlists (MainPlaylists.cpp) -----------------------------------------------
     TBvgGroupBox* bvGroupPlaylists = nullptr;
@@ -304,6 +306,7 @@ public:
 
     // ---- Information hints (MainHints.cpp) -------------------------------------------
     TBvPanel* PanelHint = nullptr;
+    TLabel* LabelPopup = nullptr; // hidden: the hint's template
     TLabel* LabelPopupText = nullptr;
     TTimer* TimerBeforeShow = nullptr;
     TTimer* TimerAfterShow = nullptr;

@@ -26,6 +26,13 @@ void TForm1::CreateHintPanel() {
     LabelPopupText->SetParent(PanelHint);
     UseWindowFont(LabelPopupText->Font());
     LabelPopupText->SetBounds(kHintPadding, kHintPadding, 248, 108);
+    // The hint's template, a caption so that a language file can change it.
+    LabelPopup = new TLabel(this);
+    LabelPopup->SetName("LabelPopup");
+    LabelPopup->SetParent(PanelHint);
+    LabelPopup->SetVisible(false);
+    LabelPopup->SetCaption(
+        "<artist>\r\n<album>\r\n<title>\r\n<time>\r\n<type>\r\n<bitrate> kbps\r\n<size> b.");
     cbInfoHints = new TCheckBox(this);
     cbInfoHints->SetName("cbInfoHints");
     cbInfoHints->SetParent(PanelHint);
@@ -56,6 +63,12 @@ void TForm1::TimerBeforeShowTimer() {
     TTrackManager& m = *Manager;
     const TViewPoint mouse = m.Model.HintMousePos;
     const int line = BvPlaylist->ItemAtPos(Point(mouse.X, mouse.Y), true);
+    // The template and the tag editor's label captions as they are now, after any
+    // language file.
+    m.LabelPopup = LabelPopup->Caption();
+    const auto caption = [this](TTagLabel which) { return TagLabels[which]->Caption(); };
+    m.TagLabels = {caption(TagArtist), caption(TagTitle), caption(TagAlbum),
+                   caption(TagTime),   caption(TagSize),  caption(TagBitrate)};
     const bool show = m.TimerBeforeShowTimer(line);
     if (!show) {
         SyncHintTimers();

@@ -9,6 +9,8 @@ void TForm1::CreateTagsBox() {
     auto row = [&]<class TField = TEdit>(const std::string& name, const std::string& caption,
                                          int index, bool readOnly) {
         auto* label = new TLabel(this);
+        // Named, so that a language file reaches it; the hint takes its caption too.
+        label->SetName("lb" + name.substr(2));
         label->SetParent(bvGroupBoxTags);
         UseWindowFont(label->Font());
         label->SetCaption(caption);

@@ -46,12 +46,9 @@ void TForm1::ShowListView(TBvPlaylist* box, const TListView& view, uint64_t& sho
     const int count = box->Count();
     // The focus and the selection go to the box together, in one step: a long list with
     // many lines selected costs one pass, not one merge per line.
-    std::vector<int> selected;
-    selected.reserve(view.Selected.size());
-    for (int line : view.Selected)
-        if (line >= 0 && line < count)
-            selected.push_back(line);
-    box->SetSelection(selected, view.ItemIndex);
+    TLineSelection selected = view.Selected;
+    selected.KeepBelow(count);
+    box->SetSelectedBits(selected.Words(), view.ItemIndex);
     if (rebuilt && count > 0)
         box->SetTopIndex(std::min(std::max(view.TopIndex, 0), count - 1));
     // A line focused by a search is scrolled into sight.

@@ -216,13 +216,11 @@ void TAboutBox::LayoutControls() {
         {Label1, RoleLine1}, {Label2, RoleLine1 + 1}, {Label3, RoleLine1 + 2}, {Label4, ForumLine}};
     int below = bottom + 6;
     for (const auto& [link, line] : links) {
-        // A link keeps its one line; what does not fit is cut at the box's edge.
-        link->SetAutoSize(true);
-        const int width = std::min(link->Width(), std::max(20, maxRight - linkLeft));
-        if (width < link->Width())
-            link->SetAutoSize(false);
+        // A link keeps its one line; what does not fit is cut with "…" at the box's edge,
+        // the whole of it in the link's hint.
+        link->FitOneLine(std::max(20, maxRight - linkLeft));
         const int top = beside ? creditsTop + line * lineHeight : below;
-        link->SetBounds(linkLeft, top, width, link->Height());
+        link->SetBounds(linkLeft, top, link->Width(), link->Height());
         below = top + link->Height() + 2;
         right = std::max(right, link->Left() + link->Width());
         bottom = std::max(bottom, link->Top() + link->Height());

@@ -206,10 +206,15 @@ void TForm2::CreateControls() {
     // What the lists offer and how they take input.
     for (std::string_view item : DisplayTemplateItems)
         comboShowTracksAs->Items()->Add(std::string(item));
+    comboShowTracksAs->SetHint(
+        "Supported switches: <artist>, <album>, <title>, <time>, <size>, <bitrate>, <filename>");
+    comboShowTracksAs->SetShowHint(true);
     comboLang->SetStyle(TComboBoxStyle::csDropDownList);
-    for (const char* item : {"<artist> - <title><ext>", "<title><ext>",
-                             "<artist> - <album> - "
-                             "<title><ext>"})
+    for (const char* item :
+         {"<artist> - <title><ext>", "<artist> - <album> - <title><ext>", "<title><ext>",
+          "<album> - <title><ext>", "<album> - <artist> - <title><ext>",
+          "<artist> - <title> (<bitrate>) <ext>", "<#> - <title><ext>",
+          "<#> - <artist> - <title><ext>"})
         comboRNTO->Items()->Add(item);
     for (std::string_view item : BitrateItems)
         cbBitrate->Items()->Add(std::string(item));
@@ -476,11 +481,20 @@ int TForm2::LayoutRows(int limit) {
         return x + width;
     };
     // A label; likewise wrapped at maxWidth.
+    constexpr int NarrowRoom = 120;
     auto label = [&](TLabel* l, int x, int row, int maxWidth = -1) {
+        l->EndEllipsis = false;
+        l->SetAutoSize(true);
         l->FitWidth(Unlimited);
         const int room = maxWidth < 0 ? fieldRight - x : maxWidth;
         if (!limit || LabelWidth(l) <= room)
             return place(l, x, row, LabelWidth(l));
+        // A narrow room (a unit after a field) would stack the text a few letters a line:
+        // it keeps one line, cut with "…", the whole text in its hint.
+        if (room < NarrowRoom) {
+            l->FitOneLine(std::max(20, room));
+            return place(l, x, row, l->Width());
+        }
         l->FitWidth(std::max(40, room));
         return place(l, x, row, l->Width());
     };

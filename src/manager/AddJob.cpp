@@ -3,12 +3,15 @@
 // (FinishAdding). An add that takes one piece is no run at all.
 #include "AddJob.h"
 
+#include "FileRowReader.h"
 #include "Files.h"
 #include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
+#include "TrackTableRows.h"
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -22,6 +25,13 @@ void TTrackManager::AddFilesToTrackList(const std::vector<std::string>& paths, b
     auto job = std::make_shared<TAddJob>();
     job->SkipListed = skipListed;
     job->Playlist = SelectedPlaylist();
+    TakeFiles(*job, paths);
+    StartAdding(std::move(job));
+}
+
+void TTrackManager::AddFilesToMediaDBInPieces(const std::vector<std::string>& paths) {
+    auto job = std::make_shared<TAddJob>();
+    job->Library = true;
     TakeFiles(*job, paths);
     StartAdding(std::move(job));
 }
@@ -76,6 +86,35 @@ void TTrackManager::AddInPieces(const std::shared_ptr<TAddJob>& job) {
 }
 
 bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
+    if (pieceMs > 0) {
+        // The files are read on the add's worker; a piece adds the rows read so far and
+        // waits for more until its time is up.
+        if (!job.Reader) {
+            std::optional<TFileNameSet> listed;
+            if (job.SkipListed)
+                listed = std::move(job.Listed);
+            job.Reader = TFileRowReader::Start(job.Paths,
+                                               job.Library ? TFileRowReader::TFor::MediaDB
+                                                           : TFileRowReader::TFor::TrackList,
+                                               std::move(listed));
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pieceMs);
+        const int before = job.Added + static_cast<int>(job.Failed.size());
+        const auto latest = until + std::chrono::seconds(2);
+        for (;;) {
+            std::vector<TFileRowReader::TRead> rows;
+            const bool waitMore = job.WantOne && job.Added + int(job.Failed.size()) == before;
+            const bool all = job.Reader->Take(rows, waitMore ? latest : until);
+            for (TFileRowReader::TRead& read : rows)
+                AddReadRow(job, read);
+            if (all)
+                return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= latest ||
+                (now >= until && !(job.WantOne && job.Added + int(job.Failed.size()) == before)))
+                return true;
+        }
+    }
     // pieceMs 0: every file that is left.
     // A piece takes at least this many names, so a short add still ends in its own turn.
     constexpr size_t MinPiece = 100;
@@ -106,18 +145,44 @@ bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
     return false;
 }
 
+void TTrackManager::AddReadRow(TAddJob& job, TFileRowReader::TRead& read) {
+    int row = -1;
+    if (read.Read) {
+        if (job.Library) {
+            read.Row.UID = IntToStr(TableRowCount(Model.MediaDB));
+            row = AppendTableRow(Model.MediaDB, read.Row);
+        } else {
+            read.Row.UID = IntToStr(Model.TrackCount());
+            row = Model.AppendTrack(read.Row);
+        }
+    } else {
+        Log.AddLog(Format("Could not add %s: %s", {read.Path, read.Error}));
+    }
+    if (row < 0) {
+        job.Failed.push_back(read.Path);
+        return;
+    }
+    ++job.Added;
+    if (!job.Library && job.Playlist >= 1 && job.Playlist < MaxPlaylists)
+        Model.PlaylistTracks[static_cast<size_t>(job.Playlist)].Add(IntToStr(row));
+}
+
 void TTrackManager::AddingPiece(const std::shared_ptr<TAddJob>& job) {
     if (job->Finished)
         return;
     // Stop keeps what was added and adds no more. The last piece leaves the refresh of the
     // view to the next turns: the two together would hold the loop for twice as long.
     if ((Model.CancelRequested == 0 || !job->Started) && !job->AllTried) {
+        job->WantOne = Model.CancelRequested != 0 && !job->Started;
         job->Started = true;
         job->AllTried = !AddSomeFiles(*job, AddPieceMs);
         return;
     }
     job->Timer.SetEnabled(false);
     job->Finished = true;
+    // Stop leaves the rest unread; the file being read ends on the worker by itself.
+    if (job->Reader)
+        job->Reader->Stop();
     // The timer goes on the next pump, not inside its own tick.
     Queue([job] {});
     FinishAdding(job, true);
@@ -125,6 +190,26 @@ void TTrackManager::AddingPiece(const std::shared_ptr<TAddJob>& job) {
 
 void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces) {
     const bool run = job->IsRun;
+    if (job->Library) {
+        TScopeExit ended([this, run, viewInPieces] {
+            // A Stop of the last piece is not left for the next run.
+            if (viewInPieces)
+                Model.CancelRequested = 0;
+            if (run)
+                EndAddRun();
+        });
+        RefreshMediaDBList();
+        // What a long add gathered is kept at once, not only when the program closes.
+        if (job->Added > 0) {
+            try {
+                SaveMediaDB();
+            } catch (const Exception& e) {
+                ui_.ShowWarning(e.Message());
+            }
+        }
+        ShowAddFailures(*job);
+        return;
+    }
     bool filling = false;
     // The run ends however the finish ends: with the view's fill, or here if it never began.
     TScopeExit ended([this, run, &filling] {
@@ -176,12 +261,18 @@ void TTrackManager::btnAddDIRClick() {
         AddFilesToTrackList(found.Items(), true);
         return;
     }
+    AddFolderInPieces(folder, SelectedPlaylist(), false);
+}
+
+void TTrackManager::AddFolderInPieces(const std::string& folder, int playlist, bool library) {
     // A large folder takes long to search: it is searched on a worker while the window
-    // answers. The files go to the playlist chosen now.
+    // answers. The files go to the playlist chosen now, or to the library, which takes
+    // every file it is given.
     static uint64_t searches = 0;
     auto job = std::make_shared<TAddJob>();
-    job->SkipListed = true;
-    job->Playlist = SelectedPlaylist();
+    job->SkipListed = !library;
+    job->Library = library;
+    job->Playlist = playlist;
     auto search = std::make_shared<TFolderSearch>();
     search->Serial = ++searches;
     search->Worker = std::thread(

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,14 @@ struct TTrackManager::TAddJob : TRunJob {
     // thousands of files from growing quadratically.
     TFileNameSet Listed;
     std::vector<std::string> Failed;
+    // Into the media library instead of the track list.
+    bool Library = false;
+    int Added = 0;
+    // With a piece length, the worker that reads the files' rows.
+    std::shared_ptr<TFileRowReader> Reader;
+    // The piece a Stop let in waits for a row (a while at most), so the add it ends keeps
+    // what its first piece would have added.
+    bool WantOne = false;
     // Every file was tried; the view's refresh is left to a turn of its own.
     bool AllTried = false;
     // A piece has run: a Stop that came before the first lets that one in, as Stop ends an

@@ -7,7 +7,7 @@
 // stays responsive with a slow card and thousands of tracks.
 #include "CardReadJob.h"
 
-#include "DatabaseInspector.h"
+#include "CardDatabaseReader.h"
 #include "FileExistsCache.h"
 #include "Files.h"
 #include "RtFileUtils.h"
@@ -222,9 +222,8 @@ void TCardReadJob::ReadTheDatabase(TFileNameSet& listed) {
     context.PhoneDrive = Drive;
     context.IsInTrackList = [&listed](const std::string& p) { return listed.Contains(p); };
     try {
-        TDatabaseInspector inspector;
-        // Only the inspector window shows the report; the card read needs none.
-        Scan = inspector.OpenPhoneDB(db, Temp, Uids, context, false);
+        TCardDatabaseReader reader;
+        Scan = reader.Read(db, Temp, Uids, context);
     } catch (const Exception& e) {
         ReadFailed = true;
         ReadError = e.Message();

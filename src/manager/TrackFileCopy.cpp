@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,8 +86,10 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
     // under another letter case is the one the card would replace.
     TFileHandle folder;
     std::string name;
+    bool known = true;
     if (options.StayOnDrive) {
-        folder = TContainedRoot::OfDrive(destination).OpenParent(destination, false, name);
+        folder = TContainedRoot::OfDrive(destination)
+                     .OpenParent(destination, false, name, nullptr, options.Names, &known);
     } else {
         const std::string linuxDestination = ResolvePath(destination);
         const size_t slash = linuxDestination.rfind('/');
@@ -105,6 +108,9 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
     if (replacing && destinationInfo.st_dev == sourceInfo.st_dev &&
         destinationInfo.st_ino == sourceInfo.st_ino)
         throw EInOutError("Copy error");
+    // Another program took the name during the run: its file stays.
+    if (replacing && !known)
+        Fail("Cannot create", destination, EEXIST);
     if (options.Cancel && options.Cancel->load())
         return TFileCopyResult::Cancelled;
 
@@ -163,9 +169,25 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
         Fail("Cannot write", destination, errno);
     if (out.Close() != 0)
         Fail("Cannot write", destination, errno);
-    if (renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0)
+    if (!replacing) {
+        // A name that was free is taken only while it still is.
+        if (renameat2(folder.Get(), temporary.c_str(), folder.Get(), name.c_str(),
+                      RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS)
+                Fail("Cannot create", destination, errno);
+            // A file system that cannot refuse to replace gets the last look before.
+            struct stat now {};
+            if (fstatat(folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0)
+                Fail("Cannot create", destination, EEXIST);
+            if (renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0)
+                Fail("Cannot create", destination, errno);
+        }
+    } else if (renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
         Fail("Cannot create", destination, errno);
+    }
     partial.Keep();
+    if (options.Names)
+        options.Names->Created(ExtractFilePath(destination), name);
     return TFileCopyResult::Completed;
 }
 

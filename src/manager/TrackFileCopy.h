@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ManagerLog.h"
+#include "SafeFiles.h"
 #include "SysUtils.h"
 
 #include <atomic>
@@ -26,6 +27,10 @@ struct TFileCopyOptions {
     // link (a card's folders): a link on the way raises ELinkRefused, and a link at
     // the destination is replaced, never written through.
     bool StayOnDrive = false;
+    // The run's names of the card folders it writes into (with StayOnDrive): the
+    // destination's entry is found there instead of by listing its folder, and an entry
+    // that appeared there from elsewhere during the run is never replaced.
+    TKnownNames* Names = nullptr;
 };
 
 enum class TFileCopyResult { Completed, Cancelled };
@@ -44,7 +49,9 @@ BV_DECLARE_EXCEPTION(EDestinationFull, EInOutError);
 // Copies source to destination (Windows-form paths). Copying a file onto itself (the same
 // text or the same file by identity) raises EInOutError "Copy error"; every other failure
 // raises EInOutError naming the file: ESourceUnreadable for the source's side,
-// EDestinationFull when the destination has no room.
+// EDestinationFull when the destination has no room. A destination that was not there when
+// the copy began is never replaced: a file another program puts there meanwhile is kept, and
+// the copy fails.
 TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& destination,
                                   const TFileCopyOptions& options);
 

@@ -71,6 +71,9 @@
 #include "BvStringHolder.h"
 #include "Classes.h"
 #include "Dispatcher.h"
+#include "FileRowReader.h"
+#include "LineSelection.h"
+#include "Locales.h"
 #include "ManagerLog.h"
 #include "ManagerMessages.h"
 #include "ManagerUi.h"
@@ -262,7 +265,7 @@ private:
 // line indexes, the focused line and the first line shown at the top.
 struct TListView {
     TViewLines Lines;
-    std::set<int> Selected;
+    TLineSelection Selected;
     int ItemIndex = -1;
     // The first visible line; the window writes it before a refresh and scrolls
     // back to what SetLines leaves here.
@@ -340,7 +343,8 @@ struct THintState {
 };
 
 // The captions of the tag editor's labels, which the hint puts before each value;
-// the window keeps them in step with its labels (a language file changes them).
+// the window copies its labels' captions here before each hint (a language file
+// changes them).
 struct TTagLabels {
     std::string Artist = "Artist:";
     std::string Title = "Title:";
@@ -388,6 +392,8 @@ struct TStatistics {
     std::string Label15;        // HH:MM:SS
     std::string Label18;        // size of all tracks + " KB"
     std::string Label19;        // needed space + " KB"
+    // Between the thousands of Label18 and Label19: the user's locale's.
+    std::string ThousandSeparator = GetLocaleThousandSeparator(LOCALE_USER_DEFAULT);
     int64_t TotalSeconds = 0;
     long double AllBytes = 0;
     long double NeededBytes = 0;
@@ -529,11 +535,13 @@ public:
     // files when skipListed), adds to the selected user playlist, completes the
     // master list and refreshes the view. A failing file is skipped and logged.
     void AddFilesToTrackList(const std::vector<std::string>& paths, bool skipListed);
-    // Adding files reads each file's tags on the GUI thread. With a piece length above 0
-    // (the window sets one) a long add is cut into pieces of about that many milliseconds,
-    // each on its own turn of the event loop, so the window paints and answers between them;
-    // the add is a run meanwhile (commands that change the track list wait, Stop ends it
-    // after its current file). With 0 every file is added before the command returns.
+    // With a piece length above 0 (the window sets one) the files' tags are read on the
+    // add's worker and the rows it read are added in pieces of about that many
+    // milliseconds, each on its own turn of the event loop, so the window paints and
+    // answers between them, however large a file is; the add is a run meanwhile (commands
+    // that change the track list wait, Stop ends it with what was added). With 0 every
+    // file is read on the GUI thread and added before the command returns. The library's
+    // "Add files..." and "Add directory..." add the same way.
     int AddPieceMs = 0;
     // Append one row; return its row index, or -1 when the file could not be
     // added at all (it is logged).
@@ -541,8 +549,9 @@ public:
     int AddM4aToTrackList(const std::string& fileName);
     // The whole rows the builders append (UID left empty); the library's builders
     // use them too. BuildM4aRow raises for a file it cannot measure.
-    TTrackRowSnapshot BuildMp3Row(const std::string& fileName);
-    TTrackRowSnapshot BuildM4aRow(const std::string& fileName, bool forMediaDB);
+    // They touch nothing of the manager, so a worker may call them.
+    static TTrackRowSnapshot BuildMp3Row(const std::string& fileName);
+    static TTrackRowSnapshot BuildM4aRow(const std::string& fileName, bool forMediaDB);
     // The file-name rule: artist and title from a file name.
     static void ParseTrackFileName(const std::string& fileName, bool m4aVariant,
                                    std::string& artist, std::string& title);
@@ -642,7 +651,8 @@ public:
     void Clear4Click();
 
     // ---- Information hints (TrackManagerHints.cpp) -----------------------
-    // LabelPopup: the hint template, seven lines.
+    // The hint template, seven lines: the caption of the window's hidden label
+    // LabelPopup, copied here before each hint (a language file changes it).
     std::string LabelPopup =
         "<artist>\r\n<album>\r\n<title>\r\n<time>\r\n<type>\r\n<bitrate> kbps\r\n<size> b.";
     TTagLabels TagLabels;
@@ -731,6 +741,14 @@ private:
     // add's run, and the add goes on from what it found.
     void TakeSearchResult(TAddJob& job);
     void FolderSearchEnded(uint64_t serial);
+    // Searches the folder on a worker and adds what it finds in pieces, to the playlist's
+    // tracks or to the library.
+    void AddFolderInPieces(const std::string& folder, int playlist, bool library);
+    // The library's "Add files..." as an add in pieces; the library is shown and saved at
+    // the end.
+    void AddFilesToMediaDBInPieces(const std::vector<std::string>& paths);
+    // Adds one row the add's worker read (or names the file that failed).
+    void AddReadRow(TAddJob& job, TFileRowReader::TRead& read);
     // Where every add ends: the master list, the view (in pieces after a run of pieces) and
     // the files that failed; an add that ran as a run ends it here.
     void FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces);

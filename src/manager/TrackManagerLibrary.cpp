@@ -96,11 +96,18 @@ int TTrackManager::AddM4aToMediaDB(const std::string& fileName) {
 
 // ---- Commands ----------------------------------------------------------------
 
+// With a piece length the library's adds run as the track list's do: the files are read on
+// a worker and their rows added in pieces, as a run that Stop ends. While another run goes
+// on (an update), the library, which that run leaves alone, is added to at once as before.
 void TTrackManager::Addfiles1Click() {
     BV_ASSERT_GUI_THREAD();
     std::vector<std::string> files;
     if (!ui_.OpenFiles(std::string(MediaFilter), files))
         files.clear();
+    if (AddPieceMs > 0 && !IsBusy()) {
+        AddFilesToMediaDBInPieces(files);
+        return;
+    }
     AddFilesToMediaDB(*this, files);
 }
 
@@ -109,6 +116,10 @@ void TTrackManager::Adddirectory1Click() {
     std::string folder;
     if (!ui_.SelectFolder(folder))
         return;
+    if (AddPieceMs > 0 && !IsBusy()) {
+        AddFolderInPieces(folder, -1, true);
+        return;
+    }
     TStringList found;
     try {
         FindMusicFilesRecursive(folder, found);

@@ -40,6 +40,29 @@ void FocusEntry(TListView& view, int entry, int fallback) {
     view.FocusLine(fallback);
 }
 
+// After the entries of lines a and b of the shown playlist changed places, the two lines
+// change places as a refresh of the view would place them (each entry keeps its line, the
+// texts, rows, choice and top follow their tracks), without making every line anew.
+void ExchangeShownLines(TListView& view, int a, int b) {
+    const size_t n = view.Lines.size();
+    TViewLines lines;
+    lines.Reserve(n, view.Lines.Texts().HeldBytes());
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = i == size_t(a) ? size_t(b) : i == size_t(b) ? size_t(a) : i;
+        lines.Add(view.Lines.Text(from), view.Lines.Entry(i), view.Lines.Row(from),
+                  view.Lines.Serial(from));
+    }
+    lines.ShrinkToFit();
+    view.Lines = std::move(lines);
+    ++view.Generation;
+    const bool selectedA = view.IsSelected(a);
+    view.Select(a, view.IsSelected(b));
+    view.Select(b, selectedA);
+    auto swapped = [a, b](int line) { return line == a ? b : line == b ? a : line; };
+    view.ItemIndex = swapped(view.ItemIndex);
+    view.TopIndex = swapped(view.TopIndex);
+}
+
 const TListView* DraggedView(const TTrackManager& m, TDragSource source) {
     switch (source) {
     case TDragSource::TrackView:
@@ -190,7 +213,12 @@ void TTrackManager::MoveUp2Click() {
     const int from = BvPlaylist.Lines[static_cast<size_t>(f)].Entry;
     const int to = BvPlaylist.Lines[static_cast<size_t>(f - 1)].Entry;
     Model.PlaylistTracks[static_cast<size_t>(shown)].Exchange(from, to);
-    RefreshTrackView();
+    if (BvPlaylistShows == shown && !viewFill_) {
+        ExchangeShownLines(BvPlaylist, f, f - 1);
+        FollowTagEditorRow();
+    } else {
+        RefreshTrackView();
+    }
     FocusEntry(BvPlaylist, to, f - 1);
     // The moved line shows focused and selected.
     NotifyView(TViewId::TrackView);
@@ -207,7 +235,12 @@ void TTrackManager::MoveDown2Click() {
     const int from = BvPlaylist.Lines[static_cast<size_t>(f)].Entry;
     const int to = BvPlaylist.Lines[static_cast<size_t>(f + 1)].Entry;
     Model.PlaylistTracks[static_cast<size_t>(shown)].Exchange(from, to);
-    RefreshTrackView();
+    if (BvPlaylistShows == shown && !viewFill_) {
+        ExchangeShownLines(BvPlaylist, f, f + 1);
+        FollowTagEditorRow();
+    } else {
+        RefreshTrackView();
+    }
     FocusEntry(BvPlaylist, to, f + 1);
     // The moved line shows focused and selected.
     NotifyView(TViewId::TrackView);

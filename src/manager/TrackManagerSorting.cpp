@@ -38,10 +38,13 @@ struct TSortColumn {
     std::string_view Text(int row) const {
         return Packed ? Packed->View(row) : std::string_view(Texts->Get(row));
     }
-    std::vector<std::optional<int64_t>> Values;
+    TTrackColumn Key = TTrackColumn::Artist;
+    // Made by the first comparison that needs them (Prepare).
+    mutable bool Prepared = false;
+    mutable std::vector<std::optional<int64_t>> Values;
     // For ASCII texts, a byte string that orders as AnsiCompareText does, so a
     // large library is not collated character by character in every comparison.
-    std::vector<std::optional<std::string>> Folded;
+    mutable std::vector<std::optional<std::string>> Folded;
 };
 
 // Punctuation and symbols, then digits, then letters without regard to case,
@@ -74,13 +77,22 @@ void SetTexts(TSortColumn& column, const TTextColumn& texts) {
 template <typename TTable> TSortColumn MakeSortColumn(const TTable& table, TTrackColumn key) {
     TSortColumn column;
     SetTexts(column, TrackColumn(table, key));
+    column.Key = key;
+    return column;
+}
+
+// The values or folded texts of a key column, made when a comparison first reaches the
+// column: the later keys only part ties, and most sorts never reach them.
+void Prepare(const TSortColumn& column) {
+    column.Prepared = true;
+    const TTrackColumn key = column.Key;
     const bool time = key == TTrackColumn::Time;
     const int n = column.Count();
     if (!time && key != TTrackColumn::Size && key != TTrackColumn::BitRate) {
         column.Folded.resize(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r)
             column.Folded[static_cast<size_t>(r)] = FoldAscii(column.Text(r));
-        return column;
+        return;
     }
     column.Values.resize(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r) {
@@ -91,10 +103,11 @@ template <typename TTable> TSortColumn MakeSortColumn(const TTable& table, TTrac
         } catch (const EConvertError&) {
         }
     }
-    return column;
 }
 
 int CompareKey(const TSortColumn& column, int a, int b) {
+    if (!column.Prepared)
+        Prepare(column);
     if (!column.Values.empty()) {
         const auto& va = column.Values[static_cast<size_t>(a)];
         const auto& vb = column.Values[static_cast<size_t>(b)];

@@ -262,8 +262,7 @@ void TListView::SetLines(TViewLines lines, bool keepSelection) {
         return a.Serial == b.Serial && (a.Serial != 0 || a.Text == b.Text);
     };
     if (std::equal(lines.begin(), lines.end(), Lines.begin(), Lines.end(), same)) {
-        Selected.erase(Selected.lower_bound(Count()), Selected.end());
-        Selected.erase(Selected.begin(), Selected.lower_bound(0));
+        Selected.KeepBelow(Count());
         if (ItemIndex >= Count())
             ItemIndex = -1;
         TopIndex = TopIndex < Count() ? std::max(TopIndex, 0) : 0;
@@ -271,22 +270,47 @@ void TListView::SetLines(TViewLines lines, bool keepSelection) {
         DragEnabled = !Lines.empty();
         return;
     }
-    std::unordered_map<std::string, std::vector<int>> placed;
-    placed.reserve(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i)
-        placed[ViewLineKey(lines[i])].push_back(static_cast<int>(i));
-    // Where each old line is now, -1 for a line that is gone.
-    std::unordered_map<std::string, size_t> seen;
+    // Where each old line is now, -1 for a line that is gone: the n-th line of a track (or,
+    // without one, of a text) is now the n-th new line of it.
     std::vector<int> now(Lines.size(), -1);
-    for (size_t i = 0; i < Lines.size(); ++i) {
-        const std::string key = ViewLineKey(Lines[i]);
-        const size_t occurrence = seen[key]++;
-        const auto it = placed.find(key);
-        if (it != placed.end() && occurrence < it->second.size())
-            now[i] = it->second[occurrence];
+    const auto serialed = [](const TViewLines& l) {
+        return std::all_of(l.begin(), l.end(), [](const TViewLineRef& r) { return r.Serial != 0; });
+    };
+    if (serialed(lines) && serialed(Lines)) {
+        // Every line names its track: numbers for keys, and each track's new lines chained.
+        std::unordered_map<uint64_t, int> next;
+        next.reserve(lines.size());
+        std::vector<int> after(lines.size(), -1);
+        for (size_t i = lines.size(); i-- > 0;) {
+            auto [it, added] = next.try_emplace(lines[i].Serial, static_cast<int>(i));
+            if (!added) {
+                after[i] = it->second;
+                it->second = static_cast<int>(i);
+            }
+        }
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            const auto it = next.find(Lines[i].Serial);
+            if (it == next.end() || it->second < 0)
+                continue;
+            now[i] = it->second;
+            it->second = after[static_cast<size_t>(it->second)];
+        }
+    } else {
+        std::unordered_map<std::string, std::vector<int>> placed;
+        placed.reserve(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            placed[ViewLineKey(lines[i])].push_back(static_cast<int>(i));
+        std::unordered_map<std::string, size_t> seen;
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            const std::string key = ViewLineKey(Lines[i]);
+            const size_t occurrence = seen[key]++;
+            const auto it = placed.find(key);
+            if (it != placed.end() && occurrence < it->second.size())
+                now[i] = it->second[occurrence];
+        }
     }
     auto moved = [&](int line) { return line >= 0 && line < Count() ? now[size_t(line)] : -1; };
-    std::set<int> selected;
+    TLineSelection selected;
     for (int line : Selected)
         if (const int n = moved(line); n >= 0)
             selected.insert(n);
@@ -315,23 +339,13 @@ void TListView::Select(int line, bool on) {
         Selected.erase(line);
 }
 
-// Lines go in ascending, each at the end of the set without a search.
 void TListView::SelectAll() {
     Selected.clear();
-    for (int i = 0; i < Count(); ++i)
-        Selected.insert(Selected.end(), i);
+    Selected.InsertRange(0, Count() - 1);
 }
 
 void TListView::InvertSelection() {
-    std::set<int> inverted;
-    auto was = Selected.begin();
-    for (int i = 0; i < Count(); ++i) {
-        while (was != Selected.end() && *was < i)
-            ++was;
-        if (was == Selected.end() || *was != i)
-            inverted.insert(inverted.end(), i);
-    }
-    Selected = std::move(inverted);
+    Selected.Invert(Count());
 }
 
 namespace {

@@ -26,8 +26,8 @@ std::string FormatDuration(int64_t seconds) {
     return out;
 }
 
-// A whole number rounded half away from zero, with "," between the thousands.
-std::string FormatThousands(long double value) {
+// A whole number rounded half away from zero, the separator between the thousands.
+std::string FormatThousands(long double value, const std::string& separator) {
     const long double rounded = std::round(value);
     if (!std::isfinite(rounded) || std::fabs(rounded) >= 9.2e18L)
         return "0";
@@ -37,7 +37,7 @@ std::string FormatThousands(long double value) {
     const size_t n = digits.size();
     for (size_t i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            out += ',';
+            out += separator;
         out += digits[i];
     }
     if (whole < 0)
@@ -80,8 +80,8 @@ void RefreshTrackFigures(TTrackManager& m, int rows) {
     }
     s.AllBytes = all;
     s.NeededBytes = needed;
-    s.Label18 = FormatThousands(all / 1024.0L) + " KB";
-    s.Label19 = FormatThousands(needed / 1024.0L) + " KB";
+    s.Label18 = FormatThousands(all / 1024.0L, s.ThousandSeparator) + " KB";
+    s.Label19 = FormatThousands(needed / 1024.0L, s.ThousandSeparator) + " KB";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "TrackTableRows.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 
@@ -33,20 +34,24 @@ void TTrackManager::AppendPlaylistLines(int index, int from, int to,
     if (index < 0 || index >= MaxPlaylists)
         return;
     const TStringList& entries = Model.PlaylistTracks[static_cast<size_t>(index)];
-    const std::string suffix = " " + Options.Label10;
+    // The template is read once and each value in place, so a long list costs a line's
+    // text a line.
+    const TDisplayTemplate shown(Options.comboShowTracksAs, " " + Options.Label10);
+    std::array<const TStringList*, std::size(TrackColumns)> columns{};
+    for (TTrackColumn column : TrackColumns)
+        columns[static_cast<size_t>(column)] = &TrackColumn(Model.TrackListHolder, column);
+    int row = 0;
+    const TDisplayTemplate::TFieldReader field = [&](TTrackColumn column) {
+        return std::string_view(columns[static_cast<size_t>(column)]->Get(row));
+    };
+    const int tracks = Model.TrackCount();
     to = std::min(to, entries.Count());
     for (int k = std::max(from, 0); k < to; ++k) {
         try {
-            const int row = StrToInt(entries[k]);
-            if (row < 0 || row >= Model.TrackCount())
+            row = StrToInt(entries[k]);
+            if (row < 0 || row >= tracks)
                 continue;
-            std::string text = ExpandDisplayTemplate(
-                Options.comboShowTracksAs,
-                [&](TTrackColumn column, std::string& value) {
-                    Model.GetTrackField(row, column, value);
-                },
-                suffix);
-            lines.push_back({std::move(text), k, row, Model.RowSerial(row)});
+            lines.push_back({std::string(shown.ExpandView(field)), k, row, Model.RowSerial(row)});
         } catch (const Exception&) {
             // A row that cannot be shown has no line; the others keep their rows.
         }
@@ -302,7 +307,8 @@ void TTrackManager::Inverseselection1Click() {
 void TTrackManager::Selectnone1Click() {
     BV_ASSERT_GUI_THREAD();
     BvPlaylist.SelectNone();
-    RefreshTrackView();
+    // The lines stay as they are: only the choice is shown again.
+    NotifyView(TViewId::TrackView);
 }
 
 void TTrackManager::BvPlaylistGLKeyDown(uint16_t key, TKeyShift shift) {

@@ -234,6 +234,7 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         Job.Runs.PostProgress(TProgressBarId::Encode, 0, percent);
     };
     options.StayOnDrive = true;
+    options.Names = Job.CardNames.get();
     std::string error;
     TFileCopyResult result = TFileCopyResult::Completed;
     bool cardFull = false;

@@ -157,6 +157,7 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
     TFileCopyOptions options;
     options.Cancel = &Job.Runs.Cancel;
     options.StayOnDrive = true;
+    options.Names = Job.CardNames.get();
     bool first = true;
     options.Progress = [&](int percent) {
         Job.Runs.PostProgress(TProgressBarId::Copy, 0, percent);

@@ -12,10 +12,12 @@
 #pragma once
 
 #include "DatabaseReader.h"
+#include "SafeFiles.h"
 #include "TrackManagerRuns.h"
 #include "UploadNames.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -135,6 +137,8 @@ public:
 
     // ---- Shared by the passes ------------------------------------------------------------
     TSpaceReservation Space;
+    // The names of the card folders the run writes into, made when it starts.
+    std::unique_ptr<TKnownNames> CardNames;
     bool CardPresent() const;
     int64_t CardFree() const;
     // Logs the skip and, on the GUI thread, moves the row with that serial to the deleted

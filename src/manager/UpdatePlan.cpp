@@ -274,6 +274,7 @@ void TUpdateJob::PlanJobs() {
         }
     }
     Names = namer;
+    CardNames = std::make_unique<TKnownNames>();
 }
 
 // The convert pass's private folder, when it has tracks.

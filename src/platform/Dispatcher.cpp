@@ -37,11 +37,11 @@ struct TTimerEntry {
 
 struct TDispatcher {
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
-    // Workers post under it, and a worker may be parked where it stands: the
-    // event loop must never wait for a parked thread.
-    TParkSafeMutex lock;
-    TParkSafeCondition workArrived;
-    TParkSafeCondition callDone;
+    // Workers park only outside it (at their park points), so the event loop
+    // never waits for a parked thread.
+    std::mutex lock;
+    std::condition_variable workArrived;
+    std::condition_variable callDone;
     std::deque<TPendingCall> pending;
     uint64_t wakeCount = 0;
     std::function<void()> wake;
@@ -65,7 +65,7 @@ void Wake() {
     auto& s = State();
     std::function<void()> wake;
     {
-        std::lock_guard<TParkSafeMutex> guard(s.lock);
+        std::lock_guard<std::mutex> guard(s.lock);
         ++s.wakeCount;
         wake = s.wake;
     }
@@ -75,10 +75,10 @@ void Wake() {
 }
 
 void Post(TPendingCall call) {
-    TParkingHold hold; // the wake-up reaches into the event loop's own locks
+    TNoCancel noCancel; // the wake-up reaches into the event loop's own locks
     auto& s = State();
     {
-        std::lock_guard<TParkSafeMutex> guard(s.lock);
+        std::lock_guard<std::mutex> guard(s.lock);
         s.pending.push_back(std::move(call));
     }
     Wake();
@@ -132,18 +132,29 @@ void Synchronize(std::function<void()> call) {
         call();
         return;
     }
+    // A worker's wait for the GUI thread is one of its park points, before the
+    // call is posted and after it has run: never while the GUI thread may still
+    // run a call that refers to the worker's stack.
+    ParkPoint();
     TSyncWaiter waiter;
-    Post(TPendingCall{std::move(call), &waiter});
-    auto& s = State();
-    std::unique_lock<TParkSafeMutex> guard(s.lock);
-    s.callDone.wait(guard, [&] { return waiter.done; });
+    {
+        TNoCancel noCancel;
+        Post(TPendingCall{std::move(call), &waiter});
+        auto& s = State();
+        std::unique_lock<std::mutex> guard(s.lock);
+        s.callDone.wait(guard, [&] { return waiter.done; });
+    }
     if (waiter.error)
         std::rethrow_exception(waiter.error);
+    ParkPoint();
 }
 
 void Queue(std::function<void()> call) {
-    if (call)
-        Post(TPendingCall{std::move(call), nullptr});
+    if (!call)
+        return;
+    if (!IsMainThread())
+        ParkPoint();
+    Post(TPendingCall{std::move(call), nullptr});
 }
 
 bool CheckSynchronize(int timeoutMs) {
@@ -152,7 +163,7 @@ bool CheckSynchronize(int timeoutMs) {
     auto& s = State();
     size_t budget;
     {
-        std::unique_lock<TParkSafeMutex> guard(s.lock);
+        std::unique_lock<std::mutex> guard(s.lock);
         if (s.pending.empty() && timeoutMs > 0) {
             // A timer falling due or a changed timer also ends the wait, so a
             // headless loop can alternate this with FireDueTimers.
@@ -173,7 +184,7 @@ bool CheckSynchronize(int timeoutMs) {
     for (; budget > 0; --budget) {
         TPendingCall item;
         {
-            std::lock_guard<TParkSafeMutex> guard(s.lock);
+            std::lock_guard<std::mutex> guard(s.lock);
             if (s.pending.empty())
                 break; // a nested pump took them
             item = std::move(s.pending.front());
@@ -188,7 +199,7 @@ bool CheckSynchronize(int timeoutMs) {
         }
         if (item.waiter) {
             {
-                std::lock_guard<TParkSafeMutex> guard(s.lock);
+                std::lock_guard<std::mutex> guard(s.lock);
                 item.waiter->error = std::move(error); // the waiter alone owns it now
                 item.waiter->done = true;
             }
@@ -206,7 +217,7 @@ void ProcessMessages() {
     std::function<void()> pump;
     {
         auto& s = State();
-        std::lock_guard<TParkSafeMutex> guard(s.lock);
+        std::lock_guard<std::mutex> guard(s.lock);
         pump = s.pump;
     }
     if (pump)
@@ -217,19 +228,19 @@ void ProcessMessages() {
 
 void SetWakeMainThread(std::function<void()> wake) {
     auto& s = State();
-    std::lock_guard<TParkSafeMutex> guard(s.lock);
+    std::lock_guard<std::mutex> guard(s.lock);
     s.wake = std::move(wake);
 }
 
 void SetProcessMessagesHook(std::function<void()> pump) {
     auto& s = State();
-    std::lock_guard<TParkSafeMutex> guard(s.lock);
+    std::lock_guard<std::mutex> guard(s.lock);
     s.pump = std::move(pump);
 }
 
 int NextTimerDueMs() {
     auto& s = State();
-    std::lock_guard<TParkSafeMutex> guard(s.lock);
+    std::lock_guard<std::mutex> guard(s.lock);
     return NextTimerDueLocked(s, Clock::now());
 }
 
@@ -242,7 +253,7 @@ int FireDueTimers() {
         uint64_t id = 0;
         TMainThreadTimer* timer = nullptr;
         {
-            std::lock_guard<TParkSafeMutex> guard(s.lock);
+            std::lock_guard<std::mutex> guard(s.lock);
             auto now = Clock::now();
             Clock::time_point earliest{};
             for (auto& [key, entry] : s.timers) {
@@ -270,7 +281,7 @@ int FireDueTimers() {
         } catch (...) {
             HandleApplicationException(std::current_exception());
         }
-        std::lock_guard<TParkSafeMutex> guard(s.lock);
+        std::lock_guard<std::mutex> guard(s.lock);
         auto it = s.timers.find(id);
         if (it != s.timers.end())
             it->second.firing = false;
@@ -280,7 +291,7 @@ int FireDueTimers() {
 
 void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> handler) {
     auto& s = State();
-    std::lock_guard<TParkSafeMutex> guard(s.lock);
+    std::lock_guard<std::mutex> guard(s.lock);
     s.exceptionHandler = std::move(handler);
 }
 
@@ -290,7 +301,7 @@ void HandleApplicationException(std::exception_ptr error) {
     std::function<void(std::exception_ptr)> handler;
     {
         auto& s = State();
-        std::lock_guard<TParkSafeMutex> guard(s.lock);
+        std::lock_guard<std::mutex> guard(s.lock);
         handler = s.exceptionHandler;
     }
     if (handler)
@@ -301,7 +312,7 @@ void HandleApplicationException(std::exception_ptr error) {
 
 TMainThreadTimer::TMainThreadTimer() {
     auto& s = State();
-    std::lock_guard<TParkSafeMutex> guard(s.lock);
+    std::lock_guard<std::mutex> guard(s.lock);
     id_ = s.nextTimerId++;
     TTimerEntry entry;
     entry.timer = this;
@@ -311,7 +322,7 @@ TMainThreadTimer::TMainThreadTimer() {
 TMainThreadTimer::~TMainThreadTimer() {
     auto& s = State();
     {
-        std::lock_guard<TParkSafeMutex> guard(s.lock);
+        std::lock_guard<std::mutex> guard(s.lock);
         s.timers.erase(id_);
     }
     Wake();
@@ -343,7 +354,7 @@ void TMainThreadTimer::SetOnTimer(std::function<void()> onTimer) {
 void TMainThreadTimer::Rearm() {
     auto& s = State();
     {
-        std::lock_guard<TParkSafeMutex> guard(s.lock);
+        std::lock_guard<std::mutex> guard(s.lock);
         auto& entry = s.timers[id_];
         entry.running = enabled_ && interval_ > 0 && onTimer_;
         entry.due = Clock::now() + std::chrono::milliseconds(interval_);

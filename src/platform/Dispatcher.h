@@ -36,12 +36,14 @@ bool IsMainThread();
 // Runs call on the GUI thread and waits for it. On the GUI thread it runs at
 // once; an exception thrown by call is re-thrown in the caller. The GUI thread
 // must be pumping (or waiting in CheckSynchronize) for a worker's call to run.
+// On a worker it is a park point (ThreadControl.h) before the call is posted and
+// after it has run; a worker asked to quit then throws EThreadQuit.
 void Synchronize(std::function<void()> call);
 
 // Posts call to the GUI thread and returns at once, also on the GUI thread
 // itself (the call then runs at its next pump, never inside Queue). Calls run
 // in the order they were posted. An exception escaping call goes to
-// HandleApplicationException.
+// HandleApplicationException. On a worker, a park point before posting.
 void Queue(std::function<void()> call);
 
 // On the GUI thread: runs every call pending at that moment (and, when none is

@@ -3,12 +3,72 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
+#include <unicode/uvernum.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
 
 namespace {
+
+// The Unicode library is loaded the first time a collation, a code page or the user's
+// locale is asked for, not when the program starts: most runs (a folder of tags read, a
+// card read) never ask, and loading it cost every process several milliseconds.
+#define BV_ICU_NAME_TEXT(name) #name
+#define BV_ICU_NAME(name) BV_ICU_NAME_TEXT(name)
+#define BV_ICU_FUNCTIONS(X)                                                                        \
+    X(ucol_open)                                                                                   \
+    X(ucol_close)                                                                                  \
+    X(ucol_setStrength)                                                                            \
+    X(ucol_strcoll)                                                                                \
+    X(uloc_getLocaleForLCID)                                                                       \
+    X(uloc_getLCID)                                                                                \
+    X(ucnv_open)                                                                                   \
+    X(ucnv_close)                                                                                  \
+    X(ucnv_toUChars)                                                                               \
+    X(ucnv_fromUChars)                                                                             \
+    X(ucnv_setSubstChars)                                                                          \
+    X(unum_open)                                                                                   \
+    X(unum_close)                                                                                  \
+    X(unum_getSymbol)                                                                              \
+    X(u_strToUTF8)
+
+struct TIcu {
+#define BV_ICU_MEMBER(name) decltype(&::name) name = nullptr;
+    BV_ICU_FUNCTIONS(BV_ICU_MEMBER)
+#undef BV_ICU_MEMBER
+};
+
+// The library's functions, or null when it cannot be loaded: collation then orders
+// nothing, code pages convert nothing, and the user's locale is US English.
+const TIcu* Icu() {
+    static const std::unique_ptr<TIcu> icu = []() -> std::unique_ptr<TIcu> {
+        const int flags = RTLD_NOW | RTLD_LOCAL;
+        void* common = ::dlopen("libicuuc.so." BV_ICU_NAME(U_ICU_VERSION_MAJOR_NUM), flags);
+        void* i18n = ::dlopen("libicui18n.so." BV_ICU_NAME(U_ICU_VERSION_MAJOR_NUM), flags);
+        if (!common || !i18n)
+            return nullptr;
+        auto loaded = std::make_unique<TIcu>();
+        bool complete = true;
+        // Each name as the headers rename it for the library's version.
+#define BV_ICU_LOAD(name)                                                                          \
+    {                                                                                              \
+        void* f = ::dlsym(common, BV_ICU_NAME(name));                                              \
+        if (!f)                                                                                    \
+            f = ::dlsym(i18n, BV_ICU_NAME(name));                                                  \
+        loaded->name = reinterpret_cast<decltype(&::name)>(f);                                     \
+        complete = complete && f != nullptr;                                                       \
+    }
+        BV_ICU_FUNCTIONS(BV_ICU_LOAD)
+#undef BV_ICU_LOAD
+        // Left loaded for the rest of the run, as a linked library would be.
+        return complete ? std::move(loaded) : nullptr;
+    }();
+    return icu.get();
+}
 
 uint32_t ResolveLocale(uint32_t lcid) {
     if (lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT || lcid == 0)
@@ -17,7 +77,10 @@ uint32_t ResolveLocale(uint32_t lcid) {
 }
 
 struct TCollatorClose {
-    void operator()(UCollator* c) const { ucol_close(c); }
+    void operator()(UCollator* c) const {
+        if (c)
+            Icu()->ucol_close(c);
+    }
 };
 
 // A collator is used by one thread at a time, so each thread keeps its own.
@@ -27,33 +90,44 @@ UCollator* CollatorFor(uint32_t lcid, bool ignoreCase) {
     auto it = collators.find(key);
     if (it != collators.end())
         return it->second.get();
+    const TIcu* icu = Icu();
+    if (!icu)
+        return nullptr;
     char name[ULOC_FULLNAME_CAPACITY] = {};
     UErrorCode status = U_ZERO_ERROR;
-    uloc_getLocaleForLCID(lcid, name, sizeof name, &status);
+    icu->uloc_getLocaleForLCID(lcid, name, sizeof name, &status);
     UCollator* collator = nullptr;
     if (U_SUCCESS(status) && name[0]) {
         status = U_ZERO_ERROR;
-        collator = ucol_open(name, &status);
+        collator = icu->ucol_open(name, &status);
         if (U_FAILURE(status)) {
-            ucol_close(collator);
+            if (collator)
+                icu->ucol_close(collator);
             collator = nullptr;
         } else if (ignoreCase) {
-            ucol_setStrength(collator, UCOL_SECONDARY);
+            icu->ucol_setStrength(collator, UCOL_SECONDARY);
         }
     }
     return collators.emplace(key, collator).first->second.get();
 }
 
 struct TConverterClose {
-    void operator()(UConverter* c) const { ucnv_close(c); }
+    void operator()(UConverter* c) const {
+        if (c)
+            Icu()->ucnv_close(c);
+    }
 };
 
 std::unique_ptr<UConverter, TConverterClose> ConverterFor(unsigned codePage) {
+    const TIcu* icu = Icu();
+    if (!icu)
+        return nullptr;
     const std::string name = "windows-" + std::to_string(codePage);
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* c = ucnv_open(name.c_str(), &status);
+    UConverter* c = icu->ucnv_open(name.c_str(), &status);
     if (U_FAILURE(status)) {
-        ucnv_close(c);
+        if (c)
+            icu->ucnv_close(c);
         c = nullptr;
     }
     return std::unique_ptr<UConverter, TConverterClose>(c);
@@ -70,11 +144,40 @@ uint32_t GetUserDefaultLCID() {
                 break;
             }
         name = name.substr(0, name.find_first_of(".@"));
-        const uint32_t id =
-            name.empty() || name == "C" || name == "POSIX" ? 0 : uloc_getLCID(name.c_str());
+        const TIcu* icu = name.empty() || name == "C" || name == "POSIX" ? nullptr : Icu();
+        const uint32_t id = icu ? icu->uloc_getLCID(name.c_str()) : 0;
         return id ? id : uint32_t(0x0409);
     }();
     return lcid;
+}
+
+std::string GetLocaleThousandSeparator(uint32_t lcid) {
+    const TIcu* icu = Icu();
+    if (!icu)
+        return ",";
+    char name[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    icu->uloc_getLocaleForLCID(ResolveLocale(lcid), name, sizeof name, &status);
+    if (U_FAILURE(status) || !name[0])
+        return ",";
+    status = U_ZERO_ERROR;
+    UNumberFormat* format = icu->unum_open(UNUM_DECIMAL, nullptr, 0, name, nullptr, &status);
+    if (U_FAILURE(status)) {
+        icu->unum_close(format);
+        return ",";
+    }
+    UChar symbol[16] = {};
+    const int32_t length =
+        icu->unum_getSymbol(format, UNUM_GROUPING_SEPARATOR_SYMBOL, symbol, 16, &status);
+    icu->unum_close(format);
+    char utf8[64] = {};
+    int32_t utf8Length = 0;
+    if (U_FAILURE(status) || length <= 0)
+        return ",";
+    icu->u_strToUTF8(utf8, sizeof utf8, &utf8Length, symbol, length, &status);
+    if (U_FAILURE(status) || utf8Length <= 0)
+        return ",";
+    return std::string(utf8, static_cast<size_t>(utf8Length));
 }
 
 unsigned GetACP() {
@@ -166,7 +269,8 @@ int CompareStringW(uint32_t locale, uint32_t flags, std::u16string_view a, std::
     UCollator* collator = CollatorFor(ResolveLocale(locale), (flags & NORM_IGNORECASE) != 0);
     if (!collator)
         return 0;
-    switch (ucol_strcoll(collator, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()))) {
+    switch (
+        Icu()->ucol_strcoll(collator, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()))) {
     case UCOL_LESS:
         return 1;
     case UCOL_EQUAL:
@@ -182,8 +286,8 @@ bool CodePageToUtf16(std::string_view bytes, unsigned codePage, std::u16string& 
         return false;
     out.assign(bytes.size() * 2 + 1, u'\0');
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(converter.get(), out.data(), int32_t(out.size()), bytes.data(),
-                                    int32_t(bytes.size()), &status);
+    const int32_t n = Icu()->ucnv_toUChars(converter.get(), out.data(), int32_t(out.size()),
+                                           bytes.data(), int32_t(bytes.size()), &status);
     if (U_FAILURE(status))
         return false;
     out.resize(size_t(n));
@@ -195,11 +299,11 @@ bool Utf16ToCodePage(std::u16string_view text, unsigned codePage, std::string& o
     if (!converter)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setSubstChars(converter.get(), "?", 1, &status);
+    Icu()->ucnv_setSubstChars(converter.get(), "?", 1, &status);
     status = U_ZERO_ERROR;
     out.assign(text.size() * 4 + 1, '\0');
-    const int32_t n = ucnv_fromUChars(converter.get(), out.data(), int32_t(out.size()), text.data(),
-                                      int32_t(text.size()), &status);
+    const int32_t n = Icu()->ucnv_fromUChars(converter.get(), out.data(), int32_t(out.size()),
+                                             text.data(), int32_t(text.size()), &status);
     if (U_FAILURE(status))
         return false;
     out.resize(size_t(n));

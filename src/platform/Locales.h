@@ -23,6 +23,11 @@ unsigned GetACP();
 // ("1251" for Russian, "1250" for Polish, "932" for Japanese, ...).
 unsigned LocaleDefaultAnsiCodePage(uint32_t lcid);
 
+// The text a locale puts between groups of thousands in a number, as UTF-8
+// ("," for English, "." for German, a narrow no-break space for French);
+// LOCALE_USER_DEFAULT is the user's locale. "," for a locale that is not known.
+std::string GetLocaleThousandSeparator(uint32_t lcid);
+
 // Compares by the locale's collation: 1 less, 2 equal, 3 greater; 0 for a
 // locale that is not known. NORM_IGNORECASE ignores the letters' case.
 int CompareStringW(uint32_t locale, uint32_t flags, std::u16string_view a, std::u16string_view b);

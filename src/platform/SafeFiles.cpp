@@ -230,14 +230,75 @@ TFileHandle TContainedRoot::OpenFolder(std::string_view windowsPath, bool create
 }
 
 TFileHandle TContainedRoot::OpenParent(std::string_view windowsPath, bool create, std::string& name,
-                                       bool* missing) const {
+                                       bool* missing, TKnownNames* names, bool* nameKnown) const {
     const std::vector<std::string> levels = Levels(windowsPath);
     if (levels.empty())
         throw EInOutError(Format("The path \"%s\" names no file", {windowsPath}));
     TFileHandle folder = OpenLevels(levels, levels.size() - 1, create, nullptr, missing);
-    if (folder.Valid())
-        name = EntryNameIn(folder.Get(), levels.back());
+    if (folder.Valid()) {
+        bool known = true;
+        if (names) {
+            std::string_view parent = windowsPath;
+            parent = parent.substr(0, parent.find_last_of("\\/") + 1);
+            name = names->EntryName(folder.Get(), parent, levels.back(), known);
+        } else {
+            name = EntryNameIn(folder.Get(), levels.back());
+        }
+        if (nameKnown)
+            *nameKnown = known;
+    }
     return folder;
+}
+
+// ---- Known names ----------------------------------------------------------------------
+
+std::string TKnownNames::FolderKey(std::string_view windowsFolder) {
+    std::string key = AnsiUpperCase(windowsFolder);
+    while (!key.empty() && (key.back() == '\\' || key.back() == '/'))
+        key.pop_back();
+    return key;
+}
+
+TKnownNames::TFolder& TKnownNames::FolderOf(int folderFd, std::string_view windowsFolder) {
+    auto [it, added] = folders_.try_emplace(FolderKey(windowsFolder));
+    if (added) {
+        // Sorted, so that of names alike but for case the lowest is kept.
+        for (std::string& entry : ListNames(folderFd)) {
+            it->second.Entries.try_emplace(Folded(entry), entry);
+            it->second.Names.insert(std::move(entry));
+        }
+    }
+    return it->second;
+}
+
+std::string TKnownNames::EntryName(int folderFd, std::string_view windowsFolder,
+                                   const std::string& name, bool& known) {
+    std::lock_guard<std::mutex> guard(lock_);
+    TFolder& folder = FolderOf(folderFd, windowsFolder);
+    struct stat st;
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        known = folder.Names.count(name) != 0;
+        return name;
+    }
+    const auto it = folder.Entries.find(Folded(name));
+    // An entry the run knew and that is gone since is a new name again.
+    if (it != folder.Entries.end() &&
+        ::fstatat(folderFd, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        known = true;
+        return it->second;
+    }
+    known = false;
+    return name;
+}
+
+void TKnownNames::Created(std::string_view windowsFolder, const std::string& name) {
+    std::lock_guard<std::mutex> guard(lock_);
+    // A folder not listed yet will show the entry when it is.
+    const auto it = folders_.find(FolderKey(windowsFolder));
+    if (it == folders_.end())
+        return;
+    it->second.Entries.try_emplace(Folded(name), name);
+    it->second.Names.insert(name);
 }
 
 std::string TContainedRoot::FirstLink(std::string_view windowsPath) const {

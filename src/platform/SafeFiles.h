@@ -8,8 +8,12 @@
 #include "SysUtils.h"
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // A path below a contained root goes through a symbolic link. Link is the Windows path
@@ -41,6 +45,36 @@ private:
     int fd_;
 };
 
+// The entry names of the folders one run writes into, each folder listed once, the first
+// time the run asks about it, and kept current as the run creates files there. Finding
+// the entry a name matches without regard to case then costs a look-up, where listing the
+// folder for every new file made a run of many files cost the square of their number.
+// Several workers of a run may share one.
+class TKnownNames {
+public:
+    // The entry of the open folder windowsFolder that name matches (letter case aside, an
+    // entry as written first), or name itself when none does. known tells whether the
+    // entry was there when the folder was listed or was made by this run since; a name
+    // that is there but not known was made by someone else during the run.
+    std::string EntryName(int folderFd, std::string_view windowsFolder, const std::string& name,
+                          bool& known);
+    // The run made (or replaced) the entry name in windowsFolder.
+    void Created(std::string_view windowsFolder, const std::string& name);
+
+private:
+    struct TFolder {
+        // Folded name to the entry's name; the lowest name in byte order when several fold
+        // alike, as a listing in sorted order would find it first.
+        std::unordered_map<std::u32string, std::string> Entries;
+        std::unordered_set<std::string> Names; // every entry as written
+    };
+    static std::string FolderKey(std::string_view windowsFolder);
+    TFolder& FolderOf(int folderFd, std::string_view windowsFolder);
+
+    std::mutex lock_;
+    std::map<std::string, TFolder> folders_;
+};
+
 // A folder that file work below it may not leave: the folder of a path's drive.
 class TContainedRoot {
 public:
@@ -56,8 +90,11 @@ public:
     // The folder that holds the entry windowsPath names, and the entry's name as it is
     // in that folder (an existing entry in another letter case keeps its own name).
     // Given missing, a missing level sets it and gives no handle instead of raising.
+    // With names, the entry is found in the run's names instead of a listing of the folder,
+    // and nameKnown tells whether the run knows it (see TKnownNames::EntryName).
     TFileHandle OpenParent(std::string_view windowsPath, bool create, std::string& name,
-                           bool* missing = nullptr) const;
+                           bool* missing = nullptr, TKnownNames* names = nullptr,
+                           bool* nameKnown = nullptr) const;
     // The first level of windowsPath, existing levels only, that is a symbolic link;
     // empty when none is (a missing level ends the check).
     std::string FirstLink(std::string_view windowsPath) const;

@@ -1,10 +1,11 @@
 // What the system offers for one thread of this process, by its kernel thread
-// id: its scheduling priority on the Windows scale, and parking it where it
-// stands until it is let go, as a debugger suspends a thread.
+// id: its scheduling priority on the Windows scale; and the requests another
+// thread may make of a worker (stop for a while, end), which the worker honours
+// at its park points, where it holds none of the program's or the C library's
+// locks.
 #pragma once
 
-#include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -21,6 +22,8 @@ constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 
 // The calling thread's kernel id.
 THandle GetCurrentThreadId();
+// Whether a kernel thread id names a live thread of this process.
+bool IsThreadOfThisProcess(THandle thread);
 // The thread's nice value seen on the Windows scale (-15 idle .. 15 time
 // critical); THREAD_PRIORITY_ERROR_RETURN for a thread that does not exist.
 int GetThreadPriority(THandle thread);
@@ -28,99 +31,72 @@ int GetThreadPriority(THandle thread);
 // value, a thread that does not exist, or a raise the process may not make.
 bool SetThreadPriority(THandle thread, int priority);
 
-// A thread that can be parked: it attaches itself, and another thread parks
-// it (a signal makes it wait inside the signal handler) and lets it go. A
-// parked thread holds whatever locks it held, so the caller must not wait for
-// it while it is parked; the locks this program shares between a worker and
-// the thread that parks it are TParkSafeMutex, which defer the park.
-class TThreadParking {
+// Thrown at a park point of a thread that was asked to quit, so that its stack
+// unwinds (destructors run, locks are let go). The thread's entry catches it.
+// Not an error: it derives from nothing a handler catches as one.
+struct EThreadQuit {};
+
+// The requests made of one thread, honoured by the thread itself at its park
+// points. Suspensions count: each Suspend needs its Resume.
+class TThreadRequests {
 public:
-    // On the thread itself, before it may be parked / when it ends.
+    // From any thread. The suspension count before the call.
+    uint32_t Suspend();
+    // Takes back one suspension; the count before the call (0: none to take).
+    uint32_t Resume();
+    // Takes back every suspension.
+    void ResumeFully();
+    // The thread ends at its next park point (a parked thread at once).
+    void Quit();
+    bool QuitRequested() const;
+    uint32_t SuspendCount() const;
+    // True while the thread waits at a park point.
+    bool Parked() const;
+
+    // On the thread itself: its park points honour these requests from now on
+    // / no longer.
     void Attach();
     void Detach();
-    // From another thread: true once the thread waits; false when it is not
-    // attached or did not stop within the time.
-    bool Park(int timeoutMs = 2000);
-    void Unpark();
-    bool Parked() const { return parked_.load(); }
+    // The thread's park point: waits while suspended, throws EThreadQuit when
+    // asked to quit.
+    void Park();
 
 private:
-    friend void ParkingSignal(int);
-    friend void ReleaseParking();
-    // 1 while a park is asked for; the parked thread waits on it as a futex.
-    std::atomic<uint32_t> requested_{0};
-    std::atomic<bool> parked_{false};
-    std::atomic<THandle> thread_{0};
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    uint32_t suspendCount_ = 0;
+    bool quit_ = false;
+    bool parked_ = false;
 };
 
-// While the calling thread holds one of these, a park that reaches it waits
-// until the last hold ends and parks the thread there. For the short spans in
-// which a thread holds a lock the parking thread may need.
-void HoldParking();
-void ReleaseParking();
+// A park point of the calling thread: honours its requests when it has
+// attached some, else does nothing. Call it only where the thread holds no
+// lock another thread may need.
+void ParkPoint();
 
-class TParkingHold {
+// While one lives, the calling thread cannot be cancelled: for the runtime's own
+// work, whose locks and shared queues a cancellation would leave half done.
+class TNoCancel {
 public:
-    TParkingHold() { HoldParking(); }
-    ~TParkingHold() { ReleaseParking(); }
-    TParkingHold(const TParkingHold&) = delete;
-    TParkingHold& operator=(const TParkingHold&) = delete;
-};
-
-// A mutex whose holder is never parked while it holds it, so a thread parked
-// where it stands cannot keep the thread that parked it out. Waiting for it
-// defers a park too: keep what is done under it short.
-class TParkSafeMutex {
-public:
-    void lock() {
-        HoldParking();
-        mutex_.lock();
-    }
-    bool try_lock() {
-        HoldParking();
-        if (mutex_.try_lock())
-            return true;
-        ReleaseParking();
-        return false;
-    }
-    void unlock() {
-        mutex_.unlock();
-        ReleaseParking();
-    }
+    TNoCancel();
+    ~TNoCancel();
+    TNoCancel(const TNoCancel&) = delete;
+    TNoCancel& operator=(const TNoCancel&) = delete;
 
 private:
-    std::mutex mutex_;
+    int old_ = 0;
 };
 
-// A condition to wait on under a TParkSafeMutex. It holds no lock of its own
-// while it lets the caller's lock go, so a park that was deferred until then
-// parks the thread holding nothing (a standard condition would still hold its
-// own lock there, and the next notify would wait for the parked thread).
-class TParkSafeCondition {
+// The opposite, for the span in which a worker runs its handler's own code: a
+// cancellation (QuitThread) ends it at the next cancellation point of the C
+// library (a read, a sleep, a write...), unwinding its stack.
+class TCancellable {
 public:
-    void wait(std::unique_lock<TParkSafeMutex>& lock);
-    template <typename Pred> void wait(std::unique_lock<TParkSafeMutex>& lock, Pred done) {
-        while (!done())
-            wait(lock);
-    }
-    // False when the time ran out with done still false.
-    template <typename Pred>
-    bool wait_for(std::unique_lock<TParkSafeMutex>& lock, std::chrono::milliseconds timeout,
-                  Pred done) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            const auto left = until - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero())
-                return done();
-            WaitAtMost(lock, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
-        }
-        return true;
-    }
-    void notify_all();
-    void notify_one() { notify_all(); }
+    TCancellable();
+    ~TCancellable();
+    TCancellable(const TCancellable&) = delete;
+    TCancellable& operator=(const TCancellable&) = delete;
 
 private:
-    void WaitAtMost(std::unique_lock<TParkSafeMutex>& lock, std::chrono::nanoseconds timeout);
-    // Counts notifications; waiters sleep on it as a futex word.
-    std::atomic<uint32_t> generation_{0};
+    int old_ = 0;
 };

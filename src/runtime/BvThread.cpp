@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
@@ -16,7 +17,7 @@
 
 namespace {
 
-TParkSafeMutex reportLock;
+std::mutex reportLock;
 TApplicationErrorReport errorReport;
 
 std::string ModuleName() {
@@ -40,7 +41,7 @@ std::string Demangled(const std::type_info& type) {
 } // namespace
 
 void SetApplicationErrorReport(TApplicationErrorReport report) {
-    std::lock_guard<TParkSafeMutex> guard(reportLock);
+    std::lock_guard<std::mutex> guard(reportLock);
     errorReport = std::move(report);
 }
 
@@ -67,7 +68,7 @@ void ShowApplicationError(std::exception_ptr error) {
     std::string text = ApplicationErrorText(error);
     TApplicationErrorReport report;
     {
-        std::lock_guard<TParkSafeMutex> guard(reportLock);
+        std::lock_guard<std::mutex> guard(reportLock);
         report = errorReport;
     }
     if (report)
@@ -76,15 +77,20 @@ void ShowApplicationError(std::exception_ptr error) {
         std::fprintf(stderr, "Application Error: %s\n", text.c_str());
 }
 
-// One worker: a thread created behind a closed gate, so it can be counted,
-// listed and announced (OnBegin) before it runs. The gate is its first
-// suspension; later ones park the thread where it stands.
+// One worker: a thread created behind a closed gate (its first suspension), so
+// it can be counted, listed and announced (OnBegin) before it runs. Later
+// suspensions and a request to quit are honoured by the worker itself at its
+// park points (its Terminated check, its waits for the GUI thread), where it
+// holds none of the program's or the C library's locks; a quit also ends it at
+// a cancellation point of its handler's own code (a read, a sleep...).
 class TBvBaseThread {
 public:
     TBvBaseThread(TBvThread* sender, TBvNotifyParamsEvent handler, void* params,
                   bool freeOnTerminate)
         : sender_(sender), handler_(std::move(handler)), params_(params),
-          freeOnTerminate_(freeOnTerminate) {}
+          freeOnTerminate_(freeOnTerminate) {
+        requests_.Suspend();
+    }
 
     // Starts the thread behind the gate and learns its system id.
     void Start() {
@@ -93,75 +99,50 @@ public:
         } catch (const std::system_error& e) {
             throw EOSError(e.what(), e.code().value());
         }
-        std::unique_lock<TParkSafeMutex> guard(gateLock_);
-        gate_.wait(guard, [this] { return id_ != 0; });
+        std::unique_lock<std::mutex> guard(startLock_);
+        started_.wait(guard, [this] { return id_ != 0; });
     }
 
     // Takes back one suspension; the last one opens the gate or lets a parked
     // thread go. False when the worker is not suspended.
-    bool Resume() {
-        std::lock_guard<TParkSafeMutex> guard(gateLock_);
-        if (suspendCount_ == 0)
+    bool Resume() { return !ended_ && requests_.Resume() > 0; }
+
+    // Lets the worker run whatever its suspensions (the component's Terminate).
+    void ResumeFully() { requests_.ResumeFully(); }
+
+    // The worker stops at its next park point. False once it has ended.
+    bool Suspend() {
+        if (ended_)
             return false;
-        if (--suspendCount_ > 0)
-            return true;
-        if (!open_) {
-            open_ = true;
-            gate_.notify_all();
-        } else {
-            parking_.Unpark();
-        }
+        requests_.Suspend();
         return true;
     }
 
-    // Lets the worker run whatever its suspensions (the component's Terminate).
-    void ResumeFully() {
-        std::lock_guard<TParkSafeMutex> guard(gateLock_);
-        suspendCount_ = 0;
-        if (!open_) {
-            open_ = true;
-            gate_.notify_all();
-        } else {
-            parking_.Unpark();
-        }
+    // The worker ends at its next park point or cancellation point, without its
+    // finish notification. False once it has ended.
+    bool Quit() {
+        if (ended_)
+            return false;
+        requests_.Quit();
+        // Only the handler's own code can be cancelled; elsewhere the request
+        // waits for the next park point. The thread is not joined before its
+        // end has reached the GUI thread, from where this is called.
+        pthread_cancel(thread_.native_handle());
+        return true;
     }
 
-    bool Suspend() {
-        {
-            std::lock_guard<TParkSafeMutex> guard(gateLock_);
-            if (ended_)
-                return false;
-            if (suspendCount_++ > 0 || !open_)
-                return true;
-        }
-        // Parking waits for the thread to stop, so it runs outside the lock that
-        // Resume takes.
-        if (parking_.Park())
-            return true;
-        std::lock_guard<TParkSafeMutex> guard(gateLock_);
-        --suspendCount_;
-        return false;
-    }
+    bool Parked() const { return requests_.Parked(); }
 
     // Ends a thread that never ran its handler.
     void Cancel() {
-        {
-            std::lock_guard<TParkSafeMutex> guard(gateLock_);
-            cancelled_ = true;
-            open_ = true;
-        }
-        gate_.notify_all();
+        cancelled_ = true;
+        requests_.Quit();
         Join();
     }
 
     void Join() {
         if (thread_.joinable())
             thread_.join();
-    }
-
-    bool Suspended() {
-        std::lock_guard<TParkSafeMutex> guard(gateLock_);
-        return suspendCount_ > 0;
     }
 
     THandle Id() const { return id_; }
@@ -173,31 +154,55 @@ public:
 
 private:
     void Run() {
+        // The runtime's own work is never cancelled; only the handler is.
+        int ignored = 0;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &ignored);
+        requests_.Attach();
         {
-            std::unique_lock<TParkSafeMutex> guard(gateLock_);
+            std::lock_guard<std::mutex> guard(startLock_);
             id_ = GetCurrentThreadId();
-            gate_.notify_all();
-            gate_.wait(guard, [this] { return open_; });
-            if (cancelled_)
-                return;
         }
-        // Attached and detached outside the gate's lock: a thread parked while
-        // holding it would keep Resume from ever letting it go.
-        parking_.Attach();
+        started_.notify_all();
+        bool quit = false;
         try {
+            requests_.Park(); // the gate
+            TCancellable cancellable;
             handler_(sender_, params_);
+        } catch (const EThreadQuit&) {
+            quit = true;
         } catch (...) {
-            // Every kind of exception is shown; the worker then ends normally.
             fatalException_ = std::current_exception();
-            Synchronize([e = fatalException_] { ShowApplicationError(e); });
+            if (!fatalException_) {
+                // A cancellation in the handler, which has no exception object: its
+                // unwinding must go on to the thread's start, so the end is reported
+                // on the way.
+                End(true);
+                throw;
+            }
+            // Every kind of exception is shown; the worker then ends normally.
+            try {
+                Synchronize([e = fatalException_] { ShowApplicationError(e); });
+            } catch (const EThreadQuit&) {
+                quit = true;
+            }
         }
-        parking_.Detach();
-        {
-            std::lock_guard<TParkSafeMutex> guard(gateLock_);
-            ended_ = true;
-            suspendCount_ = 0;
+        if (cancelled_) {
+            requests_.Detach();
+            return; // Execute took it back before it ran
         }
-        Synchronize([this] { sender_->WorkerEnded(this); });
+        End(quit);
+    }
+
+    // A worker that quit leaves the component without its finish notification.
+    void End(bool quit) {
+        requests_.Detach();
+        ended_ = true;
+        Synchronize([this, quit] {
+            if (quit)
+                sender_->WorkerQuit(this);
+            else
+                sender_->WorkerEnded(this);
+        });
         done = true;
     }
 
@@ -206,14 +211,12 @@ private:
     void* const params_;
     const bool freeOnTerminate_;
     std::thread thread_;
-    TParkSafeMutex gateLock_;
-    TParkSafeCondition gate_;
+    std::mutex startLock_;
+    std::condition_variable started_;
     THandle id_ = 0;
-    bool open_ = false;
-    bool cancelled_ = false;
-    bool ended_ = false;
-    int suspendCount_ = 1;
-    TThreadParking parking_;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> ended_{false};
+    TThreadRequests requests_;
     std::exception_ptr fatalException_;
 };
 
@@ -227,7 +230,7 @@ TBvThread::~TBvThread() {
     JoinEnded();
     std::vector<std::unique_ptr<TBvBaseThread>> rest;
     {
-        std::lock_guard<TParkSafeMutex> guard(listLock_);
+        std::lock_guard<std::mutex> guard(listLock_);
         rest.swap(ended_);
         for (auto& worker : kept_)
             rest.push_back(std::move(worker));
@@ -277,7 +280,7 @@ uint32_t TBvThread::Execute(void* params) {
     worker->Start();
     notRunning.Release();
     {
-        std::lock_guard<TParkSafeMutex> guard(listLock_);
+        std::lock_guard<std::mutex> guard(listLock_);
         workers_.push_back(std::move(owned));
     }
     {
@@ -286,7 +289,7 @@ uint32_t TBvThread::Execute(void* params) {
         TScopeExit undo([this, worker] {
             std::unique_ptr<TBvBaseThread> removed;
             {
-                std::lock_guard<TParkSafeMutex> guard(listLock_);
+                std::lock_guard<std::mutex> guard(listLock_);
                 for (auto it = workers_.begin(); it != workers_.end(); ++it) {
                     if (it->get() == worker) {
                         removed = std::move(*it);
@@ -324,7 +327,7 @@ void TBvThread::ExecuteAndWait(void* params) {
 }
 
 void TBvThread::Terminate() {
-    std::lock_guard<TParkSafeMutex> guard(listLock_);
+    std::lock_guard<std::mutex> guard(listLock_);
     for (auto& worker : workers_) {
         worker->terminateRequested = true;
         worker->ResumeFully();
@@ -332,7 +335,9 @@ void TBvThread::Terminate() {
 }
 
 bool TBvThread::Terminated() const {
-    std::lock_guard<TParkSafeMutex> guard(listLock_);
+    // A worker's poll is its park point, before it takes the list's lock.
+    ParkPoint();
+    std::lock_guard<std::mutex> guard(listLock_);
     for (const auto& worker : workers_)
         if (!worker->terminateRequested)
             return false;
@@ -340,13 +345,15 @@ bool TBvThread::Terminated() const {
 }
 
 TBvBaseThread* TBvThread::FindWorker(THandle thread) const {
-    std::lock_guard<TParkSafeMutex> guard(listLock_);
+    std::lock_guard<std::mutex> guard(listLock_);
     for (const auto& worker : workers_)
         if (worker->Id() == thread)
             return worker.get();
     return nullptr;
 }
 
+// Only threads of this process: the system would take any thread id, and lower
+// (or, with the right, raise) another program's priority.
 uint8_t TBvThread::GetPriority(THandle thread) const {
     if (thread == 0)
         return 0;
@@ -354,10 +361,10 @@ uint8_t TBvThread::GetPriority(THandle thread) const {
 }
 
 bool TBvThread::SetPriority(THandle thread, uint8_t priority) {
-    return SetThreadPriority(thread, int8_t(priority));
+    return IsThreadOfThisProcess(thread) && SetThreadPriority(thread, int8_t(priority));
 }
 
-// A worker leaves the list only in its finish handler, on this (the GUI)
+// A worker leaves the list only in its end notification, on this (the GUI)
 // thread, so the one found stays alive while it is suspended or resumed here.
 bool TBvThread::Suspend(THandle thread) {
     TBvBaseThread* worker = FindWorker(thread);
@@ -372,14 +379,24 @@ bool TBvThread::Resume(THandle thread) {
     return true;
 }
 
+bool TBvThread::Parked(THandle thread) const {
+    TBvBaseThread* worker = FindWorker(thread);
+    return worker && worker->Parked();
+}
+
+bool TBvThread::QuitThread(THandle thread) {
+    TBvBaseThread* worker = FindWorker(thread);
+    return worker && worker->Quit();
+}
+
 bool TBvThread::WorkerKept(THandle thread) const {
-    std::lock_guard<TParkSafeMutex> guard(listLock_);
+    std::lock_guard<std::mutex> guard(listLock_);
     return std::any_of(kept_.begin(), kept_.end(),
                        [thread](const auto& w) { return w->Id() == thread; });
 }
 
 std::exception_ptr TBvThread::WorkerFatalException(THandle thread) const {
-    std::lock_guard<TParkSafeMutex> guard(listLock_);
+    std::lock_guard<std::mutex> guard(listLock_);
     for (const auto& worker : kept_)
         if (worker->Id() == thread)
             return worker->FatalException();
@@ -389,7 +406,7 @@ std::exception_ptr TBvThread::WorkerFatalException(THandle thread) const {
 bool TBvThread::FreeWorker(THandle thread) {
     std::unique_ptr<TBvBaseThread> released;
     {
-        std::lock_guard<TParkSafeMutex> guard(listLock_);
+        std::lock_guard<std::mutex> guard(listLock_);
         for (auto it = kept_.begin(); it != kept_.end(); ++it) {
             if ((*it)->Id() == thread) {
                 released = std::move(*it);
@@ -409,18 +426,7 @@ bool TBvThread::FreeWorker(THandle thread) {
 
 // The finish notification, on the GUI thread while the worker waits.
 void TBvThread::WorkerEnded(TBvBaseThread* worker) {
-    {
-        std::lock_guard<TParkSafeMutex> guard(listLock_);
-        for (auto it = workers_.begin(); it != workers_.end(); ++it) {
-            if (it->get() == worker) {
-                (worker->FreeOnTerminate() ? ended_ : kept_).push_back(std::move(*it));
-                workers_.erase(it);
-                break;
-            }
-        }
-    }
-    --running_;
-    running_.notify_all();
+    Unlist(worker);
     std::exception_ptr error;
     try {
         if (OnFinish)
@@ -448,10 +454,37 @@ void TBvThread::WorkerEnded(TBvBaseThread* worker) {
         HandleApplicationException(error);
 }
 
+// Moves an ended worker off the list (to be joined, or kept) and out of the count.
+void TBvThread::Unlist(TBvBaseThread* worker) {
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        for (auto it = workers_.begin(); it != workers_.end(); ++it) {
+            if (it->get() == worker) {
+                (worker->FreeOnTerminate() ? ended_ : kept_).push_back(std::move(*it));
+                workers_.erase(it);
+                break;
+            }
+        }
+    }
+    --running_;
+    running_.notify_all();
+}
+
+// The end of a worker that quit, on the GUI thread while the worker waits: it
+// leaves the list and the count as any worker does, but no finish handler runs.
+void TBvThread::WorkerQuit(TBvBaseThread* worker) {
+    Unlist(worker);
+    if (running_.load() == 0 && dialogForm_) {
+        dialogForm_ = nullptr;
+        if (threadDialog_)
+            threadDialog_->CloseThreadForm();
+    }
+}
+
 void TBvThread::JoinEnded() {
     std::vector<std::unique_ptr<TBvBaseThread>> finished;
     {
-        std::lock_guard<TParkSafeMutex> guard(listLock_);
+        std::lock_guard<std::mutex> guard(listLock_);
         for (auto it = ended_.begin(); it != ended_.end();) {
             if ((*it)->done) {
                 finished.push_back(std::move(*it));

@@ -80,22 +80,35 @@ public:
     void Terminate();
     // True when every listed worker was asked to terminate (also with none).
     bool Terminated() const;
-    // The scheduling priority of a thread, on the Windows scale taken as one
-    // byte (below normal, -1, is 255); 0 for a null handle.
+    // The scheduling priority of a thread of this process, on the Windows
+    // scale taken as one byte (below normal, -1, is 255); 0 for a null handle;
+    // the byte of THREAD_PRIORITY_ERROR_RETURN for a thread that is none of
+    // this process's.
     uint8_t GetPriority(THandle thread) const;
     // Sets it from such a byte, so that a value read with GetPriority goes back
-    // unchanged. False when the system refuses (a raise needs the right to it).
+    // unchanged. False for a thread that is none of this process's, and when
+    // the system refuses (a raise needs the right to it).
     bool SetPriority(THandle thread, uint8_t priority);
-    // Suspends one of this component's workers: one that has not started stays
-    // unstarted, a running one is stopped where it stands. Suspensions count;
-    // false for a thread that is not a running or waiting worker of this
-    // component. A suspended worker holds whatever it holds: the caller must
-    // not wait for it meanwhile.
+    // Asks one of this component's workers to stop: one that has not started
+    // stays unstarted, a running one stops at its next park point (its
+    // Terminated check, its waits for the GUI thread), where it holds no lock,
+    // and waits there until resumed. A worker that never reaches one runs on.
+    // Suspensions count; false for a thread that is no running or waiting
+    // worker of this component.
     bool Suspend(THandle thread);
     // Takes back one suspension (a worker made with RunOnCreate false has one)
     // and, when none is left, lets the worker run; then shows the dialog's
     // window. False when the thread is no suspended worker of this component.
     bool Resume(THandle thread);
+    // Whether the worker waits at a park point now.
+    bool Parked(THandle thread) const;
+    // Ends one of this component's workers at its next park point, or at a
+    // cancellation point of its handler's own code (a read, a wait, a sleep),
+    // a suspended one at once: its stack unwinds (destructors run, locks are
+    // let go) and it leaves the count with no OnFinish and no OnFinishAll.
+    // Returns at once; false for a thread that is no worker of this component.
+    // A handler's catch (...) that does not re-throw keeps it running.
+    bool QuitThread(THandle thread);
     // A worker kept after its end (FreeOnTerminate false): whether it is still
     // kept, the exception its handler raised (null when none), and its release.
     bool WorkerKept(THandle thread) const;
@@ -106,6 +119,8 @@ private:
     friend class TBvBaseThread;
     friend class TBvCustomThreadDialog;
     void WorkerEnded(TBvBaseThread* worker);
+    void WorkerQuit(TBvBaseThread* worker);
+    void Unlist(TBvBaseThread* worker);
     void JoinEnded();
     void ShowThreadDialogForm();
     TBvBaseThread* FindWorker(THandle thread) const;
@@ -114,8 +129,8 @@ private:
     bool runOnCreate_ = true;
     bool freeOnTerminate_ = true;
     std::atomic<int> running_{0};
-    // Taken by workers too (Terminated), so parking one never holds it.
-    mutable TParkSafeMutex listLock_;
+    // Taken by workers too (Terminated); they park only outside it.
+    mutable std::mutex listLock_;
     std::vector<std::unique_ptr<TBvBaseThread>> workers_;
     // Workers whose finish handler ran; joined later, never from their own thread.
     std::vector<std::unique_ptr<TBvBaseThread>> ended_;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -39,44 +40,67 @@ int32_t RoundToInt32(double v) {
 namespace {
 
 // The bytes of the stream from a start offset on, read in growing chunks as the
-// search asks for them, so a frame right behind the tag costs one small read. A long
-// search drops what lies behind it, so a large file never sits whole in memory.
+// search asks for them, so a frame right behind the tag costs one small read and a
+// long search reads in large pieces. A long search drops what lies behind it, so a
+// large file never sits whole in memory.
 class TSearchWindow {
 public:
     TSearchWindow(TBvReadStream& stream, int64_t start) : stream_(stream), start_(start) {}
 
     // Loads the bytes up to end (exclusive); false when the stream ends before.
     bool Ensure(int64_t end) {
-        while (start_ + int64_t(bytes_.size()) < end) {
+        while (LoadedEnd() < end) {
             if (ended_)
                 return false;
-            const int64_t loaded = start_ + int64_t(bytes_.size());
+            const int64_t loaded = LoadedEnd();
             const int64_t chunk = std::max<int64_t>(end - loaded, nextChunk_);
             nextChunk_ = std::min<int64_t>(2 * nextChunk_, FrameSearchLimit);
-            const size_t old = bytes_.size();
-            bytes_.resize(old + size_t(chunk));
+            Reserve(size_t(held_ + chunk));
             stream_.Seek(loaded);
-            const int64_t got = std::max<int64_t>(0, stream_.Read(bytes_.data() + old, chunk));
-            bytes_.resize(old + size_t(got));
+            const int64_t got = std::max<int64_t>(0, stream_.Read(bytes_.get() + held_, chunk));
+            held_ += got;
             ended_ = got < chunk;
         }
         return true;
     }
-    int64_t LoadedEnd() const { return start_ + int64_t(bytes_.size()); }
-    const uint8_t* At(int64_t offset) const { return bytes_.data() + (offset - start_); }
+    int64_t LoadedEnd() const { return start_ + held_; }
+    const uint8_t* At(int64_t offset) const { return bytes_.get() + (offset - start_); }
     // Forgets the bytes before offset once they make up a whole search stretch.
     void DropBefore(int64_t offset) {
         if (offset - start_ < FrameSearchLimit)
             return;
-        bytes_.erase(bytes_.begin(), bytes_.begin() + (offset - start_));
+        const int64_t drop = std::min(offset - start_, held_);
+        std::memmove(bytes_.get(), bytes_.get() + drop, size_t(held_ - drop));
+        held_ -= drop;
+        start_ += drop;
+    }
+    // Forgets everything held and goes on from offset, at or past the loaded end.
+    void SkipTo(int64_t offset) {
+        held_ = 0;
         start_ = offset;
+        ended_ = false;
     }
 
 private:
-    static constexpr int64_t FirstChunk = 4096;
+    // Room for n bytes, what is held kept; never cleared first, the reads fill it.
+    void Reserve(size_t n) {
+        if (n <= capacity_)
+            return;
+        const size_t room = std::max(n, 2 * capacity_);
+        auto larger = std::make_unique_for_overwrite<uint8_t[]>(room);
+        if (held_ > 0)
+            std::memcpy(larger.get(), bytes_.get(), size_t(held_));
+        bytes_ = std::move(larger);
+        capacity_ = room;
+    }
+
+    // Small enough that the tag, this and the first frames fit the file's first read.
+    static constexpr int64_t FirstChunk = 1024;
     TBvReadStream& stream_;
     int64_t start_;
-    std::vector<uint8_t> bytes_;
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t capacity_ = 0;
+    int64_t held_ = 0;
     int64_t nextChunk_ = FirstChunk;
     bool ended_ = false;
 };
@@ -129,6 +153,14 @@ int64_t FindFirstFrame(TBvReadStream& stream, int64_t startOffset, int64_t audio
         const void* ff = std::memchr(window.At(p), 0xFF, size_t(scanEnd - p));
         if (!ff) {
             p = scanEnd;
+            // A hole of a sparse file reads as zeros, where no frame starts: the search
+            // goes on where the file next holds data.
+            if (p >= window.LoadedEnd() - 3) {
+                const int64_t data = std::min(stream.NextData(p), last);
+                if (data > window.LoadedEnd())
+                    window.SkipTo(data);
+                p = std::max(p, data);
+            }
             continue;
         }
         p += static_cast<const uint8_t*>(ff) - window.At(p);

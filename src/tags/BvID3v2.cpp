@@ -328,11 +328,22 @@ TBvID3Images::TBvID3Images(TBvID3v2& owner) : TBvID3Persistent(owner) {
         };
 }
 
-void TBvID3Images::Reload(bool active) {
-    for (int t = 0; t < PictureTypeCount; ++t) {
-        const TBvID3PictureFrame* frame = active ? Picture(TBvID3PictureType(t)) : nullptr;
-        pictures_.Picture(TBvID3PictureType(t)).SetStored(frame ? frame->Data() : std::string());
-    }
+void TBvID3Images::Load() {
+    stale_ = false;
+    // The first frame of each type holds its picture, as Picture finds it.
+    bool found[PictureTypeCount] = {};
+    if (owner_.Active())
+        for (int i = 0; i < owner_.Frames().Count(); ++i)
+            if (auto* p = dynamic_cast<const TBvID3PictureFrame*>(owner_.Frames().Items(i))) {
+                const int t = int(p->PictureType);
+                if (t >= 0 && t < PictureTypeCount && !found[t]) {
+                    found[t] = true;
+                    pictures_.Picture(TBvID3PictureType(t)).SetStored(p->Data());
+                }
+            }
+    for (int t = 0; t < PictureTypeCount; ++t)
+        if (!found[t])
+            pictures_.Picture(TBvID3PictureType(t)).SetStored({});
 }
 
 void TBvID3Images::PictureChanged(TBvID3PictureType type) {
@@ -388,5 +399,6 @@ void TBvID3Images::SetPicture(TBvID3PictureType type, const std::string& mimeTyp
     TBvID3PictureFrame* p = FrameOrNew(type);
     p->MIMEType = mimeType;
     p->LoadFromBytes(data);
-    pictures_.Picture(type).SetStored(data);
+    if (!stale_)
+        pictures_.Picture(type).SetStored(data);
 }

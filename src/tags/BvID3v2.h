@@ -275,7 +275,13 @@ private:
 class TBvID3Images : public TBvID3Persistent {
 public:
     explicit TBvID3Images(TBvID3v2& owner);
-    TBvID3Pictures& Pictures() { return pictures_; }
+    // The pictures are taken from the tag's frames when first asked for after an open or
+    // close: most reads of a tag never look at them.
+    TBvID3Pictures& Pictures() {
+        if (stale_)
+            Load();
+        return pictures_;
+    }
     TBvID3PicturesDesc& Infos() { return infos_; }
     const TBvID3PictureFrame* Picture(TBvID3PictureType type) const;
     std::string Info(TBvID3PictureType type) const;
@@ -287,11 +293,14 @@ public:
 private:
     friend class TBvID3v2;
     TBvID3PictureFrame* FrameOrNew(TBvID3PictureType type);
-    // The component opened or closed: every picture follows the tag.
-    void Reload(bool active);
+    // The component opened or closed: every picture follows the tag when next asked for.
+    void Reload(bool) { stale_ = true; }
+    // Every picture as the tag now holds it, in one pass over the frames.
+    void Load();
     void PictureChanged(TBvID3PictureType type);
     TBvID3Pictures pictures_;
     TBvID3PicturesDesc infos_{*this};
+    bool stale_ = false;
 };
 
 class TBvID3v2 : public TBvID3Controller {

@@ -100,10 +100,27 @@ public:
     }
     int64_t Position() const override { return position_; }
     int64_t Size() const override { return size_; }
+    int64_t NextData(int64_t position) override {
+        if (position >= size_)
+            return size_;
+        // The stretch of data found last answers until the search leaves it, so a file
+        // without holes costs two calls in all.
+        if (position >= dataStart_ && position < dataEnd_)
+            return position;
+        const off_t data = ::lseek(fd_, off_t(position), SEEK_DATA);
+        if (data < 0)
+            // No data after the position; any other failure (a file system that cannot
+            // tell) leaves the search to read on.
+            return errno == ENXIO ? size_ : position;
+        const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+        dataStart_ = data;
+        dataEnd_ = hole < 0 ? size_ : int64_t(hole);
+        return std::min<int64_t>(data, size_);
+    }
 
 private:
     // The first read of the head; a tag without a picture and the first frames fit.
-    static constexpr int64_t FirstHead = 16 * 1024;
+    static constexpr int64_t FirstHead = 4 * 1024;
     // Room behind the tag for the frame search's first look and the first frames.
     static constexpr int64_t FramesRoom = 8 * 1024;
     // Beyond this, reads go straight to the file: a huge tag is not held twice.
@@ -130,8 +147,8 @@ private:
         const auto* h = reinterpret_cast<const uint8_t*>(head_.get());
         if (std::memcmp(h, "ID3", 3) != 0 || ((h[6] | h[7] | h[8] | h[9]) & 0x80))
             return 0;
-        const int64_t size = (int64_t(h[6]) << 21) | (int64_t(h[7]) << 14) |
-                             (int64_t(h[8]) << 7) | int64_t(h[9]);
+        const int64_t size =
+            (int64_t(h[6]) << 21) | (int64_t(h[7]) << 14) | (int64_t(h[8]) << 7) | int64_t(h[9]);
         const bool footer = h[3] >= 4 && (h[5] & 0x10);
         return 10 + size + (footer ? 10 : 0);
     }
@@ -174,6 +191,8 @@ private:
     std::string tail_;
     bool tailLoaded_ = false;
     int64_t tailStart_ = 0;
+    // The stretch of the file NextData last found to hold data.
+    int64_t dataStart_ = 0, dataEnd_ = 0;
 };
 
 int OpenForReading(const std::string& linuxPath) {

@@ -17,6 +17,10 @@ public:
     virtual int64_t Seek(int64_t position) = 0;
     virtual int64_t Position() const = 0;
     virtual int64_t Size() const = 0;
+    // The first offset at or after position that may hold a byte other than zero: past a
+    // hole of a sparse file, the size when only a hole follows. A stream that cannot tell
+    // returns the position itself.
+    virtual int64_t NextData(int64_t position) { return position; }
 };
 
 // Bytes in memory; the caller keeps them alive.

@@ -1,5 +1,6 @@
 // The program's four windows as the program block makes them: in their order, the saved
 // language on every one of them, and the main window's commands showing the other three.
+#include "BvTranslator.h"
 #include "GuiTestEnvironment.h"
 #include "LanguageFiles.h"
 #include "Main.h"
@@ -185,4 +186,30 @@ TEST_F(ProgramWindows, EnglishAfterAnotherLanguageGivesEveryWindowItsTextsBack) 
     EXPECT_EQ("Open DB", FormDecrypt->Button1->Caption());
     EXPECT_EQ("About", AboutBox->Caption());
     EXPECT_EQ("All music", Form1->Manager->Messages.Text(MessageName::AllMusic));
+}
+
+// A language file with texts cut in every window (the main window, the options, the inspector
+// and the About box) gives one warning at start, naming them all.
+TEST_F(ProgramWindows, OneLanguageFileGivesOneWarningAtStart) {
+    const std::string tooLong(TBvTranslator::MaxTextLength + 50, 'x');
+    Write("Long.lng", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Language>"
+                      "<Form1 Caption=\"" +
+                          tooLong + "\"/><Form2 Caption=\"" + tooLong +
+                          "\"/><FormDecrypt Caption=\"" + tooLong + "\"/><AboutBox Caption=\"" +
+                          tooLong + "\"/></Language>");
+    Write("brisvane.ini", "[SETTINGS]\r\nLanguage=Long.lng\r\n");
+    std::vector<std::string> warnings;
+    SetDialogResponder([&](const TDialogRequest& r) {
+        if (r.Kind == TDialogRequest::dkMessage && r.Text.find("Long.lng") != std::string::npos)
+            warnings.push_back(r.Text);
+        TDialogAnswer ok;
+        ok.Accepted = true;
+        ok.Button = IDOK;
+        return ok;
+    });
+    Create();
+    ASSERT_EQ(warnings.size(), 1u);
+    for (const char* window :
+         {"Form1.Caption", "Form2.Caption", "FormDecrypt.Caption", "AboutBox.Caption"})
+        EXPECT_NE(warnings[0].find(window), std::string::npos) << window;
 }

@@ -17,7 +17,8 @@ TEST(EditMask, TheMaskLanguageBecomesQts) {
         char Blank;
     };
     const TCase cases[] = {
-        // Delphi's required digit is Qt's optional one and the other way round.
+        // Our "0" (a digit that must be typed) is Qt's "9", and our "9" (a digit that may be
+        // left blank) is Qt's "0".
         {"!90:00;1; ", "09:99; ", true, ' '},
         {"00/00/0000;0;_", "99/99/9999;_", false, '_'},
         // Letters and other characters, and a case switch.

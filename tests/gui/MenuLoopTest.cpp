@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <map>
@@ -560,4 +561,100 @@ TEST_F(MenuLoopTest, PopupsAndSubmenusStayOnTheScreen) {
     ASSERT_NE(dropDown, nullptr);
     EXPECT_TRUE(area.contains(dropDown->geometry()));
     EXPECT_LE(dropDown->geometry().bottom(), Bar()->mapToGlobal(QPoint(0, 0)).y());
+}
+
+// A submenu taller than its screen lies on the screen and scrolls between an arrow at each
+// end: by the wheel, by a click on an arrow or the pointer resting on it, and by the keys.
+// Its last item, scrolled into sight, takes the click.
+TEST_F(MenuLoopTest, ASubmenuTallerThanTheScreenScrollsToItsLastItem) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TMenuItem* copyTo = AddItem(file, "Copy to &playlist");
+    std::vector<TMenuItem*> lists;
+    for (int i = 0; i < 120; ++i)
+        lists.push_back(AddItem(copyTo, ("Playlist " + std::to_string(i + 1)).c_str()));
+    // Opens File > Copy to playlist from the keys; the submenu's window.
+    auto openSubmenu = [&]() -> QWidget* {
+        CloseMenus();
+        PumpEvents();
+        QTest::keyClick(pad->Widget(), Qt::Key_F, Qt::AltModifier);
+        PumpEvents();
+        Key(Qt::Key_Up); // from the first item to the last, the submenu's
+        Key(Qt::Key_Right);
+        QWidget* submenu = QApplication::activePopupWidget();
+        EXPECT_EQ(OpenedMenu(), copyTo);
+        return submenu;
+    };
+    // Where the item is drawn in the submenu now; an empty rectangle when out of sight.
+    auto shownAt = [&](QWidget* submenu, TMenuItem* item) {
+        const size_t mark = drawn.size();
+        submenu->repaint();
+        for (size_t i = mark; i < drawn.size(); ++i)
+            if (drawn[i].Item == reinterpret_cast<uintptr_t>(item)) {
+                const TRect& r = drawn[i].Rect;
+                return QRect(r.Left, r.Top, r.Width(), r.Height());
+            }
+        return QRect();
+    };
+    auto wheel = [](QWidget* w, int notches) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+        PumpEvents();
+    };
+
+    // By the wheel, to the end; the last item is clicked.
+    QWidget* submenu = openSubmenu();
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_TRUE(area.contains(submenu->geometry()))
+        << submenu->geometry().y() << " " << submenu->geometry().height();
+    ASSERT_TRUE(shownAt(submenu, lists.front()).isValid());
+    ASSERT_FALSE(shownAt(submenu, lists.back()).isValid()) << "the menu is shorter than its items";
+    for (int i = 0; i < 200 && !shownAt(submenu, lists.back()).isValid(); ++i)
+        wheel(submenu, -1);
+    QRect last = shownAt(submenu, lists.back());
+    ASSERT_TRUE(last.isValid());
+    EXPECT_FALSE(shownAt(submenu, lists.front()).isValid());
+    // Wholly above the lower arrow.
+    EXPECT_LE(last.bottom(), submenu->height() - 16) << last.y() << " " << submenu->height();
+    QTest::mouseMove(submenu, last.center());
+    PumpEvents();
+    {
+        QImage shot = submenu->grab().toImage();
+        shot.save(QString::fromStdString(std::string(BV_BINARY_DIR) +
+                                         "/screenshots/menu_long_submenu_at_its_end.png"));
+    }
+    QTest::mouseClick(submenu, Qt::LeftButton, {}, last.center());
+    PumpEvents();
+    ASSERT_EQ(clicked, std::vector<TMenuItem*>{lists.back()});
+    clicked.clear();
+
+    // Clicks on the lower arrow scroll down; the pointer resting on the upper one scrolls
+    // back to the top.
+    submenu = openSubmenu();
+    ASSERT_NE(submenu, nullptr);
+    const QPoint lowerArrow(submenu->width() / 2, submenu->height() - 8);
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseClick(submenu, Qt::LeftButton, {}, lowerArrow);
+    PumpEvents();
+    EXPECT_FALSE(shownAt(submenu, lists.front()).isValid()) << "scrolled by the arrow";
+    EXPECT_EQ(ActiveMenuWindow() != nullptr, true) << "a click on an arrow keeps the menu open";
+    QTest::mouseMove(submenu, QPoint(submenu->width() / 2, 8));
+    for (int i = 0; i < 400 && !shownAt(submenu, lists.front()).isValid(); ++i) {
+        QTest::qWait(10);
+        PumpEvents(1);
+    }
+    EXPECT_TRUE(shownAt(submenu, lists.front()).isValid()) << "resting on the arrow scrolls";
+    EXPECT_TRUE(clicked.empty());
+
+    // The keys: Up from the first item goes to the last, in sight, and Enter runs it.
+    submenu = openSubmenu();
+    ASSERT_NE(submenu, nullptr);
+    Key(Qt::Key_Up);
+    EXPECT_TRUE(shownAt(submenu, lists.back()).isValid());
+    Key(Qt::Key_Up);
+    EXPECT_TRUE(shownAt(submenu, lists[lists.size() - 2]).isValid());
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(clicked, std::vector<TMenuItem*>{lists.back()});
 }

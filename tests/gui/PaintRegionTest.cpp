@@ -1,6 +1,8 @@
 // A self-drawn control repaints only what was invalidated: the paint sees that part as its
 // clip box, and the rest of what is on screen stays as the last paint left it.
+#include "ExtCtrls.h"
 #include "GuiTestEnvironment.h"
+#include "StdCtrls.h"
 #include "WinApi.h"
 
 #include <QGuiApplication>
@@ -129,4 +131,61 @@ TEST(GetClipBox, AnswersTheClipInLogicalCoordinates) {
     canvas.SetClipRect(&outside);
     EXPECT_EQ(GetClipBox(&canvas, &box), NULLREGION);
     EXPECT_EQ(GetClipBox(nullptr, &box), 0);
+}
+
+// A control that is hidden leaves nothing on the screen where it was, whether it paints on
+// its parent (a label on a form or inside a panel) or has a window of its own; a control shown
+// again is painted again.
+TEST(HiddenControl, ThePlaceItCoveredIsPaintedAgain) {
+    TForm* form = MakeTestForm(400, 300);
+    form->SetColor(clWhite);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(200, 20, 180, 100);
+    panel->SetColor(clWhite);
+    panel->BevelOuter = TPanelBevel::bvNone;
+    auto* onForm = new TLabel(form);
+    onForm->SetParent(form);
+    onForm->SetCaption("Showing: 98 %");
+    onForm->SetBounds(20, 20, 150, 30);
+    onForm->SetAutoSize(false);
+    onForm->SetColor(clBlack);
+    onForm->SetTransparent(false);
+    auto* inPanel = new TLabel(form);
+    inPanel->SetParent(panel);
+    inPanel->SetCaption("Showing: 100 %");
+    inPanel->SetBounds(10, 10, 150, 30);
+    inPanel->SetAutoSize(false);
+    inPanel->SetColor(clBlack);
+    inPanel->SetTransparent(false);
+    auto* windowed = new TPaintPad(form);
+    windowed->SetParent(form);
+    windowed->SetBounds(20, 150, 150, 100);
+    windowed->Fill = clBlack;
+    form->Show();
+    Pump();
+    struct TPlace {
+        TControl* Control;
+        TWinControl* Parent;
+    };
+    const TPlace places[] = {{onForm, form}, {inPanel, panel}, {windowed, form}};
+    auto middle = [](TControl* c, TWinControl* parent) {
+        return At(OnScreen(parent), c->Left() + c->Width() / 2, c->Top() + c->Height() / 2);
+    };
+    for (const TPlace& p : places)
+        ASSERT_EQ(middle(p.Control, p.Parent), clBlack) << p.Control->ClassName();
+    for (const TPlace& p : places)
+        p.Control->SetVisible(false);
+    Pump();
+    OnScreen(form).save(
+        QString::fromStdString(std::string(BV_BINARY_DIR) + "/gui_hidden_controls_gone.png"));
+    for (const TPlace& p : places)
+        EXPECT_EQ(middle(p.Control, p.Parent), clWhite) << p.Control->ClassName();
+    for (const TPlace& p : places)
+        p.Control->SetVisible(true);
+    Pump();
+    for (const TPlace& p : places)
+        EXPECT_EQ(middle(p.Control, p.Parent), clBlack) << p.Control->ClassName();
+    delete form;
+    Pump();
 }

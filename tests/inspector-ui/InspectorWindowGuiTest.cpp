@@ -10,9 +10,13 @@
 #include "InspectorTestDatabase.h"
 #include "Unit1.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -395,4 +400,84 @@ TEST_F(InspectorWindow, PictureWhileTheReportComesIn) {
     SaveShot(Window, "inspector_window_filling");
     WaitUntilShown();
     EXPECT_FALSE(Window->LabelProgress->Visible());
+}
+
+// Ctrl+End and Ctrl+Home in the report go to its end and back to its start, as in any text.
+TEST_F(InspectorWindow, CtrlEndAndCtrlHomeGoToTheEndAndTheStartOfTheReport) {
+    OpenWithTheButton(Write("iTunesDB", InspectorTest::MakeDatabase(200)));
+    auto* memo = dynamic_cast<QAbstractScrollArea*>(Window->Memo1->Widget());
+    ASSERT_NE(memo, nullptr);
+    QScrollBar* bar = memo->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the report is longer than the memo";
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(40, 20));
+    PumpEvents();
+    ASSERT_TRUE(Window->Memo1->Focused());
+    QWidget* keys = QApplication::focusWidget();
+    QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+    PumpEvents();
+    auto* text = dynamic_cast<QPlainTextEdit*>(memo);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->textCursor().atEnd()) << "Ctrl+End";
+    // The last line in sight: the bar at its end, give or take the last line's step.
+    EXPECT_GE(bar->value(), bar->maximum() - 1) << "Ctrl+End";
+    SaveShot(Window, "inspector_window_ctrl_end");
+    QTest::keyClick(keys, Qt::Key_Home, Qt::ControlModifier);
+    PumpEvents();
+    EXPECT_TRUE(text->textCursor().atStart()) << "Ctrl+Home";
+    EXPECT_EQ(bar->value(), 0) << "Ctrl+Home";
+    QTest::keyClick(keys, Qt::Key_PageDown);
+    PumpEvents();
+    EXPECT_GT(bar->value(), 0) << "PgDn";
+}
+
+// The progress of a long report is gone from the screen once the report is complete: what
+// the window system shows where it stood is the window's background.
+TEST_F(InspectorWindow, TheProgressLeavesTheScreenWhenTheReportIsComplete) {
+    Chosen = Write("iTunesDB", InspectorTest::MakeDatabase(3000));
+    QTest::mouseClick(Window->Button1->Widget(), Qt::LeftButton);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool progressShown = false;
+    while (Window->Busy() && std::chrono::steady_clock::now() < deadline) {
+        PumpEvents(1);
+        progressShown = progressShown || Window->LabelProgress->Visible();
+    }
+    ASSERT_FALSE(Window->Busy());
+    PumpEvents();
+    TLabel* progress = Window->LabelProgress;
+    EXPECT_FALSE(progress->Visible());
+    QWidget* top = Window->ClientWidget();
+    const QImage shown = top->screen()
+                             ->grabWindow(top->window()->winId(), 0, 0, top->window()->width(),
+                                          top->window()->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = top->mapTo(top->window(), QPoint(progress->Left(), progress->Top()));
+    const QRgb background = shown.pixel(origin.x() + 1, origin.y() + 1);
+    int marked = 0;
+    for (int y = 0; y < progress->Height(); ++y)
+        for (int x = 0; x < std::max(progress->Width(), 80); ++x)
+            if (shown.pixel(origin.x() + x, origin.y() + y) != background)
+                ++marked;
+    EXPECT_EQ(marked, 0) << "what the progress showed is still on the screen";
+    if (!progressShown)
+        std::cout << "(the report came in one turn; the progress was never shown)\n";
+}
+
+// A caption of 300 letters keeps the size and every heading inside the window.
+TEST_F(InspectorWindow, ALongCaptionKeepsTheSizeInsideTheWindow) {
+    Window->Hide();
+    Window->Label2->SetCaption(std::string(300, 'S'));
+    Window->Show();
+    PumpEvents();
+    OpenWithTheButton(Write("iTunesDB", InspectorTest::MakeDatabase(3)));
+    for (TControl* c :
+         {static_cast<TControl*>(Window->Label1), static_cast<TControl*>(Window->Label2)}) {
+        EXPECT_GE(c->Left(), 0) << c->Name();
+        EXPECT_LE(c->Left() + c->Width(), Window->ClientWidth()) << c->Name();
+    }
+    TRect both;
+    EXPECT_FALSE(IntersectRect(both, Window->Label1->BoundsRect(), Window->Label2->BoundsRect()));
+    EXPECT_FALSE(IntersectRect(both, Window->Label2->BoundsRect(), Window->Button1->BoundsRect()));
+    EXPECT_EQ(Window->Label2->Hint(), std::string(300, 'S')) << "the whole caption as its hint";
+    SaveShot(Window, "inspector_window_long_caption");
 }

@@ -1,3 +1,4 @@
+#include "CardDatabaseReader.h"
 #include "DatabaseInspector.h"
 #include "Drives.h"
 #include "Files.h"
@@ -257,17 +258,21 @@ TEST(DatabaseInspector, ReadsTheCardDatabaseByItsWindowsPath) {
     ASSERT_TRUE(ForceDirectories("L:\\iTunes\\iTunes_Control\\iTunes"));
     AtomicReplaceFile("L:" + std::string(iTunesDBFile), BuildDatabase(s));
 
-    TDatabaseInspector inspector;
+    TCardDatabaseReader reader;
     auto temp = MakeTempStringHolder();
     TPlaylistLists uids;
     TReaderContext context;
     context.PhoneDrive = 'L';
     const auto result =
-        inspector.OpenPhoneDB("l:\\ITUNES\\itunes_control\\iTunes\\itunesdb", temp, uids, context);
+        reader.Read("l:\\ITUNES\\itunes_control\\iTunes\\itunesdb", temp, uids, context);
     EXPECT_TRUE(result.Completed);
     EXPECT_EQ((std::vector<std::string>{"L:\\mobile\\audio\\Штиль.mp3"}),
               temp.StringsByName("FileName").Items());
     EXPECT_EQ((std::vector<std::string>{"92"}), uids[0].Items());
+    // A card whose database is gone leaves none of the last read's tracks behind.
+    EXPECT_THROW(reader.Read("L:\\iTunes\\gone", temp, uids, context), EInOutError);
+    EXPECT_TRUE(temp.StringsByName("FileName").Empty());
+    EXPECT_TRUE(uids[0].Empty());
     unsetenv("BRISVANE_DRIVES");
     RefreshDriveTable();
     std::filesystem::remove_all(card);

@@ -542,3 +542,126 @@ TEST(ComboBoxFreedByItsHandler, AChoiceThatFreesTheBoxEndsQuietly) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- typing
+
+namespace {
+
+// Keys go where a person's keys go: to an open list's focused part, else to the focused
+// widget.
+QWidget* KeyTarget() {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
+void Type(const QString& text) {
+    for (QChar ch : text) {
+        QWidget* target = KeyTarget();
+        ASSERT_NE(nullptr, target);
+        QTest::keyClicks(target, QString(ch));
+        PumpEvents();
+    }
+}
+
+void PressKey(Qt::Key key) {
+    QWidget* target = KeyTarget();
+    ASSERT_NE(nullptr, target);
+    QTest::keyClick(target, key);
+    PumpEvents();
+}
+
+} // namespace
+
+// AutoComplete (on by default) finishes the typed text with the first item that begins with
+// it, letter case aside, the finished part selected so that typing on replaces it; off, the
+// box keeps what was typed.
+TEST(ComboBoxTyping, AutoCompleteFinishesTheTypedTextWithTheFirstItemThatBeginsWithIt) {
+    struct TCase {
+        bool autoComplete;
+        const char* typed;
+        const char* text;     // the box's text after the typing
+        const char* selected; // its selected part
+    } cases[] = {
+        {true, "<al", "<album> - <title><ext>", "bum> - <title><ext>"},
+        {true, "<AR", "<ARtist> - <title><ext>", "tist> - <title><ext>"},
+        {true, "<#> - <a", "<#> - <artist> - <title><ext>", "rtist> - <title><ext>"},
+        {true, "<x", "<x", ""},
+        {false, "<al", "<al", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.autoComplete ? " with" : " without"));
+        TComboForm f(TComboBoxStyle::csDropDown);
+        EXPECT_TRUE(f.combo->AutoComplete()) << "on by default";
+        for (const char* item : {"<artist> - <title><ext>", "<album> - <title><ext>",
+                                 "<album> - <artist> - <title><ext>", "<#> - <title><ext>",
+                                 "<#> - <artist> - <title><ext>"})
+            f.combo->Items()->Add(item);
+        f.combo->SetAutoComplete(c.autoComplete);
+        f.Show();
+        f.combo->SetFocus();
+        PumpEvents();
+        Type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(c.text, f.combo->GetText());
+        EXPECT_EQ(c.selected, f.Q()->lineEdit()->selectedText().toStdString());
+        EXPECT_FALSE(f.combo->DroppedDown()) << "no list without AutoDropDown";
+    }
+    // Typing on replaces the finished part.
+    TComboForm f(TComboBoxStyle::csDropDown);
+    f.combo->Items()->Add("<album> - <title><ext>");
+    f.Show();
+    f.combo->SetFocus();
+    PumpEvents();
+    Type("<alx");
+    EXPECT_EQ("<alx", f.combo->GetText());
+}
+
+// AutoDropDown opens the list at the first character typed, the typing goes on into the
+// text, and OnCloseUp reports each close of the list, by Esc or by a choice.
+TEST(ComboBoxTyping, AutoDropDownOpensTheListWhileTypingAndCloseUpReportsItsClose) {
+    for (TComboBoxStyle style : {TComboBoxStyle::csDropDown, TComboBoxStyle::csDropDownList}) {
+        SCOPED_TRACE(int(style));
+        TComboForm f(style);
+        for (const char* item : {"Apple", "Banana", "Blueberry"})
+            f.combo->Items()->Add(item);
+        int drops = 0, closes = 0;
+        f.combo->OnDropDown = [&](TObject*) { ++drops; };
+        f.combo->OnCloseUp = [&](TObject* sender) {
+            EXPECT_EQ(sender, f.combo);
+            ++closes;
+        };
+        f.Show();
+        f.combo->SetFocus();
+        PumpEvents();
+        Type("b");
+        EXPECT_FALSE(f.combo->DroppedDown()) << "off by default";
+        EXPECT_EQ(0, closes);
+
+        f.combo->AutoDropDown = true;
+        if (style == TComboBoxStyle::csDropDown)
+            f.combo->SetText("");
+        Type("b");
+        EXPECT_TRUE(f.combo->DroppedDown());
+        EXPECT_EQ(1, drops);
+        if (style == TComboBoxStyle::csDropDown) {
+            Type("l");
+            EXPECT_EQ("bl", f.combo->GetText().substr(0, 2)) << "the typing went on into the text";
+        }
+        PressKey(Qt::Key_Escape);
+        EXPECT_FALSE(f.combo->DroppedDown());
+        EXPECT_EQ(1, closes);
+
+        // Opened again and an item chosen with the keys: one more close.
+        Type("a");
+        ASSERT_TRUE(f.combo->DroppedDown());
+        PressKey(Qt::Key_Return);
+        EXPECT_FALSE(f.combo->DroppedDown());
+        EXPECT_EQ(2, closes);
+
+        // A read-only box opens nothing.
+        f.combo->SetReadOnly(true);
+        Type("b");
+        EXPECT_FALSE(f.combo->DroppedDown());
+        EXPECT_EQ(2, drops);
+    }
+}

@@ -5,17 +5,25 @@
 #include "BvDialogs.h"
 #include "BvSelectDirectory.h"
 #include "Drives.h"
+#include "Forms.h"
 #include "GuiTestEnvironment.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +178,182 @@ TEST(BvSelectDirectoryOptions, ANewFolderIsAskedForAndMadeAsTheOptionsSay) {
     asked.clear();
     EXPECT_TRUE(chooser.Execute()) << "an existing folder needs no option";
     EXPECT_FALSE(asked[0].AllowCreate) << "the dialog offers no new folder";
+}
+
+// Runs show, and steps on the Qt dialog it shows (checked every 20 ms, until steps says it is
+// done); a dialog that never gets as far is closed after a generous while.
+bool WithShownDialog(const std::function<bool(QFileDialog*)>& steps,
+                     const std::function<bool()>& show) {
+    bool done = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QFileDialog* fd = ShownFileDialog();
+        if (!fd || done)
+            return;
+        if (steps(fd)) {
+            done = true;
+            look.stop();
+        }
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (QFileDialog* fd = ShownFileDialog())
+            fd->reject();
+    });
+    look.start();
+    watchdog.start(15000);
+    return show();
+}
+
+QPushButton* AcceptButton(QFileDialog* fd) {
+    for (QPushButton* b : fd->findChildren<QPushButton*>())
+        if (b->text() == fd->labelText(QFileDialog::Accept))
+            return b;
+    return nullptr;
+}
+
+// With the file list focused the dialog chooses its first file, as a press of the space bar
+// on it would: the name field holds it and OK takes it.
+TEST(BvOpenDialogExtras, TheFocusedListChoosesItsFirstFileAndOkTakesIt) {
+    CardFolder card;
+    SetDialogResponder({});
+    TBvOpenDialog dialog(nullptr);
+    dialog.InitialDir = "E:\\";
+    dialog.Filter = "Music|*.mp3";
+    dialog.ActiveControl = TBvOpenDialogAC::acListView;
+    std::string nameField;
+    bool okEnabled = false;
+    bool clicked = false;
+    bool ready = false;
+    std::function<bool(QFileDialog*)> steps = [&](QFileDialog* fd) {
+        auto* name = fd->findChild<QLineEdit*>("fileNameEdit");
+        QPushButton* ok = AcceptButton(fd);
+        if (!name || !ok || name->text().isEmpty())
+            return false; // the folder is still being read
+        ready = true;
+        nameField = name->text().toStdString();
+        okEnabled = ok->isEnabled();
+        std::filesystem::create_directories(std::string(BV_BINARY_DIR) + "/screenshots");
+        fd->grab().save(QString::fromStdString(std::string(BV_BINARY_DIR) +
+                                               "/screenshots/kit_open_dialog_first_chosen.png"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        clicked = true;
+        return true;
+    };
+    EXPECT_TRUE(WithShownDialog(steps, [&] { return dialog.Execute(); }));
+    ASSERT_TRUE(ready) << "the first file was never chosen";
+    EXPECT_EQ(nameField, "a.mp3");
+    EXPECT_TRUE(okEnabled);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(dialog.FileName, "E:\\a.mp3");
+}
+
+// Each showing raises Width and Height to the size the dialog needs, whether or not the
+// size was asked for.
+TEST(BvOpenDialogExtras, WidthAndHeightGrowToTheNaturalSize) {
+    CardFolder card;
+    SetDialogResponder({});
+    for (bool userSize : {true, false}) {
+        SCOPED_TRACE(userSize);
+        TBvOpenDialog dialog(nullptr);
+        dialog.InitialDir = "E:\\";
+        dialog.UseUserSize = userSize;
+        dialog.Width = 40;
+        dialog.Height = 3000;
+        QSize natural, shown;
+        EXPECT_FALSE(WithShownDialog(
+            [&](QFileDialog* fd) {
+                natural = fd->sizeHint();
+                shown = fd->size();
+                fd->reject();
+                return true;
+            },
+            [&] { return dialog.Execute(); }));
+        ASSERT_TRUE(natural.isValid());
+        EXPECT_GE(dialog.Width, natural.width());
+        EXPECT_EQ(dialog.Height, 3000) << "a larger height stays";
+        if (userSize)
+            EXPECT_GE(shown.width(), natural.width());
+    }
+}
+
+// F1 in the folder chooser asks the application for its help topic, in both kinds of it.
+TEST(BvSelectDirectoryHelp, F1AsksForTheHelpContext) {
+    CardFolder card;
+    SetDialogResponder({});
+    std::vector<intptr_t> topics;
+    THelpEvent before = Application->OnHelp;
+    Application->OnHelp = [&](uint16_t, intptr_t data, bool& callHelp) {
+        topics.push_back(data);
+        callHelp = false;
+        return true;
+    };
+    for (bool classic : {true, false}) {
+        SCOPED_TRACE(classic);
+        TBvSelectDirectory chooser(nullptr);
+        chooser.InitialDir = "E:\\";
+        chooser.ClassicDialog = classic;
+        chooser.HelpContext = 42;
+        EXPECT_FALSE(WithShownDialog(
+            [&](QFileDialog* fd) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : fd, Qt::Key_F1);
+                PumpEvents();
+                fd->reject();
+                return true;
+            },
+            [&] { return chooser.Execute(); }));
+    }
+    Application->OnHelp = before;
+    EXPECT_EQ(topics, (std::vector<intptr_t>{42, 42}));
+}
+
+// The shell browser keeps the user within InitialDir: going up from it comes back to it,
+// while its subfolders may be chosen.
+TEST(BvSelectDirectoryBrowser, InitialDirBoundsWhereTheUserMayGo) {
+    CardFolder card;
+    fs::create_directories(card.path + "/sub");
+    SetDialogResponder({});
+    TBvSelectDirectory chooser(nullptr);
+    chooser.InitialDir = "E:\\";
+    chooser.ClassicDialog = false;
+    std::vector<std::string> visited;
+    int stage = 0;
+    const QString root = QDir(QString::fromStdString(card.path)).canonicalPath();
+    std::function<bool(QFileDialog*)> steps = [&](QFileDialog* fd) {
+        const QString now = QDir(fd->directory()).canonicalPath();
+        if (stage == 0) {
+            auto* up = fd->findChild<QToolButton*>("toParentButton");
+            if (!up)
+                return false;
+            QTest::mouseClick(up, Qt::LeftButton);
+            stage = 1;
+            return false;
+        }
+        if (stage == 1) {
+            visited.push_back(now.toStdString());
+            if (now != root)
+                return false; // not back yet
+            // A subfolder typed and chosen is taken.
+            auto* name = fd->findChild<QLineEdit*>("fileNameEdit");
+            name->setFocus();
+            QTest::keyClicks(name, "sub");
+            visited.push_back((root + "/sub").toStdString());
+            QTest::mouseClick(AcceptButton(fd), Qt::LeftButton);
+            return true;
+        }
+        if (now != root + "/sub")
+            return false;
+        visited.push_back(now.toStdString());
+        QTest::mouseClick(AcceptButton(fd), Qt::LeftButton);
+        return true;
+    };
+    EXPECT_TRUE(WithShownDialog(steps, [&] { return chooser.Execute(); }));
+    EXPECT_EQ(chooser.Directory(), "E:\\sub");
+    ASSERT_FALSE(visited.empty());
+    EXPECT_EQ(visited.back(), (root + "/sub").toStdString());
 }
 
 } // namespace

@@ -63,20 +63,20 @@ TEST(ImageButtonKind, EachKindBringsItsCaptionPictureModalResultAndRole) {
         const char* Caption;
         int Picture;
         int ModalResult;
-        bool Default, Cancel; // starting from a button that was both
+        bool Default, Cancel; // starting from a button that was neither
     };
     using K = TBvImgBtnKind;
     const TCase cases[] = {
         {K::bkOK, "OK", 2, mrOk, true, false},
         {K::bkCancel, "Cancel", 4, mrCancel, false, true},
-        {K::bkHelp, "&Help", 0, mrNone, true, true},
+        {K::bkHelp, "&Help", 0, mrNone, false, false},
         {K::bkYes, "&Yes", 3, mrYes, true, false},
         {K::bkNo, "&No", 1, mrNo, false, true},
-        {K::bkClose, "&Close", 5, mrNone, true, true},
-        {K::bkAbort, "Abort", 8, mrAbort, true, true},
-        {K::bkRetry, "&Retry", 6, mrRetry, true, true},
-        {K::bkIgnore, "&Ignore", 9, mrIgnore, true, true},
-        {K::bkAll, "&All", 7, mrAll, true, true},
+        {K::bkClose, "&Close", 5, mrNone, false, false},
+        {K::bkAbort, "Abort", 8, mrAbort, false, false},
+        {K::bkRetry, "&Retry", 6, mrRetry, false, false},
+        {K::bkIgnore, "&Ignore", 9, mrIgnore, false, false},
+        {K::bkAll, "&All", 7, mrAll, false, false},
     };
     TForm* form = MakeTestForm();
     TImageList* images = MakeImages(form, 3);
@@ -86,8 +86,6 @@ TEST(ImageButtonKind, EachKindBringsItsCaptionPictureModalResultAndRole) {
         button->SetCaption("Mine");
         button->SetImages(images);
         button->SetImageIndex(1);
-        button->Default = true;
-        button->Cancel = true;
         button->SetKind(c.Kind);
         EXPECT_EQ(button->Caption(), "") << "a custom button's caption goes";
         EXPECT_EQ(button->Images(), nullptr) << "and its picture list";
@@ -97,6 +95,13 @@ TEST(ImageButtonKind, EachKindBringsItsCaptionPictureModalResultAndRole) {
         EXPECT_EQ(button->ModalResult, c.ModalResult);
         EXPECT_EQ(button->Default, c.Default);
         EXPECT_EQ(button->Cancel, c.Cancel);
+        // The kind sets its own role only: a role the button had stays.
+        TBvImgBtn* both = MakeButton(form);
+        both->Default = true;
+        both->Cancel = true;
+        both->SetKind(c.Kind);
+        EXPECT_TRUE(both->Default);
+        EXPECT_TRUE(both->Cancel);
         button->SetCaption("Own text");
         EXPECT_EQ(button->GetRealCaption(), "Own text") << "a caption of its own wins";
         button->SetKind(K::bkCustom);
@@ -523,11 +528,8 @@ TEST(ImageButtonInput, EnterAndEscReachTheKindsDefaultAndCancelButtons) {
         edit->SetParent(dialog);
         edit->SetBounds(10, 10, 150, 22);
         TBvImgBtn* yes = MakeButton(dialog, 10, 60, 90, 30);
-        // It was the cancel button before it became Yes: Esc must not answer Yes now.
-        yes->Cancel = true;
         yes->SetKind(TBvImgBtnKind::bkYes);
         TBvImgBtn* no = MakeButton(dialog, 110, 60, 90, 30);
-        no->Default = true;
         no->SetKind(TBvImgBtnKind::bkNo);
         int yesClicks = 0, noClicks = 0;
         yes->OnClick = [&](TObject*) { ++yesClicks; };
@@ -545,6 +547,36 @@ TEST(ImageButtonInput, EnterAndEscReachTheKindsDefaultAndCancelButtons) {
         EXPECT_EQ(result, c.Expected);
         EXPECT_EQ(yesClicks, c.Expected == mrYes ? 1 : 0);
         EXPECT_EQ(noClicks, c.Expected == mrNo ? 1 : 0);
+        delete dialog;
+        PumpEvents();
+    }
+}
+
+// A box's lone button that was its cancel button and becomes OK answers both keys, as a
+// one-button message box does: the kind adds its role and takes none away.
+TEST(ImageButtonInput, ALoneCancelButtonMadeOkAnswersEnterAndEsc) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Esc");
+        TForm* dialog = MakeTestForm(300, 120);
+        auto* edit = new TEdit(dialog);
+        edit->SetParent(dialog);
+        edit->SetBounds(10, 10, 150, 22);
+        TBvImgBtn* ok = MakeButton(dialog, 10, 60, 90, 30);
+        ok->Cancel = true;
+        ok->SetKind(TBvImgBtnKind::bkOK);
+        int clicks = 0;
+        ok->OnClick = [&](TObject*) { ++clicks; };
+        QTimer::singleShot(0, [&] {
+            QApplication::setActiveWindow(dialog->Widget());
+            edit->SetFocus();
+            PumpEvents();
+            QTest::keyClick(QApplication::focusWidget(), key);
+            PumpEvents();
+            if (dialog->ModalResult() == mrNone)
+                dialog->SetModalResult(mrNone + 100);
+        });
+        EXPECT_EQ(dialog->ShowModal(), mrOk);
+        EXPECT_EQ(clicks, 1);
         delete dialog;
         PumpEvents();
     }

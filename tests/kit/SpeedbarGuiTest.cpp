@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -146,6 +147,41 @@ TEST(SpeedbarItems, ButtonClickRunsTheCommandOfADisabledItem) {
     EXPECT_FALSE(item->Button()->Enabled());
     item->ButtonClick();
     EXPECT_EQ(runs, 1);
+}
+
+// An item's tag is its button's too: a click with the mouse hands the handler the button,
+// and the tag is found on it.
+TEST(SpeedbarItems, AnItemsTagReachesItsButtonAndTheClickHandler) {
+    BarForm f;
+    TBvSpeedItem* item = AddItem(f.bar, 0, "Scan");
+    TBvSpeedItem* other = AddItem(f.bar, 0, "Update");
+    item->SetTag(7);
+    other->SetTag(-3);
+    EXPECT_EQ(item->Tag(), 7);
+    EXPECT_EQ(item->Button()->Tag, 7);
+    EXPECT_EQ(other->Button()->Tag, -3);
+    item->SetTag(0);
+    EXPECT_EQ(item->Button()->Tag, 0) << "a later change follows";
+    item->SetTag(12);
+    std::vector<int> seen;
+    auto record = [&](TObject* sender) {
+        auto* component = dynamic_cast<TComponent*>(sender);
+        seen.push_back(component ? component->Tag : -1000);
+    };
+    item->SetOnClick(record);
+    other->SetOnClick(record);
+    item->SetVisible(true);
+    other->SetVisible(true);
+    other->SetLeft(item->Button()->Left() + item->Button()->Width() + 20);
+    f.form->Show();
+    PumpEvents();
+    for (TBvSpeedItem* clicked : {item, other}) {
+        TControl* b = clicked->Button();
+        const QPoint at(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
+        QTest::mouseClick(f.bar->Widget(), Qt::LeftButton, {}, at);
+        PumpEvents();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{12, -3}));
 }
 
 TEST(SpeedbarItems, VisibleItemOnAHiddenBarWaitsForTheBar) {

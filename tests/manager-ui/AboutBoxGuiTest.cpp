@@ -3,8 +3,11 @@
 #include "OptionsDialogSupport.h"
 #include "UnitAbout.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
 #include <regex>
 
@@ -227,4 +230,64 @@ TEST_F(AboutBoxTest, TheDesktopOpenerGetsTheAddressAsOneArgument) {
     ASSERT_EQ(1u, said.size());
     EXPECT_NE(std::string::npos, said[0].find(url)) << said[0];
     fs::remove_all(bin);
+}
+
+// Tab in the box shows where the keyboard is: OK, its one control, gets its focus frame.
+TEST_F(AboutBoxTest, TabShowsTheFocusOnOk) {
+    const int result = RunModal([&] {
+        PumpEvents(10);
+        ASSERT_TRUE(Box->OKButton->Focused());
+        const QImage before = Box->OKButton->Widget()->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        PumpEvents();
+        EXPECT_TRUE(Box->OKButton->Focused());
+        const QImage after = Box->OKButton->Widget()->grab().toImage();
+        EXPECT_NE(before, after) << "the focus frame shows";
+        SaveWindowShot(Box, "about_box_tab_on_ok");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        PumpEvents();
+    });
+    EXPECT_EQ(mrOk, result);
+}
+
+// Words of 300 letters, no space in them, in every text of the box: the box keeps within its
+// screen, each text is broken inside its room, nothing overlaps, and OK is there for Tab and
+// Return.
+TEST_F(AboutBoxTest, WordsOf300LettersAreBrokenWithinTheScreen) {
+    const std::string word(300, 'W');
+    Box->ProductName->SetCaption(word);
+    Box->Version->SetCaption("Version: " + word);
+    Box->Credits->SetCaption("Developers:\r\n   Code:\r\n" + word + "\r\nForum topic: ");
+    for (TLabel* link : {Box->Label1, Box->Label2, Box->Label3, Box->Label4})
+        link->SetCaption(std::string(300, 'l'));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int result = RunModal([&] {
+        PumpEvents(10);
+        const QRect frame = Box->Widget()->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        std::vector<TControl*> shown;
+        for (int i = 0; i < Box->ControlCount(); ++i)
+            shown.push_back(Box->Controls(i));
+        for (TControl* c : shown) {
+            EXPECT_LE(c->Left() + c->Width(), Box->ClientWidth()) << c->Name();
+            EXPECT_LE(c->Top() + c->Height(), Box->ClientHeight()) << c->Name();
+            for (TControl* other : shown) {
+                TRect both;
+                if (other != c) {
+                    EXPECT_FALSE(IntersectRect(both, c->BoundsRect(), other->BoundsRect()))
+                        << c->Name() << " " << other->Name();
+                }
+            }
+        }
+        // The long name is broken into lines, not cut.
+        EXPECT_GT(Box->ProductName->Height(), 3 * Box->Version->Font()->Size());
+        SaveWindowShot(Box, "about_box_words_300");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        PumpEvents();
+        EXPECT_TRUE(Box->OKButton->Focused());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        PumpEvents();
+    });
+    EXPECT_EQ(mrOk, result);
 }

@@ -2,6 +2,7 @@
 // the real widgets, dialogs and questions answered through the gui layer's seam, real MP3
 // files and an M4A, and a picture of each box saved beside the build.
 #include "AudioFixtures.h"
+#include "LanguageFiles.h"
 #include "MainWindowFixture.h"
 #include "TrackTableRows.h"
 
@@ -435,6 +436,37 @@ TEST_F(MainBoxes, DeletedAndStatisticsBoxesWithContent) {
     Screenshot("main_statistics");
 }
 
+// The hint's template and the labels before its values are the window's captions: a
+// language file changes both, and the next hint shows them.
+TEST_F(MainBoxes, ALanguageFileChangesTheHintsTemplateAndItsLabels) {
+    M().Options.edHintShowAfter = "50";
+    M().ApplyOptions();
+    FillTracks(5);
+    folder.Write("Hint.lng", R"xml(<?xml version="1.0" encoding="utf-8"?>
+<Language>
+  <Form1>
+    <lbArtist Caption="Interpret:"/>
+    <lbTime Caption="Dauer:"/>
+    <LabelPopup Caption="&lt;artist&gt;&#13;&#10;&lt;time&gt; (&lt;TYPE&gt;)&#13;&#10;&lt;bitrate&gt; kbit/s"/>
+  </Form1>
+</Language>)xml");
+    ApplyLanguageFile(*form->BvTranslator1, M(), ToWindowsPath(folder.File("Hint.lng")));
+    PumpEvents();
+    EXPECT_EQ("Interpret:", form->TagLabels[TForm1::TagArtist]->Caption());
+    TBvPlaylist* view = form->BvPlaylist;
+    const TRect r = view->ItemRect(2);
+    QTest::mouseMove(Viewport(view), QPoint(r.Left + 40, (r.Top + r.Bottom) / 2));
+    for (int turn = 0; turn < 300 && !form->PanelHint->Visible(); ++turn) {
+        PumpEvents();
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(form->PanelHint->Visible());
+    // The bitrate label keeps its built-in caption.
+    EXPECT_EQ("Interpret: Artist 2\r\nDauer: 04:02 (MPEG Audio)\r\nBitrate: 192 kbit/s",
+              form->LabelPopupText->Caption());
+    Screenshot("main_hint_translated");
+}
+
 TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
     M().Options.edHintShowAfter = "50";
     M().Options.edHintHide = "4000";
@@ -442,10 +474,13 @@ TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
     PumpEvents();
     FillTracks(40);
     TBvPlaylist* view = form->BvPlaylist;
+    // The pointer rests until the show delay it armed has run out, however loaded the
+    // machine is.
     auto rest = [&](QPoint at) {
         QTest::mouseMove(Viewport(view), at);
         PumpEvents();
-        QTest::qWait(150);
+        for (int turn = 0; turn < 500 && M().TimerBeforeShow.Enabled; ++turn)
+            QTest::qWait(10);
         PumpEvents();
     };
     const TRect r = view->ItemRect(2);
@@ -497,3 +532,63 @@ TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
 }
 
 } // namespace
+
+// In the playlist box the line under the pointer is drawn in the hot colour, but the chosen
+// line keeps its own readable text; a dialog opened from the box's menu clears the hot line,
+// as the pointer has left the box for the dialog.
+TEST_F(MainBoxes, TheChosenPlaylistStaysReadableUnderThePointerAndADialogClearsTheHotLine) {
+    FillTracks(3);
+    Expand(form->bvGroupPlaylists);
+    for (const char* name : {"Rock", "Calm"}) {
+        TDialogAnswer a;
+        a.Accepted = true;
+        a.Text = name;
+        dialogs.Answers.push_back(a);
+        form->Newplaylist1->Click();
+        PumpEvents();
+    }
+    TBvgListBox* box = form->ListBoxPlayLists;
+    ASSERT_EQ(3, box->Items()->Count());
+    QWidget* view = Viewport(box);
+    const QColor hot(GetRValue(box->HotTrackColor()), GetGValue(box->HotTrackColor()),
+                     GetBValue(box->HotTrackColor()));
+    // Pixels of the hot colour, and of the chosen line's text colour, in a line.
+    auto count = [&](int line, const QColor& colour) {
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const TRect r = box->ItemRect(line);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (QColor(shot.pixel(x, y)) == colour)
+                    ++n;
+        return n;
+    };
+    QTest::mouseClick(view, Qt::LeftButton, {}, Center(box->ItemRect(1)));
+    QTest::mouseMove(view, Center(box->ItemRect(1)) + QPoint(3, 0));
+    PumpEvents();
+    ASSERT_EQ(1, box->ItemIndex());
+    ASSERT_EQ(1, box->HotIndex());
+    EXPECT_EQ(0, count(1, hot)) << "the chosen line is not drawn in the hot colour";
+    EXPECT_GT(count(1, Qt::white), 0) << "its text stays white on the selection";
+    Screenshot("main_playlists_chosen_under_pointer");
+    QTest::mouseMove(view, Center(box->ItemRect(2)));
+    PumpEvents();
+    ASSERT_EQ(2, box->HotIndex());
+    EXPECT_GT(count(2, hot), 0) << "another line under the pointer is hot";
+
+    // "New playlist..." and "Rename playlist..." from the box's menu: the hot line goes.
+    int step = 0;
+    for (TMenuItem* item : {form->Newplaylist1, form->Renameplaylist1}) {
+        // The pointer moves over the line again: a move to a new point.
+        QTest::mouseMove(view, Center(box->ItemRect(2)) + QPoint(++step * 3, 0));
+        PumpEvents();
+        ASSERT_EQ(2, box->HotIndex());
+        TDialogAnswer a;
+        a.Accepted = false;
+        dialogs.Answers.push_back(a);
+        item->Click();
+        PumpEvents();
+        EXPECT_EQ(-1, box->HotIndex()) << item->Name();
+        EXPECT_EQ(0, count(2, hot)) << item->Name();
+    }
+}

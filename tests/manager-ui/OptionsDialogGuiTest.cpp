@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QPainter>
 
 using namespace OptionsTest;
 
@@ -440,4 +441,57 @@ TEST_F(OptionsDialog, LanguageFilesInWindowsCodePagesShowTheirLetters) {
     ChooseWithKeys(d.comboLang, d.comboLang->Items()->IndexOf("Russian.lng"));
     EXPECT_EQ("Настройки", d.Caption());
     d.Hide();
+}
+
+// The rename list offers every template; the one chosen with the keys names the uploads. The
+// display template box tells, in its hint, which switches it understands.
+TEST_F(OptionsDialog, TheRenameListOffersEveryTemplateAndTheDisplayBoxNamesItsSwitches) {
+    WriteLanguages();
+    Start();
+    TForm2& d = *Dialog;
+    const std::vector<std::string> templates = {"<artist> - <title><ext>",
+                                                "<artist> - <album> - <title><ext>",
+                                                "<title><ext>",
+                                                "<album> - <title><ext>",
+                                                "<album> - <artist> - <title><ext>",
+                                                "<artist> - <title> (<bitrate>) <ext>",
+                                                "<#> - <title><ext>",
+                                                "<#> - <artist> - <title><ext>"};
+    EXPECT_EQ(templates, d.comboRNTO->Items()->Items());
+
+    std::string hintText;
+    QImage shot;
+    RunOptionsCommand([&] {
+        // Down through the list to the last template.
+        d.comboRNTO->SetFocus();
+        PumpEvents();
+        for (int i = 0; i < 12 && d.comboRNTO->GetText() != templates[7]; ++i) {
+            QTest::keyClick(d.comboRNTO->Widget(), Qt::Key_Down);
+            PumpEvents();
+        }
+        EXPECT_EQ(templates[7], d.comboRNTO->GetText());
+        // The hint the box shows when the pointer rests on it.
+        EXPECT_TRUE(d.comboShowTracksAs->ShowHint());
+        QWidget* box = d.comboShowTracksAs->Widget();
+        Application->ActivateHint(d.comboShowTracksAs,
+                                  d.comboShowTracksAs->ClientToScreen({box->width() - 6, 8}));
+        PumpEvents();
+        THintWindow* hint = Application->HintWindow();
+        ASSERT_TRUE(hint && hint->Widget() && hint->Widget()->isVisible()) << "no hint came up";
+        hintText = hint->Caption();
+        shot = d.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&shot);
+        painter.drawImage(d.Widget()->mapFromGlobal(hint->Widget()->mapToGlobal(QPoint(0, 0))),
+                          hint->Widget()->grab().toImage());
+        painter.end();
+        Application->CancelHint();
+        Click(d.Button1, QPoint(d.Button1->Width() / 2, d.Button1->Height() / 2));
+    });
+    EXPECT_EQ("Supported switches: <artist>, <album>, <title>, <time>, <size>, <bitrate>, "
+              "<filename>",
+              hintText);
+    EXPECT_EQ(templates[7], Manager->Options.comboRNTO);
+    fs::create_directories(std::string(BV_BINARY_DIR) + "/screenshots");
+    EXPECT_TRUE(shot.save(QString::fromStdString(std::string(BV_BINARY_DIR) +
+                                                 "/screenshots/options_dialog_switches_hint.png")));
 }

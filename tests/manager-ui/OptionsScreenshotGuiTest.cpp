@@ -3,8 +3,12 @@
 // and no control runs past its group.
 #include "OptionsDialogSupport.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace OptionsTest;
 
@@ -44,7 +48,9 @@ protected:
         EXPECT_EQ(Dialog->comboShowTracksAs->Left(), Dialog->comboLang->Left());
         EXPECT_EQ(Dialog->ComboFormat->Left(), Dialog->comboConverters->Left());
         EXPECT_EQ(Dialog->comboM4ABitrate->Left(), Dialog->comboM4A_VBR_Quality->Left());
-        EXPECT_LE(Dialog->Button1->Top() + Dialog->Button1->Height(), Dialog->ClientHeight());
+        // Within the client area, or the part of it that scrolls into sight.
+        EXPECT_LE(Dialog->Button1->Top() + Dialog->Button1->Height(),
+                  std::max(Dialog->ClientHeight(), Dialog->ScrolledHeight()));
     }
 };
 
@@ -120,6 +126,13 @@ TEST_F(OptionsScreenshot, LongCaptionsWrapAndTheDialogLiesOnTheScreen) {
             EXPECT_GT(Dialog->cbShowPanel->Height(), 23);
             EXPECT_TRUE(Dialog->cbShowPanel->WordWrap());
             SaveWindowShot(Dialog, c.Shot);
+            // A dialog taller than the screen scrolls: Tab brings OK into sight.
+            for (int press = 0;
+                 press < 60 && Dialog->ScrolledHeight() > 0 && !Dialog->Button1->Focused();
+                 ++press) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                PumpEvents();
+            }
             // OK lies on the screen and takes the real click.
             const QPoint ok = Dialog->Button1->Widget()->mapToGlobal(
                 QPoint(Dialog->Button1->Width() / 2, Dialog->Button1->Height() / 2));
@@ -142,4 +155,91 @@ TEST_F(OptionsScreenshot, LongCaptionsWrapAndTheDialogLiesOnTheScreen) {
         DeleteWindows();
         Ui.Warnings.clear();
     }
+}
+
+// Tab walks the dialog, and every stop shows that it has the keyboard: the dialog's picture
+// changes at each press (check boxes, radio buttons, lists and OK included), and a picture
+// of each stop is saved.
+TEST_F(OptionsScreenshot, EveryTabStopShowsTheFocus) {
+    WriteLanguages();
+    WriteIni("[SETTINGS]\r\nAutoEncode=1\r\nConvertToFormat=1\r\nVBR=1\r\nCBR=0\r\n");
+    Start();
+    std::vector<TWinControl*> visited;
+    RunOptionsCommand([&] {
+        PumpEvents(10);
+        QImage before = Dialog->Widget()->grab().toImage();
+        for (int press = 1; press <= 60; ++press) {
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClick(target ? target : Dialog->Widget(), Qt::Key_Tab);
+            PumpEvents();
+            TWinControl* now = Dialog->FocusedControl();
+            ASSERT_NE(now, nullptr);
+            if (std::find(visited.begin(), visited.end(), now) != visited.end())
+                break; // round once
+            visited.push_back(now);
+            char number[16];
+            std::snprintf(number, sizeof number, "%02d", press);
+            const QImage after =
+                SaveWindowShot(Dialog, std::string("options_tab_") + number + "_" + now->Name());
+            EXPECT_NE(before, after) << "Tab to " << now->Name() << " changes nothing shown";
+            before = after;
+        }
+    });
+    for (TWinControl* c : std::initializer_list<TWinControl*>{
+             Dialog->cbShowPanel, Dialog->cbInfoHints, Dialog->cbAutoReadDB,
+             Dialog->cbHighQualityM4a, Dialog->rbM4A_VBR, Dialog->comboShowTracksAs,
+             Dialog->ComboFormat, Dialog->Button1})
+        EXPECT_NE(std::find(visited.begin(), visited.end(), c), visited.end())
+            << c->Name() << " is a Tab stop";
+}
+
+// Every caption of the dialog a word of 300 letters without a space: the dialog lies on its
+// screen, as tall as the screen at most, and scrolls; no caption runs into the field beside
+// it; Tab brings OK into sight and Return takes it.
+TEST_F(OptionsScreenshot, EveryCaptionAWordOf300LettersTheDialogScrollsOnTheScreen) {
+    std::string lng = ShippedEnglish();
+    const size_t from = lng.find("<Form2 ");
+    const size_t to = lng.find("</Form2>");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::string form = lng.substr(from, to - from);
+    std::string word;
+    for (int i = 0; word.size() < 300; ++i)
+        word += static_cast<char>('a' + i % 26);
+    for (size_t at = form.find("Caption=\""); at != std::string::npos;
+         at = form.find("Caption=\"", at + 1)) {
+        const size_t start = at + 9;
+        const size_t end = form.find('"', start);
+        form.replace(start, end - start, word);
+    }
+    lng.replace(from, to - from, form);
+    WriteFile(Path("Long.lng"), lng);
+    WriteIni("[SETTINGS]\r\nLanguage=Long.lng\r\n");
+    Start();
+    ASSERT_EQ(word, Dialog->cbShowPanel->Caption());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    RunOptionsCommand([&] {
+        PumpEvents(10);
+        const QRect frame = Dialog->Widget()->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_GT(Dialog->ScrolledHeight(), Dialog->ClientHeight()) << "the dialog scrolls";
+        ExpectTidy();
+        SaveWindowShot(Dialog, "options_dialog_words_300_top");
+        QWidget* ok = Dialog->Button1->Widget();
+        for (int press = 0; press < 60 && !Dialog->Button1->Focused(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            PumpEvents();
+        }
+        ASSERT_TRUE(Dialog->Button1->Focused());
+        // OK is in sight, inside the dialog and on the screen.
+        const QRect okOnScreen(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        EXPECT_TRUE(Dialog->Widget()->geometry().contains(okOnScreen))
+            << okOnScreen.y() << " " << Dialog->Widget()->geometry().bottom();
+        SaveWindowShot(Dialog, "options_dialog_words_300_ok");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        PumpEvents();
+        EXPECT_EQ(Dialog->ModalResult(), mrOk);
+    });
+    EXPECT_FALSE(Dialog->Visible());
 }

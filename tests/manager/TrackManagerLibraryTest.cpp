@@ -1,10 +1,12 @@
 #include "TrackManager.h"
 
 #include "AudioFixtures.h"
+#include "Dispatcher.h"
 #include "TrackTableRows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -448,4 +450,106 @@ TEST(MediaLibrary, ATemplateReadOnceShowsEveryRowAsReadPerRow) {
             }
         }
     }
+}
+
+namespace {
+
+// Every column of every library row, in order.
+std::vector<std::vector<std::string>> LibraryRows(TTrackManager& m) {
+    std::vector<std::vector<std::string>> rows;
+    const int n = TableRowCount(m.Model.MediaDB);
+    for (int r = 0; r < n; ++r) {
+        std::vector<std::string> row;
+        for (const char* c :
+             {"Artist", "Title", "Album", "Time", "Size", "FileName", "BitRate", "UID"})
+            row.emplace_back(m.Model.MediaDB.StringsByName(c).Get(r));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// One turn of a headless event loop: posted calls and due timers.
+void Turn(int waitMs) {
+    CheckSynchronize(waitMs);
+    FireDueTimers();
+}
+
+void PumpUntilIdle(TTrackManager& m) {
+    while (m.IsBusy())
+        Turn(5);
+    while (CheckSynchronize(0) || FireDueTimers() > 0) {
+    }
+}
+
+// A folder of music for the library's add: files with tags, a damaged one, one that is
+// no M4A at all, one without any audio, a picture, and `many` names of one small MP3.
+std::string MusicFolder(TLibraryFixture& f, int many) {
+    f.Copy("v24_utf8_vbr.mp3", "music/one.mp3");
+    f.Copy("truncated_tag_size.mp3", "music/sub/Art - Damaged.mp3");
+    f.Write("music/sub/broken.m4a", "garbage");
+    f.Write("music/sub/cover.jpg", "jpeg");
+    f.Write("music/sub/Some Artist - No Audio.mp3", std::string(1 << 20, '\0'));
+    fs::create_directories(f.Folder.Path("music/many"));
+    for (int i = 0; i < many; ++i)
+        fs::create_hard_link(
+            TagFixture("v11_only.mp3"),
+            f.Folder.Path("music/many/Artist " + std::to_string(i) + " - Song.mp3"));
+    return WindowsPathOf(f.Folder.Path("music"));
+}
+
+} // namespace
+
+TEST(MediaLibrary, AddDirectoryInPiecesEndsAsOneAddDoes) {
+    TLibraryFixture music;
+    const std::string folder = MusicFolder(music, 40);
+
+    TLibraryFixture atOnce;
+    atOnce.Ui.FolderChoices.push_back({true, folder});
+    atOnce.Manager.Adddirectory1Click();
+    ASSERT_EQ(44, atOnce.Rows());
+
+    TLibraryFixture inPieces;
+    inPieces.Manager.AddPieceMs = 1;
+    inPieces.Ui.FolderChoices.push_back({true, folder});
+    inPieces.Manager.Adddirectory1Click();
+    PumpUntilIdle(inPieces.Manager);
+    EXPECT_EQ(LibraryRows(atOnce.Manager), LibraryRows(inPieces.Manager));
+    EXPECT_EQ(atOnce.LineTexts(), inPieces.LineTexts());
+    EXPECT_EQ(atOnce.Ui.Warnings, inPieces.Ui.Warnings);
+    const std::vector<std::string> lines = inPieces.LineTexts();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Some Artist - No Audio", 0) == 0;
+    })) << "a file without audio is added by its name";
+    // The library is kept when the add ends, not only when the program closes.
+    EXPECT_TRUE(fs::exists(inPieces.Folder.Path("MediaDB.db0")));
+}
+
+TEST(MediaLibrary, StopDuringAnAddInPiecesKeepsWhatWasAdded) {
+    TLibraryFixture music;
+    const std::string folder = MusicFolder(music, 3000);
+    TLibraryFixture atOnce;
+    atOnce.Ui.FolderChoices.push_back({true, folder});
+    atOnce.Manager.Adddirectory1Click();
+    const auto all = LibraryRows(atOnce.Manager);
+
+    TLibraryFixture f;
+    f.Manager.AddPieceMs = 1;
+    f.Ui.FolderChoices.push_back({true, folder});
+    f.Manager.Adddirectory1Click();
+    while (f.Rows() == 0 && f.Manager.IsBusy())
+        Turn(1);
+    ASSERT_TRUE(f.Manager.IsBusy()) << "the add ended before it could be stopped";
+    f.Manager.btnCancelClick();
+    PumpUntilIdle(f.Manager);
+    const auto kept = LibraryRows(f.Manager);
+    ASSERT_GE(kept.size(), 1u);
+    EXPECT_LT(kept.size(), all.size());
+    // What was added is the first part of what the whole add adds, shown and kept.
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin()));
+    EXPECT_EQ(static_cast<int>(kept.size()), f.Manager.MediaDBList.Count());
+    EXPECT_TRUE(fs::exists(f.Folder.Path("MediaDB.db0")));
+    // Nothing more comes in after the stop.
+    for (int i = 0; i < 20; ++i)
+        Turn(5);
+    EXPECT_EQ(kept.size(), LibraryRows(f.Manager).size());
 }

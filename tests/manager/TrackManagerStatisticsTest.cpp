@@ -14,6 +14,8 @@ struct TStatisticsFixture {
     TScriptedManagerUi Ui;
     TTrackManager Manager{Ui,
                           {"C:\\nonexistent-brisvane-test\\", "C:\\nonexistent-brisvane-test\\"}};
+    // The figures below are written with English grouping, whatever the machine's locale.
+    TStatisticsFixture() { Manager.Statistics.ThousandSeparator = ","; }
 
     void Add(const std::string& time, const std::string& size, const std::string& fileName,
              const std::string& bitRate = "128") {
@@ -111,6 +113,29 @@ TEST(Statistics, OneEncodedTrackAsTheFigureShows) {
     EXPECT_EQ(1638400.0L, f.Manager.Statistics.AllBytes);
     EXPECT_EQ("1,600 KB", f.Manager.Statistics.Label18);
     EXPECT_EQ("1,600 KB", f.Manager.Statistics.Label19);
+}
+
+// The sizes group their thousands as the user's locale does.
+TEST(Statistics, TheSizeEstimatesUseTheLocalesThousandsSeparator) {
+    const struct {
+        uint32_t lcid;
+        std::string separator;
+    } locales[] = {{0x0409, ","}, {0x0407, "."}, {0x0410, "."}, {0x0807, "\u2019"}};
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.lcid);
+        EXPECT_EQ(l.separator, GetLocaleThousandSeparator(l.lcid));
+        TStatisticsFixture f;
+        f.Manager.Statistics.ThousandSeparator = GetLocaleThousandSeparator(l.lcid);
+        f.Add("3:05", "2048000", "C:\\a.mp3");
+        f.Add("1:00", "1263982592", "E:\\b.mp3"); // 1,234,358 KB, on the card
+        f.Manager.Model.PhoneDrive = 'E';
+        f.Manager.RefreshStatistics();
+        EXPECT_EQ("1" + l.separator + "236" + l.separator + "358 KB", f.Manager.Statistics.Label18);
+        EXPECT_EQ("2" + l.separator + "000 KB", f.Manager.Statistics.Label19);
+    }
+    // The user's own locale is the default; a locale without data falls back to ",".
+    EXPECT_EQ(GetLocaleThousandSeparator(LOCALE_USER_DEFAULT), TStatistics().ThousandSeparator);
+    EXPECT_EQ(",", GetLocaleThousandSeparator(0x7FFF));
 }
 
 TEST(Statistics, MeasuresTheMappedCard) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
@@ -187,6 +188,33 @@ TEST(TrackManagerUpdate, NewTrackNeverOverwritesTheCardFileOfAnotherRow) {
     EXPECT_EQ(ReadWholeFile(TagFixture("v23_latin1_cbr.mp3")),
               ReadWholeFile(t.Card + "/mobile/audio/song (2).mp3"));
     EXPECT_EQ(2, DatabaseChecker::Check(t.Db()).Tracks);
+}
+
+TEST(TrackManagerUpdate, NameTakenByAnotherProcessDuringTheRunIsNeverOverwritten) {
+    TCardRun t;
+    t.WriteOldDb("old database");
+    fs::create_directories(t.Card + "/mobile/audio");
+    t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
+    t.Add(t.PcFile("v11_only.mp3", "two.mp3"));
+    const std::string theirs = t.Card + "/mobile/audio/two.mp3";
+    bool taken = false;
+    t.State().AfterFirstCopyBlock = [&] {
+        if (taken)
+            return;
+        taken = true;
+        // Another program writes the name the run is about to give the second track.
+        const std::string command = "printf 'their file' > '" + theirs + "'";
+        ASSERT_EQ(0, std::system(command.c_str()));
+    };
+    t.Update();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ("their file", ReadWholeFile(theirs));
+    EXPECT_TRUE(t.Logged("Cannot create E:\\mobile\\audio\\two.mp3")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("Update failed.")) << t.AllLog();
+    EXPECT_EQ("old database", t.Db());
+    // No partial copy is left beside it.
+    for (const auto& e : fs::directory_iterator(t.Card + "/mobile/audio"))
+        EXPECT_NE('.', e.path().filename().string()[0]) << e.path();
 }
 
 TEST(TrackManagerUpdate, DatabaseListsOnlyEntriesThatNameARow) {

@@ -1,5 +1,8 @@
 #include "ListsTestSupport.h"
 
+#include <random>
+#include <set>
+
 using BvTest::StringVec;
 using TrackView = BvTest::TListsFixture;
 
@@ -206,4 +209,62 @@ TEST_F(TrackView, HugeTimesAndStaleSelectionsAreHandledSafely) {
     M->BvPlaylist.Selected = {0, 7};
     M->btnRemoveClick();
     EXPECT_EQ((StringVec{"Huge"}), Column("Artist"));
+}
+
+// The chosen lines as bits against an ordered set of line numbers, through random changes
+// that cross word boundaries: the same lines, in the same order, the same count.
+TEST(LineSelection, ActsAsAnOrderedSetOfLines) {
+    std::mt19937 random(46);
+    TLineSelection bits;
+    std::set<int> model;
+    auto same = [&] {
+        ASSERT_EQ(model.size(), bits.size());
+        ASSERT_EQ(std::vector<int>(model.begin(), model.end()),
+                  std::vector<int>(bits.begin(), bits.end()));
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const int line = static_cast<int>(random() % 300);
+        switch (random() % 7) {
+        case 0:
+        case 1:
+            bits.insert(line);
+            model.insert(line);
+            break;
+        case 2:
+            bits.erase(line);
+            model.erase(line);
+            break;
+        case 3: {
+            const int last = line + static_cast<int>(random() % 140);
+            bits.InsertRange(line, last);
+            for (int i = line; i <= last; ++i)
+                model.insert(i);
+            break;
+        }
+        case 4:
+            bits.KeepBelow(line);
+            model.erase(model.lower_bound(line), model.end());
+            break;
+        case 5: {
+            bits.Invert(line);
+            std::set<int> inverted;
+            for (int i = 0; i < line; ++i)
+                if (!model.count(i))
+                    inverted.insert(i);
+            model = std::move(inverted);
+            break;
+        }
+        default:
+            EXPECT_EQ(model.count(line), bits.count(line));
+            EXPECT_EQ(bits, TLineSelection::FromWords(bits.Words()));
+            EXPECT_EQ(bits, TLineSelection(model.begin(), model.end()));
+            break;
+        }
+        same();
+    }
+    bits.insert(-1);
+    EXPECT_EQ(0u, bits.count(-1));
+    bits.clear();
+    EXPECT_TRUE(bits.empty());
+    EXPECT_EQ(bits.begin(), bits.end());
 }

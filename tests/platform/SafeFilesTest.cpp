@@ -223,3 +223,34 @@ TEST_F(SafeFilesTest, AtomicReplaceLeavesNoTemporaryFile) {
     EXPECT_EQ("one", Read(OnCard("a.txt")));
     EXPECT_EQ(3, std::distance(fs::directory_iterator(card_), fs::directory_iterator()));
 }
+
+TEST_F(SafeFilesTest, KnownNamesFindEntriesInAnyCaseAndTellWhoMadeThem) {
+    fs::create_directories(OnCard("Music"));
+    Put(OnCard("Music/Song.MP3"), "old");
+    const TContainedRoot root = TContainedRoot::OfDrive("E:\\");
+    TKnownNames names;
+    auto entry = [&](const std::string& path, bool& known) {
+        std::string name;
+        root.OpenParent(path, false, name, nullptr, &names, &known);
+        return name;
+    };
+    bool known = false;
+    EXPECT_EQ("Song.MP3", entry("E:\\music\\song.mp3", known));
+    EXPECT_TRUE(known) << "there when the run began";
+    EXPECT_EQ("new.mp3", entry("E:\\Music\\new.mp3", known));
+    EXPECT_FALSE(known);
+
+    // Made by someone else after the folder was listed: there, but not the run's.
+    Put(OnCard("Music/theirs.mp3"), "theirs");
+    EXPECT_EQ("theirs.mp3", entry("E:\\Music\\theirs.mp3", known));
+    EXPECT_FALSE(known);
+    // Made by the run: found again in another letter case without a new listing.
+    Put(OnCard("Music/Mine.mp3"), "mine");
+    names.Created("E:\\MUSIC\\", "Mine.mp3");
+    EXPECT_EQ("Mine.mp3", entry("E:\\Music\\MINE.mp3", known));
+    EXPECT_TRUE(known);
+    // An entry gone since is a free name again.
+    fs::remove(OnCard("Music/Song.MP3"));
+    EXPECT_EQ("song.mp3", entry("E:\\Music\\song.mp3", known));
+    EXPECT_FALSE(known);
+}

@@ -1,15 +1,23 @@
 #include "BvThread.h"
 #include "BvThreadDialog.h"
 #include "Dispatcher.h"
+#include "ScopeExit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -298,37 +306,53 @@ TEST(BvThread, PrioritiesAreTheWorkersOwnAndGoBackAsTheyWereRead) {
     PumpUntil([&] { return finished; });
 }
 
-TEST(BvThread, ARunningWorkerIsSuspendedWhereItStandsAndResumed) {
-    TBvThread thread;
-    std::atomic<int> steps{0};
-    thread.OnExecute = [&](TObject* sender, void*) {
-        while (!static_cast<TBvThread*>(sender)->Terminated()) {
-            ++steps;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    };
-    bool finished = false;
-    thread.OnFinish = [&](TObject*) { finished = true; };
-    const THandle id = thread.Execute(nullptr);
-    while (steps < 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(thread.Suspend(id));
-    EXPECT_TRUE(thread.Suspend(id)); // suspensions count
-    const int stopped = steps;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(steps.load(), stopped);
-    EXPECT_TRUE(thread.Resume(id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(steps.load(), stopped); // one suspension is left
-    EXPECT_TRUE(thread.Resume(id));
-    while (steps < stopped + 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(thread.Resume(id)); // not suspended
-    EXPECT_FALSE(thread.Suspend(id + 100000));
-    ASSERT_TRUE(thread.Suspend(id));
-    thread.Terminate(); // lets a suspended worker go so that it can end
-    PumpUntil([&] { return finished; });
-    EXPECT_FALSE(thread.Suspend(id)); // ended
+// The places where a busy worker honours a suspension: its poll of Terminated,
+// its waits for the GUI thread (Synchronize) and its posts to it (Queue).
+TEST(BvThread, ARunningWorkerStopsAtEachParkPointAndTheSuspensionsCount) {
+    enum class TPoint { Terminated, Synchronize, Queue };
+    for (TPoint point : {TPoint::Terminated, TPoint::Synchronize, TPoint::Queue}) {
+        SCOPED_TRACE(int(point));
+        TBvThread thread;
+        std::atomic<int> steps{0};
+        std::atomic<bool> stop{false};
+        thread.OnExecute = [&](TObject* sender, void*) {
+            while (!stop) {
+                ++steps;
+                if (point == TPoint::Terminated)
+                    static_cast<TBvThread*>(sender)->Terminated();
+                else if (point == TPoint::Synchronize)
+                    Synchronize([] {});
+                else
+                    Queue([] {});
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        };
+        bool finished = false;
+        thread.OnFinish = [&](TObject*) { finished = true; };
+        const THandle id = thread.Execute(nullptr);
+        PumpUntil([&] { return steps > 5; });
+        ASSERT_TRUE(thread.Suspend(id));
+        EXPECT_TRUE(thread.Suspend(id)); // suspensions count
+        PumpUntil([&] { return thread.Parked(id); });
+        const int stopped = steps;
+        CheckSynchronize(50);
+        EXPECT_EQ(steps.load(), stopped);
+        EXPECT_TRUE(thread.Resume(id));
+        CheckSynchronize(30);
+        EXPECT_EQ(steps.load(), stopped); // one suspension is left
+        EXPECT_TRUE(thread.Parked(id));
+        EXPECT_TRUE(thread.Resume(id));
+        PumpUntil([&] { return steps > stopped + 5; });
+        EXPECT_FALSE(thread.Resume(id)); // not suspended
+        EXPECT_FALSE(thread.Suspend(id + 100000));
+        EXPECT_FALSE(thread.Parked(id + 100000));
+        ASSERT_TRUE(thread.Suspend(id));
+        PumpUntil([&] { return thread.Parked(id); });
+        stop = true;
+        thread.Terminate(); // lets a suspended worker go so that it can end
+        PumpUntil([&] { return finished; });
+        EXPECT_FALSE(thread.Suspend(id)); // ended
+    }
 }
 
 // A worker that keeps asking whether it is terminated, posting to the event
@@ -362,6 +386,100 @@ TEST(BvThread, ParkingABusyWorkerNeverLeavesALockHeld) {
     thread.Terminate();
     PumpUntil([&] { return finished; });
     EXPECT_GT(posted.load(), 0);
+}
+
+// Ending a worker from outside: wherever it is asked to quit, its stack unwinds
+// (the lock it holds is let go, destructors run), no finish handler runs, no
+// error is shown, and it leaves the count.
+TEST(BvThread, QuitThreadUnwindsTheWorkerAndLeavesItsMutexFree) {
+    enum class TWhere { ParkPoint, BlockingRead, Suspended, NotStarted };
+    for (TWhere where :
+         {TWhere::ParkPoint, TWhere::BlockingRead, TWhere::Suspended, TWhere::NotStarted}) {
+        SCOPED_TRACE(int(where));
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer keeps a thread cancelled inside an intercepted call marked
+        // as still inside it, and then reports the thread's later locks as races; the
+        // other builds run this case.
+        if (where == TWhere::BlockingRead)
+            continue;
+#endif
+        TCapturedReports reports;
+        TBvThread thread;
+        thread.SetRunOnCreate(where != TWhere::NotStarted);
+        std::mutex held;
+        int pipeEnds[2];
+        ASSERT_EQ(0, pipe(pipeEnds));
+        std::atomic<bool> holding{false};
+        std::atomic<bool> unwound{false};
+        std::atomic<bool> returned{false};
+        thread.OnExecute = [&](TObject* sender, void*) {
+            TScopeExit destructorRan([&] { unwound = true; });
+            std::lock_guard<std::mutex> guard(held);
+            holding = true;
+            if (where == TWhere::BlockingRead) {
+                char c;
+                (void)read(pipeEnds[0], &c, 1); // nothing is ever written
+            } else {
+                // No cancellation point in the loop: the park point ends it.
+                while (!static_cast<TBvThread*>(sender)->Terminated())
+                    std::this_thread::yield();
+            }
+            returned = true;
+        };
+        int finishes = 0;
+        thread.OnFinish = [&](TObject*) { ++finishes; };
+        thread.OnFinishAll = [&](TObject*) { ++finishes; };
+        const THandle id = thread.Execute(nullptr);
+        ASSERT_NE(0u, id);
+        if (where != TWhere::NotStarted)
+            PumpUntil([&] { return holding.load(); });
+        if (where == TWhere::Suspended) {
+            ASSERT_TRUE(thread.Suspend(id));
+            PumpUntil([&] { return thread.Parked(id); });
+        }
+        EXPECT_FALSE(thread.QuitThread(id + 100000));
+        ASSERT_TRUE(thread.QuitThread(id));
+        PumpUntil([&] { return !thread.OneThreadIsRunning(); });
+        EXPECT_FALSE(returned.load());
+        EXPECT_EQ(unwound.load(), where != TWhere::NotStarted);
+        ASSERT_TRUE(held.try_lock()); // let go by the unwinding
+        held.unlock();
+        EXPECT_EQ(finishes, 0);
+        EXPECT_TRUE(reports.reports.empty());
+        EXPECT_TRUE(reports.errors.empty());
+        EXPECT_FALSE(thread.QuitThread(id)); // gone
+        // The component works on as before.
+        std::atomic<bool> ran{false};
+        thread.SetRunOnCreate(true);
+        thread.OnExecute = [&](TObject*, void*) { ran = true; };
+        ASSERT_NE(0u, thread.Execute(nullptr));
+        PumpUntil([&] { return finishes == 2; });
+        EXPECT_TRUE(ran.load());
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+    }
+}
+
+// A thread id of another process is refused: the system would change that
+// program's priority.
+TEST(BvThread, PrioritiesOfThreadsOfOtherProcessesAreRefused) {
+    pid_t child = 0;
+    char sleepArg0[] = "sleep";
+    char sleepArg1[] = "30";
+    char* argv[] = {sleepArg0, sleepArg1, nullptr};
+    ASSERT_EQ(0, posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ));
+    TScopeExit reap([&] {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    });
+    TBvThread thread;
+    EXPECT_FALSE(thread.SetPriority(THandle(child), uint8_t(THREAD_PRIORITY_IDLE)));
+    errno = 0;
+    EXPECT_EQ(0, getpriority(PRIO_PROCESS, id_t(child))); // untouched
+    EXPECT_EQ(thread.GetPriority(THandle(child)), uint8_t(THREAD_PRIORITY_ERROR_RETURN));
+    EXPECT_FALSE(IsThreadOfThisProcess(THandle(child)));
+    EXPECT_TRUE(IsThreadOfThisProcess(GetCurrentThreadId()));
+    EXPECT_FALSE(IsThreadOfThisProcess(0));
 }
 
 TEST(BvThread, WorkersThatDoNotFreeThemselvesAreKeptWithTheirEnd) {

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
 using namespace tagtest;
 
 namespace {
@@ -342,6 +349,102 @@ TEST(BvID3FileInfo, FrameSearchGoesOnPastTheFirstStretch) {
     EXPECT_EQ(info.LengthSeconds, 0);
     EXPECT_EQ(info.BitrateKbps, 0);
     EXPECT_LT(stream.BytesRead(), int64_t(silent.size()) + 8192);
+}
+
+namespace {
+
+// Bytes in memory with stretches declared holes, as a sparse file's: the search may skip
+// them, and every byte it reads is counted.
+class THoledStream : public TBvBytesStream {
+public:
+    THoledStream(std::string_view bytes, std::vector<std::pair<int64_t, int64_t>> holes)
+        : TBvBytesStream(bytes), holes_(std::move(holes)) {}
+    int64_t NextData(int64_t position) override {
+        for (const auto& [from, to] : holes_)
+            if (position >= from && position < to)
+                return to;
+        return position;
+    }
+
+private:
+    std::vector<std::pair<int64_t, int64_t>> holes_;
+};
+
+} // namespace
+
+// The holes of a sparse file hold only zeros, where no frame starts: the search reads
+// around them, and what lies between and after them is still searched byte for byte.
+TEST(BvID3FileInfo, FrameSearchSkipsTheHolesOfASparseFile) {
+    constexpr int64_t Hole = 64 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::string head;      // the data before the hole
+        int64_t holeEnd;       // where the data after the hole starts
+        std::string tail;      // the data after the hole
+        int64_t expectedFrame; // -1 for none
+    };
+    std::string syncAtEdge(5000, 'x');
+    syncAtEdge.back() = char(0xFF); // a sync whose header runs into the hole is none
+    const Case cases[] = {
+        {"frames behind a hole", std::string(4096, 'x'), 4096 + Hole, CbrAudio(10), 4096 + Hole},
+        {"frames mid-block behind a hole", std::string(100, 'x'), 100 + Hole,
+         std::string(333, 'y') + CbrAudio(10), 100 + Hole + 333},
+        {"a sync at the hole's edge", syncAtEdge, 5000 + Hole, CbrAudio(10), 5000 + Hole},
+        {"a hole to the end", std::string(4096, 'x'), 4096 + Hole, "", -1},
+        {"frames before the hole", CbrAudio(10), 417 * 10 + Hole, std::string(10, 'z'), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto headEnd = int64_t(c.head.size());
+        std::string file = c.head;
+        file.resize(size_t(c.holeEnd));
+        file += c.tail;
+        THoledStream stream(file, {{headEnd, c.holeEnd}});
+        TBvID3FileInfo info;
+        info.ReadFileInfo(stream, 0);
+        EXPECT_EQ(info.FirstFrameOffset, c.expectedFrame);
+        EXPECT_EQ(info.FileByteSize, int64_t(file.size()));
+        EXPECT_EQ(info.BitrateKbps, c.expectedFrame >= 0 ? 128 : 0);
+        // The hole itself is never read, but for the read that reaches into it.
+        EXPECT_LT(stream.BytesRead(), headEnd + int64_t(c.tail.size()) + FrameSearchLimit + 8192);
+    }
+}
+
+// A file on the disk with a large hole: the file stream says where its data lies.
+TEST(BvID3FileInfo, SparseFileOnTheDiskIsSearchedPastItsHole) {
+    char dir[] = "/tmp/bv_sparse_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/Artist - Title.mp3";
+    constexpr int64_t Hole = 512LL * 1024 * 1024;
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not audio", f);
+        ASSERT_EQ(std::fseek(f, long(Hole), SEEK_SET), 0);
+        const std::string audio = CbrAudio(10);
+        std::fwrite(audio.data(), 1, audio.size(), f);
+        std::fclose(f);
+    }
+    std::string windows = "C:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    {
+        const auto stream = OpenTagFile(windows);
+        TBvID3FileInfo info;
+        info.ReadFileInfo(*stream, 0);
+        EXPECT_EQ(info.FirstFrameOffset, Hole);
+        EXPECT_EQ(info.BitrateKbps, 128);
+    }
+    // Only a hole: no frame, the true size.
+    ASSERT_EQ(::truncate(path.c_str(), Hole), 0);
+    {
+        const auto stream = OpenTagFile(windows);
+        TBvID3FileInfo info;
+        info.ReadFileInfo(*stream, 0);
+        EXPECT_EQ(info.FirstFrameOffset, -1);
+        EXPECT_EQ(info.FileByteSize, Hole);
+    }
+    std::remove(path.c_str());
+    ::rmdir(dir);
 }
 
 TEST(BvID3FileInfo, HeaderFieldsAndPadding) {

@@ -170,6 +170,45 @@ TTextMetric TCanvas::TextMetrics() {
     return tm;
 }
 
+namespace {
+
+// A word wider than the room wraps like any other text: break opportunities (zero-width
+// spaces) go between its characters, so the line breaks inside the word and nothing of it
+// reaches past the room. Words that fit are left whole; an accelerator's "&" stays with the
+// character it marks, and a surrogate pair stays one character.
+QString BreakLongWords(const QFontMetrics& fm, const QString& s, int width) {
+    if (width <= 0)
+        return s;
+    QString out;
+    out.reserve(s.size());
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        if (s[i].isSpace()) {
+            out += s[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && !s[end].isSpace())
+            ++end;
+        const QString word = s.mid(i, end - i);
+        if (fm.horizontalAdvance(word) <= width) {
+            out += word;
+        } else {
+            for (qsizetype k = 0; k < word.size(); ++k) {
+                out += word[k];
+                const bool last = k + 1 == word.size();
+                if (!last && !word[k].isHighSurrogate() && word[k] != QLatin1Char('&'))
+                    out += QChar(0x200B);
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
+
 int TCanvas::DrawTextW(const std::string& text, TRect& r, uint32_t flags) {
     QFont f = font_->ToQFont();
     QFontMetrics fm(f);
@@ -192,8 +231,11 @@ int TCanvas::DrawTextW(const std::string& text, TRect& r, uint32_t flags) {
     } else {
         qflags |= Qt::AlignTop;
     }
-    if (flags & DT_WORDBREAK)
+    if (flags & DT_WORDBREAK) {
         qflags |= Qt::TextWordWrap;
+        if (!(flags & DT_SINGLELINE))
+            s = BreakLongWords(fm, s, r.Width());
+    }
     if (flags & DT_EXPANDTABS)
         qflags |= Qt::TextExpandTabs;
     if (flags & DT_HIDEPREFIX)

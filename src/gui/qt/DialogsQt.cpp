@@ -12,7 +12,10 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
@@ -24,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -186,6 +190,47 @@ private:
 
 } // namespace
 
+// Dialogs open on the screen of the program's main window; the first screen without one.
+QScreen* DialogScreen() {
+    if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
+        if (QWidget* w = Application->MainForm()->Widget(); w && w->screen())
+            return w->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+// F1 anywhere in the dialog asks the application for the topic: the key, which no control
+// of the dialog takes, reaches the dialog itself.
+class THelpKey : public QObject {
+public:
+    THelpKey(int helpContext, QObject* parent) : QObject(parent), helpContext_(helpContext) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            if (Application)
+                Application->HelpContext(helpContext_);
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    int helpContext_;
+};
+
+void OfferHelp(QDialog& dialog, int helpContext) {
+    if (helpContext != 0)
+        dialog.installEventFilter(new THelpKey(helpContext, &dialog));
+}
+
+// Whether a local path lies in the folder root or below it.
+bool WithinRoot(const QString& path, const QString& root) {
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString r = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    return p == r || p.startsWith(r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/'));
+}
+
 // The file name field as a combo box that offers earlier names: an editable box in the
 // name field's place. The hidden field follows its text, and the box follows the field
 // when a click in the list names a file, so the dialog reads the name where it always does.
@@ -249,21 +294,38 @@ TDialogAnswer AskQt(const TDialogRequest& request) {
             dialog.setViewMode(QFileDialog::Detail);
         // The dialog never shrinks below the size it needs for its controls.
         dialog.setMinimumSize(dialog.sizeHint());
-        if (request.FocusList)
-            QTimer::singleShot(0, &dialog, [&dialog] {
-                const char* name =
-                    dialog.viewMode() == QFileDialog::Detail ? "treeView" : "listView";
-                if (auto* view = dialog.findChild<QAbstractItemView*>(name)) {
-                    view->setFocus();
-                    if (!view->currentIndex().isValid() && view->model())
-                        view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
-                }
-            });
+        // The list focused with its first entry chosen, as a press of the space bar on it
+        // would: the name field takes it and OK can be pressed. The folder is read in the
+        // background, so this waits for its first entry.
+        bool firstChosen = false;
+        auto chooseFirst = [&dialog, &firstChosen] {
+            const char* name = dialog.viewMode() == QFileDialog::Detail ? "treeView" : "listView";
+            auto* view = dialog.findChild<QAbstractItemView*>(name);
+            if (firstChosen || !view || !view->model() || !view->selectionModel())
+                return;
+            view->setFocus();
+            const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+            if (!first.isValid())
+                return;
+            firstChosen = true;
+            if (!view->selectionModel()->hasSelection())
+                view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
+        };
+        if (request.FocusList) {
+            QTimer::singleShot(0, &dialog, chooseFirst);
+            if (auto* files = dialog.findChild<QFileSystemModel*>())
+                QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
+                                 [&dialog, chooseFirst](const QString&) {
+                                     QTimer::singleShot(0, &dialog, chooseFirst);
+                                 });
+        }
+        const QSize natural = dialog.sizeHint();
+        a.NaturalWidth = natural.width();
+        a.NaturalHeight = natural.height();
         if (request.UserSize) {
-            QScreen* screen =
-                parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+            QScreen* screen = parent && parent->screen() ? parent->screen() : DialogScreen();
             const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-            const QSize natural = dialog.sizeHint();
             const TRect r =
                 PlaceInWorkArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
                                 request.Width, request.Height, natural.width(), natural.height());
@@ -276,13 +338,32 @@ TDialogAnswer AskQt(const TDialogRequest& request) {
         return a;
     }
     case TDialogRequest::dkSelectFolder: {
-        QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+        QFileDialog dialog(parent, ToQ(request.Caption), ToQ(request.Value));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
         if (!request.AllowCreate)
-            options |= QFileDialog::ReadOnly; // no "new folder" button
-        QString d = QFileDialog::getExistingDirectory(parent, ToQ(request.Caption),
-                                                      ToQ(request.Value), options);
-        if (!d.isEmpty())
-            a.Paths.push_back(FromQ(d));
+            dialog.setOption(QFileDialog::ReadOnly); // no "new folder" button
+        OfferHelp(dialog, request.HelpContext);
+        const QString root = ToQ(request.Root);
+        if (!root.isEmpty()) {
+            // The tree browsed starts at the root: the user may not go above it.
+            dialog.setSidebarUrls({QUrl::fromLocalFile(root)});
+            QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                             [&dialog, root](const QString& folder) {
+                                 if (!WithinRoot(folder, root))
+                                     QTimer::singleShot(0, &dialog, [&dialog, root] {
+                                         dialog.setDirectory(root);
+                                     });
+                             });
+        }
+        if (dialog.exec() == QDialog::Accepted)
+            for (const QString& d : dialog.selectedFiles())
+                if (!d.isEmpty() && (root.isEmpty() || WithinRoot(d, root))) {
+                    a.Paths.push_back(FromQ(d));
+                    break;
+                }
         a.Accepted = !a.Paths.empty();
         return a;
     }

@@ -7,6 +7,8 @@
 #include "qt/QtBridge.h"
 
 #include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 
@@ -18,6 +20,7 @@ QWidget* TCustomForm::ClientWidget() {
 QWidget* TCustomForm::CreateWidget(QWidget* parent) {
     auto* frame = new QWidget(parent, parent ? Qt::Widget : Qt::Window);
     client_ = new TBvWidget(this, frame);
+    scroller_ = nullptr;
     if (menu_)
         menuBar_ = CreateMenuBarWidget(this, frame);
     return frame;
@@ -41,8 +44,38 @@ void TCustomForm::LayoutFrame() {
     int bar = MenuBarHeight();
     if (menuBar_)
         menuBar_->setGeometry(0, 0, Width(), bar);
-    if (client_)
-        client_->setGeometry(0, bar, Width(), std::max(0, Height() - bar));
+    if (!client_)
+        return;
+    const QRect room(0, bar, Width(), std::max(0, Height() - bar));
+    if (scrolledHeight_ > room.height()) {
+        // The client widget keeps the height it asked for, inside a scroll area as big as
+        // the room; the scroll bar takes its width from the room's right.
+        auto* area = static_cast<QScrollArea*>(scroller_);
+        if (!area) {
+            area = new QScrollArea(widget_);
+            area->setFrameShape(QFrame::NoFrame);
+            area->setWidgetResizable(false);
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            area->setFocusPolicy(Qt::NoFocus);
+            area->setWidget(client_);
+            area->show();
+            scroller_ = area;
+        }
+        area->setGeometry(room);
+        const int barWidth = area->verticalScrollBar()->sizeHint().width();
+        client_->resize(std::max(0, room.width() - barWidth), scrolledHeight_);
+        client_->show();
+        return;
+    }
+    if (auto* area = static_cast<QScrollArea*>(scroller_)) {
+        scroller_ = nullptr;
+        area->takeWidget();
+        client_->setParent(widget_);
+        delete area;
+        client_->show();
+    }
+    client_->setGeometry(room);
 }
 
 bool TCustomForm::QtEvent(QEvent* event) {

@@ -219,6 +219,18 @@ void TListBoxSelection::SetRows(const std::vector<int>& rows) {
         Apply(bits, Select);
 }
 
+void TListBoxSelection::SetRowBits(const std::vector<uint64_t>& bits) {
+    TBits wanted = Empty();
+    std::copy_n(bits.begin(), std::min(bits.size(), wanted.size()), wanted.begin());
+    if (count_ % 64 != 0 && !wanted.empty())
+        wanted.back() &= (uint64_t{1} << (count_ % 64)) - 1;
+    if (!makingAny_ && wanted == held_)
+        return;
+    ClearRows();
+    if (Any(wanted))
+        Apply(wanted, Select);
+}
+
 void TListBoxSelection::Invert() {
     TBits gaps = Merged();
     for (uint64_t& w : gaps)

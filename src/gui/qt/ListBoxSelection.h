@@ -21,6 +21,11 @@ public:
     bool RowSelected(int row) const;
     // The chosen lines in ascending order, and their number.
     std::vector<int> SelectedRows() const;
+    // The same as a bit a line: bit i of word w is line 64 * w + i.
+    std::vector<uint64_t> SelectedBits() const { return Merged(); }
+    // The lines chosen are the bits set (past the list's end left out), as SetRows; a
+    // choice that stands already is left as it is, without a signal.
+    void SetRowBits(const std::vector<uint64_t>& bits);
     int SelectedCount() const;
     // Nothing chosen, as Qt's clearSelection: it does nothing when nothing is held.
     void ClearRows();

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 
@@ -142,6 +144,14 @@ public:
           owner_(owner), ownerDraw_(ownerDraw) {
         setMouseTracking(true);
         setAttribute(Qt::WA_DeleteOnClose);
+        scrollTimer_.setInterval(50);
+        QObject::connect(&scrollTimer_, &QTimer::timeout, this, [this] {
+            if (arrow_ == 0) {
+                scrollTimer_.stop();
+                return;
+            }
+            ScrollStep(arrow_);
+        });
         // A press outside is the menu loop's to handle; Qt must not hand it on again.
         setAttribute(Qt::WA_NoMouseReplay);
         if (IsWindow(owner_))
@@ -164,19 +174,74 @@ public:
             y += h;
         }
         // Never wider than the screen: a caption that long is cut at the screen's edge.
-        width = std::min(width, ScreenAreaAt(pos()).width());
+        const QRect area = ScreenAreaAt(pos());
+        width = std::min(width, area.width());
         for (auto& r : rects_)
             r.Right = width - 2;
         auto at = std::find(items_.begin(), items_.end(), hot);
         hot_ = at == items_.end() ? -1 : static_cast<int>(at - items_.begin());
-        resize(width, y + 2);
+        // Never taller than the screen either: a longer menu shows an arrow at each end and
+        // scrolls its items between them.
+        contentHeight_ = y + 2;
+        scrolls_ = contentHeight_ > area.height();
+        resize(width, scrolls_ ? area.height() : contentHeight_);
+        ScrollTo(scroll_);
     }
 
+    // Item rectangles are kept as if the menu were as tall as its items; Offset moves them
+    // to where they are shown.
+    int Offset() const { return scrolls_ ? ArrowHeight - scroll_ : 0; }
+    bool Scrolls() const { return scrolls_; }
+    int ScrollPosition() const { return scroll_; }
+    // Which arrow a point is on: -1 the upper, 1 the lower, 0 neither (or no arrows).
+    int ArrowAt(QPoint p) const {
+        if (!scrolls_ || !rect().contains(p))
+            return 0;
+        if (p.y() < ArrowHeight)
+            return -1;
+        if (p.y() >= height() - ArrowHeight)
+            return 1;
+        return 0;
+    }
     int ItemAt(QPoint p) const {
-        for (size_t i = 0; i < rects_.size(); ++i)
-            if (PtInRect(rects_[i], {p.x(), p.y()}))
+        if (scrolls_ && ArrowAt(p) != 0)
+            return -1;
+        for (size_t i = 0; i < rects_.size(); ++i) {
+            TRect r = rects_[i];
+            OffsetRect(r, 0, Offset());
+            if (PtInRect(r, {p.x(), p.y()}))
                 return static_cast<int>(i);
+        }
         return -1;
+    }
+    void ScrollTo(int position) {
+        const int view = height() - 2 * ArrowHeight;
+        const int most = scrolls_ ? std::max(0, contentHeight_ - view) : 0;
+        position = std::clamp(position, 0, most);
+        if (position == scroll_)
+            return;
+        scroll_ = position;
+        // A submenu opened beside an item that moved would stand beside another one.
+        auto at = std::find(Loop().Popups.begin(), Loop().Popups.end(), this);
+        if (at != Loop().Popups.end())
+            Loop().CloseFrom(static_cast<size_t>(at - Loop().Popups.begin()) + 1);
+        update();
+    }
+    // Scrolls by about one item up (step -1) or down (1).
+    void ScrollStep(int step) {
+        const int item = rects_.empty() ? 16 : std::max(8, rects_.front().Height());
+        ScrollTo(scroll_ + step * item);
+    }
+    // Scrolls so the item lies wholly between the arrows.
+    void ScrollIntoView(int index) {
+        if (!scrolls_ || index < 0 || index >= static_cast<int>(rects_.size()))
+            return;
+        const TRect& r = rects_[static_cast<size_t>(index)];
+        const int view = height() - 2 * ArrowHeight;
+        if (r.Top < scroll_)
+            ScrollTo(r.Top - (index == 0 ? 2 : 0));
+        else if (r.Bottom > scroll_ + view)
+            ScrollTo(r.Bottom - view + (index + 1 == static_cast<int>(rects_.size()) ? 2 : 0));
     }
     TMenuItem* Hot() const {
         return hot_ >= 0 && hot_ < static_cast<int>(items_.size())
@@ -194,13 +259,14 @@ public:
         return i >= 0 && i < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(i)]
                                                              : nullptr;
     }
-    int ItemTop(int i) const { return rects_[static_cast<size_t>(i)].Top; }
-    int ItemBottom(int i) const { return rects_[static_cast<size_t>(i)].Bottom; }
+    int ItemTop(int i) const { return rects_[static_cast<size_t>(i)].Top + Offset(); }
+    int ItemBottom(int i) const { return rects_[static_cast<size_t>(i)].Bottom + Offset(); }
 
     void SetHot(int index) {
         if (index == hot_)
             return;
         hot_ = index;
+        ScrollIntoView(index);
         update();
         if (TMenuItem* it = Hot())
             SendMenuSelect(owner_, parentItem_, index, it);
@@ -235,6 +301,10 @@ public:
             dis.itemState = (static_cast<int>(i) == hot_ ? ODS_SELECTED : 0) | ItemState(it);
             dis.hDC = &canvas;
             dis.rcItem = rects_[i];
+            OffsetRect(dis.rcItem, 0, Offset());
+            if (scrolls_ &&
+                (dis.rcItem.Bottom <= ArrowHeight || dis.rcItem.Top >= height() - ArrowHeight))
+                continue;
             dis.itemData = reinterpret_cast<uintptr_t>(it);
             canvas.SaveDC();
             if (ownerDraw_ && IsWindow(owner_))
@@ -243,6 +313,8 @@ public:
                 DefaultDrawMenuItem(it, &dis);
             canvas.RestoreDC(-1);
         }
+        if (scrolls_)
+            PaintArrows(canvas);
     }
 
 protected:
@@ -256,6 +328,10 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         QPoint pos = e->position().toPoint();
+        // Resting on an arrow scrolls the menu that way until the pointer leaves it.
+        arrow_ = ArrowAt(pos);
+        if (arrow_ != 0 && !scrollTimer_.isActive())
+            scrollTimer_.start();
         if (!rect().contains(pos)) {
             // Popups see the pointer everywhere while they are open.
             QPoint global = e->globalPosition().toPoint();
@@ -278,6 +354,10 @@ protected:
         });
     }
     void mousePressEvent(QMouseEvent* e) override {
+        if (const int arrow = ArrowAt(e->position().toPoint())) {
+            ScrollStep(arrow);
+            return;
+        }
         if (rect().contains(e->position().toPoint()))
             return;
         QPoint global = e->globalPosition().toPoint();
@@ -298,13 +378,45 @@ protected:
             GuardedCall(it, [it] { ChooseMenuItem(it); });
     }
 
+    void wheelEvent(QWheelEvent* e) override {
+        const int notches = e->angleDelta().y() / 120;
+        if (scrolls_ && notches != 0)
+            ScrollStep(-3 * notches);
+        e->accept();
+    }
+    void leaveEvent(QEvent*) override { arrow_ = 0; }
+
 private:
+    static constexpr int ArrowHeight = 16;
+
+    void PaintArrows(TCanvas& canvas) {
+        const int view = height() - 2 * ArrowHeight;
+        for (int arrow : {-1, 1}) {
+            const int top = arrow < 0 ? 2 : height() - ArrowHeight;
+            const TRect band = Rect(2, top, width() - 2, top + ArrowHeight - 2);
+            canvas.Brush()->SetColor(clMenu);
+            canvas.FillRect(band);
+            // The arrow is grey at the end it cannot scroll past.
+            const bool more = arrow < 0 ? scroll_ > 0 : scroll_ + view < contentHeight_;
+            canvas.Brush()->SetColor(more ? clMenuText : clGrayText);
+            canvas.Pen()->SetColor(more ? clMenuText : clGrayText);
+            const int cx = width() / 2, cy = (band.Top + band.Bottom) / 2;
+            const int dir = arrow;
+            canvas.Polygon({{cx - 4, cy - 2 * dir}, {cx + 4, cy - 2 * dir}, {cx, cy + 2 * dir}});
+        }
+    }
+
     TMenuItem* parentItem_;
     HWND owner_;
     bool ownerDraw_;
     std::vector<TMenuItem*> items_;
     std::vector<TRect> rects_;
     int hot_ = -1;
+    int contentHeight_ = 0;
+    bool scrolls_ = false;
+    int scroll_ = 0;
+    int arrow_ = 0;
+    QTimer scrollTimer_;
 };
 
 class TBvMenuBar : public QWidget {

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontMetrics>
 #include <QImage>
 #include <QInputEvent>
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -119,6 +121,7 @@ public:
     TCustomComboBox* owner_;
     // A read-only box: a click only focuses it, the wheel chooses nothing.
     bool ReadOnly = false;
+    QWidget* watched_ = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
@@ -136,6 +139,46 @@ protected:
         if (!ReadOnly)
             return QComboBox::wheelEvent(e);
         e->accept();
+    }
+    // A drop-down list's keys (a box with an edit part drops down from its edit's typing).
+    void keyPressEvent(QKeyEvent* e) override {
+        QComboBox::keyPressEvent(e);
+        const QString typed = e->text();
+        if (!isEditable() && !typed.isEmpty() && typed[0].isPrint())
+            DropDownOnTyping();
+    }
+
+public:
+    // AutoDropDown: a character typed while the list is closed opens it.
+    void DropDownOnTyping() {
+        if (owner_ && owner_->AutoDropDown && !ReadOnly && !(view() && view()->isVisible()))
+            GuardedCall(owner_, [this] { owner_->SetDroppedDown(true); });
+    }
+
+protected:
+    // The list closes by a choice, by Esc or by a click elsewhere: each hides its window.
+    void showPopup() override {
+        QComboBox::showPopup();
+        if (QWidget* list = view() ? view()->window() : nullptr; list && list != watched_) {
+            list->installEventFilter(this);
+            view()->installEventFilter(this);
+            watched_ = list;
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == watched_ && e->type() == QEvent::Hide && owner_)
+            GuardedCall(owner_, [this] { owner_->CloseUp(); });
+        // With the list open, typing goes on into the edit part (the list dropped by
+        // AutoDropDown would otherwise take the characters as a search).
+        if (watched == view() && e->type() == QEvent::KeyPress && lineEdit()) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (!key->text().isEmpty() && key->text()[0].isPrint() &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                QCoreApplication::sendEvent(lineEdit(), e);
+                return true;
+            }
+        }
+        return QComboBox::eventFilter(watched, e);
     }
     void paintEvent(QPaintEvent*) override {
         QStylePainter p(this);
@@ -164,6 +207,27 @@ protected:
 
 namespace {
 
+// A push button that shows the keyboard focus whatever the style: the style marks a default
+// button as it marks a focused one, so a focus frame is drawn inside the button once the
+// window has seen the keyboard move the focus.
+class TBvPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        QStylePainter p(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        focus.backgroundColor = palette().color(QPalette::Button);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+};
+
 // A push button the program draws: Qt keeps the pressing, focus and clicking; every picture
 // is asked of the control's parent as WM_DRAWITEM, reflected to the button as CN_DRAWITEM.
 class TBvOwnerDrawButton : public QPushButton {
@@ -190,9 +254,10 @@ private:
 } // namespace
 
 QWidget* TButton::CreateWidget(QWidget* parent) {
-    auto* b = (WindowStyle() & BS_TYPEMASK) == BS_OWNERDRAW ? new TBvOwnerDrawButton(this, parent)
-                                                            : new QPushButton(parent);
-    BvQt::SetButtonText(b, GetText());
+    QPushButton* b = (WindowStyle() & BS_TYPEMASK) == BS_OWNERDRAW
+                         ? static_cast<QPushButton*>(new TBvOwnerDrawButton(this, parent))
+                         : new TBvPushButton(parent);
+    BvQt::SetButtonText(b, GetText(), 0, Width());
     b->setDefault(Default);
     QObject::connect(b, &QPushButton::clicked, [this] {
         GuardedCall(this, [this] { Perform(CN_COMMAND, BN_CLICKED << 16, 0); });
@@ -316,12 +381,22 @@ void TCustomEdit::SetText(const std::string& text) {
     Change();
 }
 
+namespace {
+// A read-only memo still has its caret for the keys: the arrows, Ctrl+Home and Ctrl+End move
+// through the text and Shift selects, as in an edit that can be typed in.
+void SetMemoReadOnly(QPlainTextEdit* memo, bool readOnly) {
+    memo->setReadOnly(readOnly);
+    if (readOnly)
+        memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+} // namespace
+
 void TCustomEdit::SetReadOnly(bool value) {
     readOnly_ = value;
     if (auto* e = dynamic_cast<QLineEdit*>(widget_))
         e->setReadOnly(value);
     if (auto* p = dynamic_cast<QPlainTextEdit*>(widget_))
-        p->setReadOnly(value);
+        SetMemoReadOnly(p, value);
 }
 
 int TCustomEdit::SelStart() const {
@@ -360,7 +435,7 @@ void TCustomEdit::SelectAll() {
 QWidget* TCustomMemo::CreateWidget(QWidget* parent) {
     const uint32_t style = WindowStyle();
     auto* p = new QPlainTextEdit(parent);
-    p->setReadOnly(readOnly_ || (style & ES_READONLY));
+    SetMemoReadOnly(p, readOnly_ || (style & ES_READONLY));
     // An edit's scroll bars are there whenever its style asks for them, as the system
     // shows them; it wraps its lines unless it scrolls sideways.
     p->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
@@ -750,6 +825,36 @@ void TCustomListBox::SetSelection(const std::vector<int>& items, int current) {
     model->SetRows(items);
 }
 
+std::vector<uint64_t> TCustomListBox::SelectedBits() const {
+    if (View())
+        return View()->Selection()->SelectedBits();
+    std::vector<uint64_t> bits((static_cast<size_t>(Count()) + 63) / 64, 0);
+    for (int i : SelectedIndexes())
+        if (i >= 0 && static_cast<size_t>(i) / 64 < bits.size())
+            bits[static_cast<size_t>(i) / 64] |= uint64_t{1} << (static_cast<unsigned>(i) % 64);
+    return bits;
+}
+
+void TCustomListBox::SetSelectedBits(const std::vector<uint64_t>& bits, int current) {
+    if (!View() || !multiSelect_) {
+        std::vector<int> items;
+        for (size_t w = 0; w < bits.size(); ++w)
+            for (uint64_t v = bits[w]; v != 0; v &= v - 1)
+                items.push_back(static_cast<int>(w * 64) + std::countr_zero(v));
+        SetSelection(items, current);
+        return;
+    }
+    const int count = Count();
+    if (current < 0 || current >= count)
+        current = -1;
+    TListBoxSelection* model = View()->Selection();
+    if (current >= 0)
+        model->setCurrentIndex(model_->index(current, 0), QItemSelectionModel::NoUpdate);
+    else
+        model->clearCurrentIndex();
+    model->SetRowBits(bits);
+}
+
 void TCustomListBox::InvertSelected() {
     const int count = Count();
     if (count == 0)
@@ -888,11 +993,15 @@ QWidget* TCustomComboBox::CreateWidget(QWidget* parent) {
     c->ReadOnly = editReadOnly_;
     if (QLineEdit* edit = c->lineEdit())
         edit->setReadOnly(editReadOnly_);
+    if (!autoComplete_)
+        c->setCompleter(nullptr);
     SetComboTextColor(c, Font()->Color());
-    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this](int) {
-        if (updating_)
+    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this, c](int) {
+        // A completed text is chosen also when the edit loses the focus, and that happens
+        // while the window goes away too: then the box is no longer this control's.
+        if (updating_ || Combo() != c)
             return;
-        text_ = FromQ(Combo()->currentText());
+        text_ = FromQ(c->currentText());
         GuardedCall(this, [this] {
             Perform(CN_COMMAND, static_cast<intptr_t>(CBN_SELCHANGE) << 16,
                     reinterpret_cast<intptr_t>(this));
@@ -904,6 +1013,11 @@ QWidget* TCustomComboBox::CreateWidget(QWidget* parent) {
         text_ = FromQ(t);
         GuardedCall(this, [this] { Change(); });
     });
+    if (QLineEdit* edit = c->lineEdit())
+        QObject::connect(edit, &QLineEdit::textEdited, c, [c](const QString& t) {
+            if (!t.isEmpty())
+                c->DropDownOnTyping();
+        });
     return c;
 }
 
@@ -916,6 +1030,21 @@ bool TCustomComboBox::DrawsFaceItself() const {
 void TCustomComboBox::ApplyFontColor() {
     if (QComboBox* c = Combo())
         SetComboTextColor(c, Font()->Color());
+}
+
+void TCustomComboBox::SetAutoComplete(bool value) {
+    autoComplete_ = value;
+    QComboBox* c = Combo();
+    if (!c || !c->isEditable())
+        return;
+    if (!value) {
+        c->setCompleter(nullptr);
+    } else if (!c->completer()) {
+        auto* completer = new QCompleter(c->model(), c);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        c->setCompleter(completer);
+    }
 }
 
 void TCustomComboBox::ApplyEditReadOnly() {
@@ -1098,13 +1227,33 @@ int ButtonCaptionHeight(QWidget* button, const std::string& text, int wrapWidth)
     return static_cast<int>(lines.size()) * QFontMetrics(b->font()).lineSpacing();
 }
 
-void SetButtonText(QWidget* button, const std::string& text, int wrapWidth) {
+bool SetButtonText(QWidget* button, const std::string& text, int wrapWidth, int fitWidth) {
+    bool cut = false;
     if (auto* b = dynamic_cast<QAbstractButton*>(button)) {
-        b->setText(CaptionLines(b, ToQ(text), wrapWidth).join(QLatin1Char('\n')));
+        QString shown = CaptionLines(b, ToQ(text), wrapWidth).join(QLatin1Char('\n'));
+        if (fitWidth > 0 && qobject_cast<QPushButton*>(b) && !shown.contains(QLatin1Char('\n'))) {
+            // The text's room: the button less its frame and margins.
+            const int room = std::max(8, fitWidth - 12);
+            const QFontMetrics fm(b->font());
+            // Measured without its accelerator marks ("&&" shows one "&").
+            QString plain;
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                if (shown[i] == QLatin1Char('&') && i + 1 < shown.size())
+                    ++i;
+                plain += shown[i];
+            }
+            if (fm.horizontalAdvance(plain) > room) {
+                shown = fm.elidedText(plain, Qt::ElideRight, room);
+                shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+                cut = true;
+            }
+        }
+        b->setText(shown);
         // Accelerators reach every control the same way, as dialog characters from its
         // form; Qt's own mnemonic short cut would click the button a second time.
         b->setShortcut(QKeySequence());
     }
+    return cut;
 }
 
 std::string SetEditInputMask(QWidget* edit, const std::string& qtMask) {

@@ -32,7 +32,9 @@ void SetEnabled(QWidget* widget, bool enabled);
 void SetVisible(QWidget* widget, bool visible);
 bool IsVisible(const QWidget* widget);
 void SetFont(QWidget* widget, const TFont& font);
-void SetFocus(QWidget* widget);
+// From the keyboard, the window shows the focus frame of its focused control (and keeps
+// showing it until a click moves the focus), even when the widget had the focus already.
+void SetFocus(QWidget* widget, bool fromKeyboard = false);
 bool HasFocus(const QWidget* widget);
 // Asks for a paint when the event loop next runs.
 void Invalidate(QWidget* widget);
@@ -57,7 +59,8 @@ TPoint WindowPosition(QWidget* widget);
 // Stock controls.
 // With a wrap width, a check box's or radio button's caption is shown broken into lines that
 // fit beside its mark within that width.
-void SetButtonText(QWidget* button, const std::string& text, int wrapWidth = 0);
+// A push button's caption wider than the button (fitWidth) is cut with "…"; true when it was.
+bool SetButtonText(QWidget* button, const std::string& text, int wrapWidth = 0, int fitWidth = 0);
 // The height of the caption's lines as SetButtonText shows them.
 int ButtonCaptionHeight(QWidget* button, const std::string& text, int wrapWidth);
 enum class TEditCommand { Cut, Copy, Paste, Clear, Undo };

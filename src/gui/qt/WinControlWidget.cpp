@@ -11,6 +11,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
 
@@ -201,8 +202,23 @@ bool IsVisible(const QWidget* widget) {
 void SetFont(QWidget* widget, const TFont& font) {
     widget->setFont(font.ToQFont());
 }
-void SetFocus(QWidget* widget) {
-    widget->setFocus(Qt::OtherFocusReason);
+void SetFocus(QWidget* widget, bool fromKeyboard) {
+    if (fromKeyboard) {
+        // Qt draws the focus frame of buttons, check boxes and lists only once the window
+        // has seen a focus change by the keyboard; our Tab is the form's, not Qt's.
+        widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        widget->setFocus(Qt::TabFocusReason);
+        widget->update();
+    } else {
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+    // A control in a part of a window that scrolls is brought into sight.
+    for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p);
+            area && area->widget() && area->widget()->isAncestorOf(widget)) {
+            area->ensureWidgetVisible(widget, 8, 8);
+            break;
+        }
 }
 bool HasFocus(const QWidget* widget) {
     return widget->hasFocus();

@@ -1,0 +1,3 @@
+bv_add_bench(NAME bv_manager_update_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UpdateBench.cpp
+  LIBS bv_manager)

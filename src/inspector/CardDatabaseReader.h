@@ -1,0 +1,20 @@
+// The card read: the phone's database read from the card into the track table and the
+// playlists' track keys, with no report (only the inspector window shows one).
+#pragma once
+
+#include "DatabaseFile.h"
+#include "DatabaseReader.h"
+
+#include <string>
+
+class TCardDatabaseReader {
+public:
+    // Reads the database at `databasePath` (the card's path in its Windows form): clears
+    // `temp` (see MakeTempStringHolder) and `uids` first, then fills them. Raises
+    // EInOutError when the file cannot be read, the outputs left cleared.
+    TScanResult Read(const std::string& databasePath, TBvMultiStringHolder& temp,
+                     TPlaylistLists& uids, const TReaderContext& context);
+
+private:
+    TDatabaseReader reader_;
+};

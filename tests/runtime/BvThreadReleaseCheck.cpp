@@ -1,0 +1,105 @@
+// Built with optimisation and without sanitizers in every configuration: a
+// sanitizer's allocator and its delayed signals hide what an ordinary build of
+// the program does. A worker busy in malloc and fprintf is suspended and resumed
+// thousands of times while this (the GUI) thread allocates and prints to the
+// same stream; a suspension must never leave the worker stopped inside the C
+// library's locks. A watchdog fails the check instead of letting it hang.
+#include "BvThread.h"
+#include "Dispatcher.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRounds = 3000;
+constexpr auto kWatchdog = std::chrono::seconds(240);
+
+std::atomic<int> roundReached{0};
+
+void Watchdog() {
+    const auto until = std::chrono::steady_clock::now() + kWatchdog;
+    while (std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::fprintf(stderr, "FAIL: still running after %lld s, at round %d of %d\n",
+                 static_cast<long long>(kWatchdog.count()), roundReached.load(), kRounds);
+    std::_Exit(1);
+}
+
+// Work that lives in malloc and stdio: allocations of changing sizes, printed.
+void Churn(FILE* out, unsigned& seed, int times) {
+    for (int i = 0; i < times; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const size_t size = 16 + seed % 70000;
+        char* block = static_cast<char*>(std::malloc(size));
+        if (!block)
+            std::abort();
+        std::memset(block, 'x', size < 64 ? size : 64);
+        std::fprintf(out, "%zu %c\n", size, block[0]);
+        std::free(block);
+    }
+}
+
+} // namespace
+
+int main() {
+    std::thread(Watchdog).detach();
+    FILE* out = std::fopen("/dev/null", "w");
+    if (!out) {
+        std::perror("/dev/null");
+        return 1;
+    }
+    TBvThread thread;
+    std::atomic<long> workerRounds{0};
+    thread.OnExecute = [&](TObject* sender, void*) {
+        unsigned seed = 7;
+        while (!static_cast<TBvThread*>(sender)->Terminated()) {
+            Churn(out, seed, 20);
+            ++workerRounds;
+        }
+    };
+    bool finished = false;
+    thread.OnFinish = [&](TObject*) { finished = true; };
+    const THandle id = thread.Execute(nullptr);
+    if (id == 0) {
+        std::fprintf(stderr, "FAIL: no worker started\n");
+        return 1;
+    }
+    unsigned seed = 11;
+    int parkedRounds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        roundReached = round;
+        if (!thread.Suspend(id)) {
+            std::fprintf(stderr, "FAIL: round %d: the worker could not be suspended\n", round);
+            return 1;
+        }
+        // While the worker goes on to its park point, and once it is there,
+        // this thread needs the allocator's and the stream's locks.
+        Churn(out, seed, 5);
+        while (!thread.Parked(id))
+            Churn(out, seed, 1);
+        ++parkedRounds;
+        const long stoppedAt = workerRounds.load();
+        Churn(out, seed, 5);
+        if (workerRounds.load() != stoppedAt) {
+            std::fprintf(stderr, "FAIL: round %d: a parked worker went on\n", round);
+            return 1;
+        }
+        if (!thread.Resume(id)) {
+            std::fprintf(stderr, "FAIL: round %d: the worker could not be resumed\n", round);
+            return 1;
+        }
+    }
+    thread.Terminate();
+    while (!finished)
+        CheckSynchronize(20);
+    std::fclose(out);
+    std::printf("%d suspensions, each honoured; the worker ran %ld rounds\n", parkedRounds,
+                workerRounds.load());
+    return 0;
+}
