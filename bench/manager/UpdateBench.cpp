@@ -6,6 +6,7 @@
 
 #include "Dispatcher.h"
 #include "Drives.h"
+#include "FolderSearch.h"
 #include "NullUi.h"
 
 #include <benchmark/benchmark.h>
