@@ -322,19 +322,19 @@ void TTrackManager::TUpdateState::ThreadConvertExecute() {
             ++notEncoded;
             continue;
         }
-        // Audio that does not decode is neither encoded nor copied as it is: the phone would
-        // list a track that plays nothing.
-        if (const std::string why = LeftOutText(job.Source); !why.empty()) {
-            PostLog(why);
-            PostProgress(TProgressBarId::All, 100);
-            ++notEncoded;
-            continue;
-        }
         // A source that is no music any more (overwritten, cut inside its header) would
         // still give the encoder something to chew on, and it would say it succeeded.
         const int64_t sourceMs = PlayingTimeMs(job.Source);
         if (sourceMs <= 0) {
             PostLog(msg.Fmt(NoLongerMusicName, {job.Source}));
+            PostProgress(TProgressBarId::All, 100);
+            ++notEncoded;
+            continue;
+        }
+        // Audio that does not decode is not copied as it is either: the phone would list a
+        // track that plays nothing.
+        if (const std::string why = LeftOutText(job.Source); !why.empty()) {
+            PostLog(why);
             PostProgress(TProgressBarId::All, 100);
             ++notEncoded;
             continue;
