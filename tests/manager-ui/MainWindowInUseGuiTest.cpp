@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -257,6 +258,47 @@ TEST_F(MainWindowInUse, LeavingTheHintForAnyPlaceHidesItAfterTheDelay) {
         PointAt(LineInWindow(form->BvPlaylist, 10));
         Wait(20);
     }
+}
+
+// A hand that crosses the hint quickly puts the pointer on it in one motion and takes it off in
+// the next, with no move between: the leave still starts the hide delay, wherever the pointer
+// came onto the hint (its text, its edge, its check box) and wherever it goes.
+TEST_F(MainWindowInUse, CrossingTheHintInTwoMotionsHidesItAfterTheDelay) {
+    Start();
+    constexpr int kHideAfter = 1000;
+    QuickHints(kHideAfter);
+    FillTracks(30);
+    TBvPanel* hint = form->PanelHint;
+    QWidget* window = form->Widget();
+    struct Place {
+        const char* name;
+        std::function<QPoint()> at;
+    };
+    const Place entries[] = {
+        {"its text", [&] { return CentreInWindow(form->LabelPopupText); }},
+        {"its edge", [&] { return InWindow(hint, QPoint(2, hint->Height() / 2)); }},
+        {"its check box", [&] { return CentreInWindow(form->cbInfoHints); }},
+    };
+    const Place destinations[] = {
+        {"the left column", [&] { return CentreInWindow(form->bvGroupActions); }},
+        {"the speed bar", [&] { return CentreInWindow(form->BvSpeedBar1); }},
+        {"outside the window", [&] { return QPoint(form->Width() + 60, 40); }},
+    };
+    for (const Place& entry : entries)
+        for (const Place& away : destinations) {
+            SCOPED_TRACE(std::string("onto ") + entry.name + ", off to " + away.name);
+            RestOnLine(3);
+            QTest::mouseMove(window, entry.at());
+            ASSERT_TRUE(hint->Visible());
+            const auto left = std::chrono::steady_clock::now();
+            QTest::mouseMove(window, away.at());
+            ASSERT_TRUE(WaitUntil([&] { return !hint->Visible(); }, 30))
+                << "the hint stays up after the pointer left it";
+            const auto took = std::chrono::steady_clock::now() - left;
+            EXPECT_GE(took, std::chrono::milliseconds(kHideAfter * 9 / 10))
+                << "hidden before the delay";
+            PointAt(LineInWindow(form->BvPlaylist, 10));
+        }
 }
 
 // A double-click on the hint opens the tag editor on the hinted track and hides the hint for
