@@ -193,14 +193,19 @@ void TBvPanel::MouseEnter(TControl* control) {
 }
 
 void TBvPanel::MouseLeave(TControl* control) {
-    if (!IsDesigning() && !control && MouseOver()) {
-        if (!SeeThrough()) {
+    if (!IsDesigning() && !control) {
+        if (MouseOver() && !SeeThrough())
             SetColor(oldColor_);
-            if (TBvMouseTimer* timer = SharedMouseTimer())
-                timer->Detach(this);
-        }
+        // The panel's own leave ends the watch even when a child's leave came first and
+        // already counted the pointer out; a watch left running would leave again on every
+        // tick.
+        if (TBvMouseTimer* timer = SharedMouseTimer())
+            timer->Detach(this);
         // A leave the timer noticed has no window leave behind it: the next enter must count.
-        TWinControl::mouseOver_ = nullptr;
+        // A leave for a move onto the panel's own label comes while the panel already tracks
+        // the label; forgetting that would lose the label's entry and the panel's next leave.
+        if (TWinControl::mouseOver_ == this)
+            TWinControl::mouseOver_ = nullptr;
     }
     TBvCustomPanel::MouseLeave(control);
 }

@@ -4,6 +4,7 @@
 #include "TrackTableRows.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -35,15 +36,18 @@ void TTrackManager::RefreshDeletedList() {
     std::vector<TViewLine> lines;
     const int rows = TableRowCount(Model.DeletedHolder);
     lines.reserve(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
+    // The template is read once and each value in place, as the track view does.
+    const TDisplayTemplate shown(Options.comboShowTracksAs, "");
+    std::array<const TStringList*, std::size(TrackColumns)> columns{};
+    for (TTrackColumn column : TrackColumns)
+        columns[static_cast<size_t>(column)] = &TrackColumn(Model.DeletedHolder, column);
+    int r = 0;
+    const TDisplayTemplate::TFieldReader field = [&](TTrackColumn column) {
+        return std::string_view(columns[static_cast<size_t>(column)]->Get(r));
+    };
+    for (; r < rows; ++r) {
         try {
-            std::string text = ExpandDisplayTemplate(
-                Options.comboShowTracksAs,
-                [&](TTrackColumn column, std::string& value) {
-                    Model.GetDeletedField(r, column, value);
-                },
-                "");
-            lines.push_back({std::move(text), r, r});
+            lines.push_back({shown.Expand(field), r, r});
         } catch (const Exception&) {
             // A row that cannot be shown has no line; the view is not emptied.
         }

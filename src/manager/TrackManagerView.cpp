@@ -29,38 +29,59 @@ bool DeleteCardFile(const std::string& fileName) {
 
 } // namespace
 
-void TTrackManager::AppendPlaylistLines(int index, int from, int to,
-                                        std::vector<TViewLine>& lines) {
+namespace {
+
+// Calls `add(text, entry, row, serial)` for each line of the playlist's entries [from, to).
+// The template is read once and each value in place, so a long list costs a line's text a
+// line; the text is valid until the next call.
+template <typename TAdd>
+void ForEachPlaylistLine(TTrackManager& m, int index, int from, int to, TAdd&& add) {
     if (index < 0 || index >= MaxPlaylists)
         return;
-    const TStringList& entries = Model.PlaylistTracks[static_cast<size_t>(index)];
-    // The template is read once and each value in place, so a long list costs a line's
-    // text a line.
-    const TDisplayTemplate shown(Options.comboShowTracksAs, " " + Options.Label10);
+    const TStringList& entries = m.Model.PlaylistTracks[static_cast<size_t>(index)];
+    const TDisplayTemplate shown(m.Options.comboShowTracksAs, " " + m.Options.Label10);
     std::array<const TStringList*, std::size(TrackColumns)> columns{};
     for (TTrackColumn column : TrackColumns)
-        columns[static_cast<size_t>(column)] = &TrackColumn(Model.TrackListHolder, column);
+        columns[static_cast<size_t>(column)] = &TrackColumn(m.Model.TrackListHolder, column);
     int row = 0;
     const TDisplayTemplate::TFieldReader field = [&](TTrackColumn column) {
         return std::string_view(columns[static_cast<size_t>(column)]->Get(row));
     };
-    const int tracks = Model.TrackCount();
+    const int tracks = m.Model.TrackCount();
     to = std::min(to, entries.Count());
     for (int k = std::max(from, 0); k < to; ++k) {
         try {
             row = StrToInt(entries[k]);
             if (row < 0 || row >= tracks)
                 continue;
-            lines.push_back({std::string(shown.ExpandView(field)), k, row, Model.RowSerial(row)});
+            add(shown.ExpandView(field), k, row, m.Model.RowSerial(row));
         } catch (const Exception&) {
             // A row that cannot be shown has no line; the others keep their rows.
         }
     }
 }
 
+} // namespace
+
+void TTrackManager::AppendPlaylistLines(int index, int from, int to,
+                                        std::vector<TViewLine>& lines) {
+    ForEachPlaylistLine(*this, index, from, to,
+                        [&](std::string_view text, int entry, int row, uint64_t serial) {
+                            lines.push_back({std::string(text), entry, row, serial});
+                        });
+}
+
 void TTrackManager::ShowPlaylist(int index) {
-    std::vector<TViewLine> lines;
-    AppendPlaylistLines(index, 0, std::numeric_limits<int>::max(), lines);
+    // The texts go straight into the view's block, with no string of their own on the way.
+    TViewLines lines;
+    if (index >= 0 && index < MaxPlaylists)
+        lines.Reserve(static_cast<size_t>(Model.PlaylistTracks[static_cast<size_t>(index)].Count()),
+                      0);
+    ForEachPlaylistLine(*this, index, 0, std::numeric_limits<int>::max(),
+                        [&](std::string_view text, int entry, int row, uint64_t serial) {
+                            lines.Add(text, entry, row, serial);
+                        });
+    lines.ShrinkToFit();
     // Showing the same playlist again keeps the selection, focus and scroll position
     // of the tracks that are still there; another playlist starts afresh.
     BvPlaylist.SetLines(std::move(lines), index == BvPlaylistShows);
@@ -277,9 +298,12 @@ void TTrackManager::btnRemoveClick() {
     // The deleted list takes the rows from the last line up, as removing them one by
     // one from the bottom would; then every row goes in one pass over the table and
     // the playlists, so removing many rows costs no more than reading them.
+    std::vector<int> toDeletedList;
+    toDeletedList.reserve(doomed.size());
     for (size_t i = doomed.size(); i-- > 0;)
         if (keepInDeletedList[i])
-            AppendTableRow(Model.DeletedHolder, TableRow(Model.TrackListHolder, doomed[i].Row));
+            toDeletedList.push_back(doomed[i].Row);
+    AppendTableRows(Model.DeletedHolder, Model.TrackListHolder, toDeletedList);
     Model.DeleteTracks(remove);
     // The master list is the one shown: the refresh shows it once, keeping what stays
     // selected and focused.

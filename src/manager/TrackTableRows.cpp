@@ -13,6 +13,22 @@ TTrackRowSnapshot TableRow(const TBvMultiStringHolder& table, int row) {
     return r;
 }
 
+void AppendTableRows(TBvMultiStringHolder& to, const TBvMultiStringHolder& from,
+                     const std::vector<int>& rows) {
+    // Every value is read before any column grows, so a bad row leaves `to` as it was.
+    std::vector<std::vector<std::string>> columns;
+    columns.reserve(std::size(TrackColumns));
+    for (TTrackColumn c : TrackColumns) {
+        const TStringList& source = TrackColumn(from, c);
+        std::vector<std::string>& texts = columns.emplace_back();
+        texts.reserve(rows.size());
+        for (int row : rows)
+            texts.push_back(source.Get(row));
+    }
+    for (size_t i = 0; i < columns.size(); ++i)
+        TrackColumn(to, TrackColumns[i]).AppendMoved(columns[i]);
+}
+
 void RemoveTableRows(TBvMultiStringHolder& table, const std::vector<bool>& remove) {
     for (TTrackColumn c : TrackColumns) {
         TStringList& column = TrackColumn(table, c);

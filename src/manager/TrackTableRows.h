@@ -13,6 +13,11 @@
 int AppendTableRow(TBvMultiStringHolder& table, const TTrackRowSnapshot& row);
 // The eight values of a row; EListError for a row out of range.
 TTrackRowSnapshot TableRow(const TBvMultiStringHolder& table, int row);
+// Appends the given rows of `from` to `to` in that order, a column at a time, as one
+// AppendTableRow(to, TableRow(from, row)) per row would; EListError (and nothing added)
+// for a row out of range.
+void AppendTableRows(TBvMultiStringHolder& to, const TBvMultiStringHolder& from,
+                     const std::vector<int>& rows);
 // Removes every row whose flag is set, keeping the others in order: the result of
 // deleting them one by one from the highest index down, in one pass.
 void RemoveTableRows(TBvMultiStringHolder& table, const std::vector<bool>& remove);

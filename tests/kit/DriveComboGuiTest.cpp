@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <cerrno>
 #include <chrono>
@@ -451,6 +453,37 @@ TEST_F(ScriptedDrives, ANewFontGivesTheLinesItsHeight) {
     EXPECT_NE(before, combo->Widget()) << "a new window";
     EXPECT_EQ('E', combo->Drive());
     EXPECT_EQ("card (E:)", combo->DisplayName());
+    delete form;
+}
+
+// A selector's window goes some time after the selector (its deletion waits for the event
+// loop); its list, laid out or painted in that time, must not reach the freed selector.
+TEST_F(ScriptedDrives, AListLaidOutAfterItsSelectorWentReachesNothing) {
+    Script("C=f E=r");
+    TForm* form = MakeTestForm(240, 160);
+    auto* combo = new TBvDriveCombo(form);
+    combo->SetParent(form);
+    combo->SetBounds(10, 10, 200, 40);
+    combo->SetDriveTypes(kAllTypes);
+    form->Show();
+    PumpEvents();
+    auto* box = qobject_cast<QComboBox*>(combo->Widget());
+    ASSERT_NE(nullptr, box);
+    QPointer<QAbstractItemView> view = box->view();
+    ASSERT_GT(view->model()->rowCount(), 0);
+    delete combo;
+    ASSERT_FALSE(view.isNull()) << "the window waits for the event loop to go";
+    const QModelIndex first = view->model()->index(0, 0);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 200, 20);
+    EXPECT_GT(view->itemDelegate()->sizeHint(option, first).height(), 0);
+    QImage image(200, 20, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    view->itemDelegate()->paint(&painter, option, first);
+    painter.end();
+    view->doItemsLayout();
+    PumpEvents();
+    EXPECT_TRUE(view.isNull()) << "gone with the event loop";
     delete form;
 }
 

@@ -505,17 +505,27 @@ protected:
                 DragLine(static_cast<TCustomListBox*>(control), 1, w.BvSpeedBar1,
                          QPoint(w.BvSpeedBar1->Width() - 4, w.BvSpeedBar1->Height() / 2));
             } else if (b.Command == TCommand::PanelHintMouseEnter) {
-                // The hint shows; the mouse moves on it; then its hide delay is short, so a
-                // hint nothing keeps goes.
+                // The hint shows and the pointer comes to rest on this row's own control
+                // (the panel's bare edge, its text, its check box). The hide delay is then
+                // running, as after a leave the pointer came back from unseen; a move on the
+                // control alone must stop it, so the hint outlasts a short delay. (A move the
+                // check box leaves unused reaches the panel too, which keeps the hint as well.)
                 ShowHint();
                 auto* on = dynamic_cast<TWinControl*>(b.Control);
                 QWidget* widget = on ? on->Widget() : w.PanelHint->Widget();
                 const QPoint at =
-                    on ? QPoint(5, 5)
-                       : QPoint(w.LabelPopupText->Left() + 5, w.LabelPopupText->Top() + 5);
+                    b.Control == w.PanelHint ? QPoint(2, 2)
+                    : on                     ? QPoint(5, 5)
+                         : QPoint(w.LabelPopupText->Left() + 5, w.LabelPopupText->Top() + 5);
                 QTest::mouseMove(widget, at);
+                PumpEvents();
+                ASSERT_TRUE(w.PanelHint->Visible());
+                M().TimerAfterShow.Enabled = true;
+                w.TimerAfterShow->SetInterval(60'000);
+                w.TimerAfterShow->SetEnabled(true);
                 QTest::mouseMove(widget, at + QPoint(2, 1));
                 PumpEvents();
+                // A delay the move did not stop now runs out at once.
                 M().TimerAfterShow.Interval = 20;
                 w.TimerAfterShow->SetInterval(20);
                 Wait();

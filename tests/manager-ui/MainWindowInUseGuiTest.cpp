@@ -11,11 +11,14 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWindow>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -175,10 +178,28 @@ TEST_F(MainWindowInUse, ChosenLinesOfALongLibraryGoToTheTrackList) {
     ASSERT_NE(nullptr, area);
     QScrollBar* bar = area->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible());
-    const QPoint low =
-        bar->mapTo(form->Widget(), QPoint(bar->width() / 2, bar->height() - bar->width() - 4));
-    for (int page = 0; page < 100 && list->TopIndex() < bar->maximum(); ++page)
-        ClickAt(low);
+    // Below the slider, wherever it is now; once it reaches the lower arrow, on the arrow.
+    // (A slow machine may repeat a held page click, so the slider's place is asked anew.)
+    auto below = [&] {
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.subControls = QStyle::SC_All;
+        opt.orientation = bar->orientation();
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
+                                               QStyle::SC_ScrollBarAddPage, bar);
+        if (r.height() < 3)
+            r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
+                                             QStyle::SC_ScrollBarAddLine, bar);
+        return bar->mapTo(form->Widget(), r.center());
+    };
+    for (int click = 0; click < 1000 && list->TopIndex() < bar->maximum(); ++click)
+        ClickAt(below());
     ASSERT_EQ(list->TopIndex(), bar->maximum());
     ClickAt(LineInWindow(list, 199), Qt::ControlModifier);
     EXPECT_EQ((std::vector<int>{1, 3, 199}), list->SelectedLines());
@@ -249,14 +270,60 @@ TEST_F(MainWindowInUse, LeavingTheHintForAnyPlaceHidesItAfterTheDelay) {
         Wait(600);
         ASSERT_TRUE(hint->Visible()) << "the hint stays under the pointer";
         PointAt(CentreInWindow(form->LabelPopupText));
+        const auto left = std::chrono::steady_clock::now();
         PointAt(away);
-        Wait(150);
-        EXPECT_TRUE(hint->Visible()) << "shown until the delay has passed";
-        Wait(600);
-        EXPECT_FALSE(hint->Visible()) << "hidden after the delay";
+        Wait(100);
+        // A loaded machine may take longer than the delay to get here: only a check made
+        // clearly inside the delay can show that the hint waits for it.
+        const auto since = std::chrono::steady_clock::now() - left;
+        if (since < std::chrono::milliseconds(200))
+            EXPECT_TRUE(hint->Visible()) << "shown until the delay has passed";
+        ASSERT_TRUE(WaitUntil([&] { return !hint->Visible(); }, 30)) << "hidden after the delay";
+        EXPECT_GE(std::chrono::steady_clock::now() - left, std::chrono::milliseconds(270));
         PointAt(LineInWindow(form->BvPlaylist, 10));
         Wait(20);
     }
+}
+
+// A hand that crosses the hint quickly puts the pointer on it in one motion and takes it off in
+// the next, with no move between: the leave still starts the hide delay, wherever the pointer
+// came onto the hint (its text, its edge, its check box) and wherever it goes.
+TEST_F(MainWindowInUse, CrossingTheHintInTwoMotionsHidesItAfterTheDelay) {
+    Start();
+    constexpr int kHideAfter = 1000;
+    QuickHints(kHideAfter);
+    FillTracks(30);
+    TBvPanel* hint = form->PanelHint;
+    QWidget* window = form->Widget();
+    struct Place {
+        const char* name;
+        std::function<QPoint()> at;
+    };
+    const Place entries[] = {
+        {"its text", [&] { return CentreInWindow(form->LabelPopupText); }},
+        {"its edge", [&] { return InWindow(hint, QPoint(2, hint->Height() / 2)); }},
+        {"its check box", [&] { return CentreInWindow(form->cbInfoHints); }},
+    };
+    const Place destinations[] = {
+        {"the left column", [&] { return CentreInWindow(form->bvGroupActions); }},
+        {"the speed bar", [&] { return CentreInWindow(form->BvSpeedBar1); }},
+        {"outside the window", [&] { return QPoint(form->Width() + 60, 40); }},
+    };
+    for (const Place& entry : entries)
+        for (const Place& away : destinations) {
+            SCOPED_TRACE(std::string("onto ") + entry.name + ", off to " + away.name);
+            RestOnLine(3);
+            QTest::mouseMove(window, entry.at());
+            ASSERT_TRUE(hint->Visible());
+            const auto left = std::chrono::steady_clock::now();
+            QTest::mouseMove(window, away.at());
+            ASSERT_TRUE(WaitUntil([&] { return !hint->Visible(); }, 30))
+                << "the hint stays up after the pointer left it";
+            const auto took = std::chrono::steady_clock::now() - left;
+            EXPECT_GE(took, std::chrono::milliseconds(kHideAfter * 9 / 10))
+                << "hidden before the delay";
+            PointAt(LineInWindow(form->BvPlaylist, 10));
+        }
 }
 
 // A double-click on the hint opens the tag editor on the hinted track and hides the hint for

@@ -257,7 +257,9 @@ TEST(TrackLengths, UpdateListsEveryTrackAtTheLengthItsCardFilePlays) {
 
     t.Update();
     EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
-    EXPECT_TRUE(t.Logged("noise.mp3 holds no MPEG audio frame")) << t.AllLog();
+    // Noise and a piece that plays nothing are left out, whichever check finds them first.
+    EXPECT_TRUE(t.Logged("noise.mp3 holds no")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("audiobook-piece.m4a holds no")) << t.AllLog();
     EXPECT_TRUE(t.Logged("Encoding file: cut-after-adding.mp3")) << t.AllLog();
     // Copied as it is, not re-encoded from 32 kbit/s into a file three times its size.
     EXPECT_EQ(ReadWholeFile(fixtures.Kinds()[0].path),
@@ -265,7 +267,8 @@ TEST(TrackLengths, UpdateListsEveryTrackAtTheLengthItsCardFilePlays) {
     EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/noise.mp3"));
 
     const auto tracks = CardTracks(t);
-    EXPECT_EQ(fixtures.Kinds().size() + 2, tracks.size());
+    // Every kind but the audiobook piece, and the two made above.
+    EXPECT_EQ(fixtures.Kinds().size() - 1 + 2, tracks.size());
     for (const auto& [file, ms] : tracks) {
         SCOPED_TRACE(file);
         ASSERT_TRUE(fs::exists(file));

@@ -134,4 +134,22 @@ TEST(DeletedList, RemovedTracksArriveAndAResetEmptiesTheList) {
     EXPECT_EQ(0, f.Manager.Model.DeletedHolder.StringsByName("Title").Count());
 }
 
+// Many rows go to the deleted list a column at a time: each row whole, in the order given,
+// after the rows already there; a row that is not there adds nothing to any column.
+TEST(DeletedList, RowsAppendedTogetherKeepTheirOrderAndABadRowAddsNothing) {
+    TDeletedFixture f;
+    f.AddTracks(4);
+    f.AddDeleted(1);
+    AppendTableRows(f.Manager.Model.DeletedHolder, f.Manager.Model.TrackListHolder, {3, 0, 3});
+    const std::vector<std::string> titles{"d0", "t3", "t0", "t3"};
+    EXPECT_EQ(titles, f.Column(f.Manager.Model.DeletedHolder, "Title"));
+    const std::vector<std::string> uids{"uid0", "3", "0", "3"};
+    EXPECT_EQ(uids, f.Column(f.Manager.Model.DeletedHolder, "UID"));
+    EXPECT_THROW(
+        AppendTableRows(f.Manager.Model.DeletedHolder, f.Manager.Model.TrackListHolder, {1, 4}),
+        EListError);
+    for (TTrackColumn c : TrackColumns)
+        EXPECT_EQ(4, TrackColumn(f.Manager.Model.DeletedHolder, c).Count()) << TrackColumnName(c);
+}
+
 } // namespace

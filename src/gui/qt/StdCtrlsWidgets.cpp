@@ -68,17 +68,31 @@ public:
             state |= ODS_FOCUS;
         if (!(option.state & QStyle::State_Enabled))
             state |= ODS_DISABLED;
-        GuardedCall(nullptr, [&] { paint_(index.row(), image, FromQ(r), state); });
+        if (paint_)
+            GuardedCall(nullptr, [&] { paint_(index.row(), image, FromQ(r), state); });
         painter->drawImage(r.topLeft(), image);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         int height = 16;
-        GuardedCall(nullptr, [&] { height = measure_(index.row()); });
+        if (measure_)
+            GuardedCall(nullptr, [&] { height = measure_(index.row()); });
         // A list's rows are as wide as its horizontal extent; the view stretches them to
         // its own width, so an extent of 0 never asks for a horizontal scroll bar.
         if (width_)
             return QSize(width_(), height);
         return QSize(option.rect.width() > 0 ? option.rect.width() : 100, height);
+    }
+
+    // A widget is deleted only after its control let it go, and its view may still lay out
+    // or paint rows until then: nothing reaches the control after this.
+    void Detach() {
+        paint_ = nullptr;
+        measure_ = nullptr;
+        width_ = nullptr;
+    }
+    static void DetachFrom(QAbstractItemView* view) {
+        if (auto* d = view ? dynamic_cast<TBvItemDelegate*>(view->itemDelegate()) : nullptr)
+            d->Detach();
     }
 
 private:
@@ -671,6 +685,7 @@ void TCustomListBox::DestroyWnd() {
             pendingIndex_ = -1;
         pendingSelected_ = SelectedIndexes();
         pendingTop_ = TopIndex();
+        TBvItemDelegate::DetachFrom(v);
     }
     model_ = nullptr;
     TWinControl::DestroyWnd();
@@ -967,6 +982,9 @@ void TCustomComboBox::DestroyWnd() {
     if (QComboBox* c = Combo()) {
         pendingIndex_ = c->currentIndex();
         text_ = FromQ(c->currentText());
+        TBvItemDelegate::DetachFrom(c->view());
+        QObject::disconnect(c, QOverload<int>::of(&QComboBox::activated), nullptr, nullptr);
+        QObject::disconnect(c, &QComboBox::editTextChanged, nullptr, nullptr);
     }
     TWinControl::DestroyWnd();
 }
