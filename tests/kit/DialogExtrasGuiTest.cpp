@@ -274,8 +274,9 @@ TEST(BvOpenDialogExtras, WidthAndHeightGrowToTheNaturalSize) {
         ASSERT_TRUE(natural.isValid());
         EXPECT_GE(dialog.Width, natural.width());
         EXPECT_EQ(dialog.Height, 3000) << "a larger height stays";
-        if (userSize)
+        if (userSize) {
             EXPECT_GE(shown.width(), natural.width());
+        }
     }
 }
 

@@ -72,11 +72,13 @@ TEST_F(AboutBoxTest, ShowsTheProgramItsVersionAndCredits) {
         EXPECT_FALSE(text->Caption().empty());
         const QRect place(text->Left(), text->Top(), text->Width(), text->Height());
         EXPECT_TRUE(QRect(0, 0, Box->ClientWidth(), Box->ClientHeight()).contains(place));
-        for (TLabel* other : texts)
-            if (other != text && other != Box->Credits && text != Box->Credits)
+        for (TLabel* other : texts) {
+            if (other != text && other != Box->Credits && text != Box->Credits) {
                 EXPECT_FALSE(place.intersects(
                     QRect(other->Left(), other->Top(), other->Width(), other->Height())))
                     << other->Name();
+            }
+        }
         const TColor ink = ColorToRGB(text->Font()->Color());
         const QRgb inkRgb = qRgb(ink & 0xFF, (ink >> 8) & 0xFF, (ink >> 16) & 0xFF);
         int inked = 0;
