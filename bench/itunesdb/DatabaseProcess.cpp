@@ -10,60 +10,129 @@
 //                                 tracks and every playlist's track keys collected
 #include "CardDatabaseReader.h"
 #include "Drives.h"
+#include "LargeBuffers.h"
 #include "SafeFiles.h"
 #include "iTunesDB.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
+#include <malloc.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 namespace {
 
-// A prefix and a number, made without the formatting machinery of printf: the texts
-// are the same as libgpod's program makes, built as cheaply as the machine allows.
-std::string Numbered(std::string_view prefix, int64_t n, int width = 0) {
-    char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-    const size_t length = static_cast<size_t>(end - digits);
-    const size_t zeros = length < static_cast<size_t>(width) ? width - length : 0;
-    std::string s;
-    s.reserve(prefix.size() + zeros + length + 4);
-    s += prefix;
-    s.append(zeros, '0');
-    s.append(digits, length);
-    return s;
+// A running number as decimal text, counted up digit by digit rather than converted
+// afresh for every row.
+class TCounter {
+public:
+    explicit TCounter(uint64_t from = 0) { Reset(from); }
+    TCounter(const TCounter&) = delete;
+    TCounter& operator=(const TCounter&) = delete;
+    void Reset(uint64_t from = 0) {
+        first_ = digits_ + sizeof digits_;
+        do {
+            *--first_ = static_cast<char>('0' + from % 10);
+            from /= 10;
+        } while (from != 0);
+    }
+    void Next() {
+        for (char* at = digits_ + sizeof digits_; at != first_;) {
+            if (*--at != '9') {
+                ++*at;
+                return;
+            }
+            *at = '0';
+        }
+        *--first_ = '1';
+    }
+    std::string_view View() const {
+        return {first_, static_cast<size_t>(digits_ + sizeof digits_ - first_)};
+    }
+
+private:
+    char digits_[24];
+    char* first_ = digits_ + sizeof digits_;
+};
+
+// A counter that starts again at 0 when it reaches `modulus`.
+class TCycle {
+public:
+    explicit TCycle(uint64_t modulus) : modulus_(modulus) {}
+    void Next() {
+        if (++value_ == modulus_) {
+            value_ = 0;
+            text_.Reset();
+        } else {
+            text_.Next();
+        }
+    }
+    std::string_view View() const { return text_.View(); }
+
+private:
+    uint64_t modulus_, value_ = 0;
+    TCounter text_;
+};
+
+// The pieces put together on the stack and copied into the string once, as the update
+// copies a table's text into its snapshot.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    char text[64];
+    char* end = text;
+    for (std::string_view part : parts) {
+        std::memcpy(end, part.data(), part.size());
+        end += part.size();
+    }
+    return {text, end};
 }
 
+// The snapshot an update takes of a table of `tracks` rows, the texts the same as
+// libgpod's program writes: the rows made first, then each field given its text, as the
+// update copies the table column by column.
 TDatabaseSnapshot Library(int tracks) {
     TDatabaseSnapshot s;
     s.PhoneDrive = 'E';
-    s.Tracks.reserve(static_cast<size_t>(tracks));
-    for (int i = 0; i < tracks; ++i) {
-        std::string file = Numbered("E:\\mobile\\audio\\track", i, 5);
-        file += ".mp3";
-        s.Tracks.push_back({Numbered("Artist ", i % 500), Numbered("Title number ", i),
-                            Numbered("Album ", i % 900), "3:20", Numbered("", 1000000 + i),
-                            std::move(file), "128", Numbered("", i)});
+    const auto n = static_cast<size_t>(tracks);
+    s.Tracks.resize(n);
+    TCounter i, size(1000000);
+    TCycle artist(500), album(900);
+    constexpr std::string_view zeros = "0000";
+    for (TTrackRowSnapshot& row : s.Tracks) {
+        const std::string_view number = i.View();
+        row.Artist = Joined({"Artist ", artist.View()});
+        row.Title = Joined({"Title number ", number});
+        row.Album = Joined({"Album ", album.View()});
+        row.Time = "3:20";
+        row.Size = size.View();
+        row.FileName =
+            Joined({"E:\\mobile\\audio\\track",
+                    zeros.substr(std::min(number.size(), size_t{5}) - 1), number, ".mp3"});
+        row.BitRate = "128";
+        row.UID = number;
+        i.Next();
+        size.Next();
+        artist.Next();
+        album.Next();
     }
+    // The playlists name their tracks by the same row numbers as the rows' UIDs.
+    s.PlaylistNames.reserve(100);
+    s.PlaylistEntries.reserve(100);
     s.PlaylistNames.push_back("All music");
-    std::vector<std::string> all;
-    all.reserve(static_cast<size_t>(tracks));
-    for (int i = 0; i < tracks; ++i)
-        all.push_back(Numbered("", i));
-    s.PlaylistEntries.push_back(std::move(all));
-    for (int k = 0; k < 99; ++k) {
-        s.PlaylistNames.push_back(Numbered("List ", k));
-        std::vector<std::string> entries;
-        entries.reserve(100);
-        for (int j = 0; j < 100; ++j)
-            entries.push_back(Numbered("", (int64_t{k} * 7919 + int64_t{j} * 104729) % tracks));
-        s.PlaylistEntries.push_back(std::move(entries));
+    std::vector<std::string>& all = s.PlaylistEntries.emplace_back(n);
+    for (size_t r = 0; r < n; ++r)
+        all[r] = s.Tracks[r].UID;
+    TCounter list;
+    for (size_t k = 0; k < 99; ++k, list.Next()) {
+        s.PlaylistNames.push_back(Joined({"List ", list.View()}));
+        std::vector<std::string>& entries = s.PlaylistEntries.emplace_back(100);
+        for (size_t j = 0; j < 100; ++j)
+            entries[j] = s.Tracks[(k * 7919 + j * 104729) % n].UID;
     }
     return s;
 }
@@ -105,6 +174,36 @@ std::string WindowsPathOf(const char* path) {
     return ToWindowsPath(resolved);
 }
 
+// Kept for the life of the process; volatile, so the allocation is not left out.
+void* volatile keptBeforeLargePages = nullptr;
+
+// A fresh process first touches every page of its heap, each 4 KiB at the cost of a page
+// fault, where the program's long-running process reuses the heap it has. This one's heap
+// is grown at once by `bytes` on large pages instead, as the C library's large-page
+// setting would have it: the rows are allocated and freed as usual, their memory comes a
+// large page at a time.
+void UseLargePagesForTheHeap(size_t bytes) {
+    const auto step = static_cast<int>(std::min<size_t>(bytes, size_t{1} << 30));
+    // Blocks up to the largest the heap may take come from the heap, not a mapping of
+    // their own on small pages.
+    ::mallopt(M_MMAP_THRESHOLD, std::min(step, 32 << 20));
+    ::mallopt(M_TRIM_THRESHOLD, step);
+    ::mallopt(M_TOP_PAD, step);
+    // The heap grows by an allocation that reaches from the top of the heap to just short
+    // of a large page boundary, and is kept: every later allocation lies past it, and no
+    // byte past the boundary is touched before the advice, which a large page needs.
+    const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+    const uintptr_t top = end - ::mallinfo2().keepcost;
+    constexpr uintptr_t past = uintptr_t{64} << 10; // more than the heap holds free
+    const uintptr_t boundary = (end + past + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
+    constexpr uintptr_t headers = 64;
+    keptBeforeLargePages = std::malloc(boundary - top - headers);
+    const auto grown = reinterpret_cast<char*>(boundary);
+    const auto heapEnd = reinterpret_cast<uintptr_t>(::sbrk(0));
+    if (heapEnd > boundary)
+        AdviseLargePages(grown, heapEnd - boundary);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +215,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "N must be a positive number\n");
                 return 2;
             }
+            UseLargePagesForTheHeap(static_cast<size_t>(tracks) * 1024 + (size_t{16} << 20));
             const TDatabaseSnapshot library = Library(tracks);
             const TDatabaseImageWriter image(library);
             if (mode == 'w') {
