@@ -60,8 +60,12 @@ void BM_WriteDatabaseImage(benchmark::State& state) {
     const TDatabaseSnapshot s =
         Library(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     size_t bytes = 0;
-    double peak = 0;
+    double peak = 0, rssPeak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ResetRssPeak();
+        const double rssStart = RssNowMB();
+        state.ResumeTiming();
         const int64_t start = HeapNow();
         ResetHeapPeak();
         bytes = 0;
@@ -70,9 +74,11 @@ void BM_WriteDatabaseImage(benchmark::State& state) {
             bytes += piece.size();
         });
         peak = HeapPeakGrowthMB(start);
+        rssPeak = std::max(rssPeak, RssPeakMB() - rssStart);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["peak_heap_MB"] = peak;
+    state.counters["peak_rss_growth_MB"] = rssPeak;
 }
 
 // The image saved as an update saves it: written piece by piece to a temporary file
@@ -82,16 +88,24 @@ void BM_SaveDatabase(benchmark::State& state) {
         Library(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const std::string folder = CreateTempFolder("bv_save_bench");
     const std::string target = folder + "\\iTunesDB";
-    double peak = 0;
+    double peak = 0, rssPeak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ResetRssPeak();
+        const double rssStart = RssNowMB();
+        state.ResumeTiming();
         const int64_t start = HeapNow();
         ResetHeapPeak();
         const TDatabaseImageWriter image(s);
         ContainedReplaceFile(target,
                              [&image](const TImagePieceSink& write) { image.Write(write); });
         peak = HeapPeakGrowthMB(start);
+        rssPeak = std::max(rssPeak, RssPeakMB() - rssStart);
     }
+    // The heap the save holds at its peak beside the snapshot, and what the process grew
+    // by in memory the system holds for it (the piece buffer and the plan, first touched).
     state.counters["peak_heap_MB"] = peak;
+    state.counters["peak_rss_growth_MB"] = rssPeak;
     DeleteTree(folder);
 }
 

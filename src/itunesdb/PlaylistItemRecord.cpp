@@ -4,34 +4,53 @@
 
 #include <chrono>
 #include <mutex>
-#include <random>
 
 namespace {
 
 std::mutex randomLock;
 
-std::minstd_rand& RandomEngine() {
-    static std::minstd_rand engine(static_cast<std::minstd_rand::result_type>(
-        std::chrono::system_clock::now().time_since_epoch().count()));
+TItemRandom& RandomEngine() {
+    static TItemRandom engine(
+        static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     return engine;
-}
-
-uint8_t DrawByte(std::minstd_rand& engine) {
-    return static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 254)(engine));
 }
 
 } // namespace
 
+TItemRandom::TItemRandom(uint64_t seed) : x_(static_cast<uint32_t>(seed % Modulus)) {
+    if (x_ == 0)
+        x_ = 1;
+}
+
+uint8_t TItemRandom::Byte() {
+    // The draws of a byte 0 to 254 that land in the last, partial share of the range
+    // are drawn again, so that every byte is as likely as every other.
+    constexpr uint32_t range = Modulus - 2; // the draws are 1 to Modulus - 1
+    constexpr uint32_t scaling = range / 255;
+    constexpr uint32_t past = 255 * scaling;
+    uint32_t draw;
+    do {
+        // Modulo 2^31 - 1 without a division: the high bits fold onto the low ones.
+        const uint64_t product = uint64_t{Multiplier} * x_;
+        uint32_t next = static_cast<uint32_t>((product & Modulus) + (product >> 31));
+        if (next >= Modulus)
+            next -= Modulus;
+        x_ = next;
+        draw = x_ - 1;
+    } while (draw >= past);
+    return static_cast<uint8_t>(draw / scaling);
+}
+
 uint8_t TPlaylistItemRecord::RandomByte() {
     std::lock_guard guard(randomLock);
-    return DrawByte(RandomEngine());
+    return RandomEngine().Byte();
 }
 
 void TPlaylistItemRecord::RandomBytes(uint8_t* out, size_t count) {
     std::lock_guard guard(randomLock);
-    std::minstd_rand& engine = RandomEngine();
+    TItemRandom& engine = RandomEngine();
     for (size_t i = 0; i < count; ++i)
-        out[i] = DrawByte(engine);
+        out[i] = engine.Byte();
 }
 
 void TPlaylistItemRecord::Write(char* rec, int32_t trackId, const uint8_t random[2]) {

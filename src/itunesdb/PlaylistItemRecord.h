@@ -7,6 +7,22 @@
 #include <string>
 #include <string_view>
 
+// The generator of the items' random bytes: the minimal standard generator (multiplier
+// 48271, modulus 2^31 - 1) and bytes 0 to 254 spread evenly over its draws, the same
+// bytes as the standard library's minstd_rand and uniform_int_distribution(0, 254) give
+// for the same seed, without the divisions they take for every byte.
+class TItemRandom {
+public:
+    static constexpr uint32_t Multiplier = 48271;
+    static constexpr uint32_t Modulus = 2147483647;
+
+    explicit TItemRandom(uint64_t seed);
+    uint8_t Byte();
+
+private:
+    uint32_t x_;
+};
+
 struct TPlaylistItemRecord {
     static constexpr std::string_view Tag = "pihm";
     static constexpr int32_t Length = 76;

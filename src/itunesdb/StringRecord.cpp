@@ -3,7 +3,15 @@
 #include "DbBytes.h"
 #include "TextCodec.h"
 
+#include <array>
+#include <cstring>
+
 std::string_view TStringRecord::LocationBody(std::string_view path) {
+    // A drive letter and its colon are two ASCII bytes; only text that starts otherwise
+    // needs decoding.
+    if (path.size() >= 2 && static_cast<unsigned char>(path[0]) < 0x80 &&
+        static_cast<unsigned char>(path[1]) < 0x80)
+        return path.substr(2);
     // Drop two characters, not two bytes, so a malformed first letter cannot
     // leave half a UTF-8 sequence behind.
     size_t pos = 0;
@@ -20,10 +28,29 @@ std::string TStringRecord::LocationText(std::string_view path) {
     return out;
 }
 
+namespace {
+
+// The fixed bytes every string record starts with; the lengths and the type are
+// filled in for each.
+constexpr auto FixedBytes = [] {
+    std::array<char, TStringRecord::FixedLength> r{};
+    using F = TStringRecord::Field;
+    for (size_t i = 0; i < 4; ++i)
+        r[i] = TStringRecord::Tag[i];
+    r[F::HeaderLength + 3] = static_cast<char>(TStringRecord::HeaderLength);
+    r[F::Position + 3] = 2;
+    r[F::Encoding] = 1; // UTF-8
+    return r;
+}();
+
+} // namespace
+
 size_t TStringRecord::Write(char* rec, int32_t type,
                             std::initializer_list<std::string_view> parts) {
     using namespace DbBytes;
-    Clear(rec, FixedLength);
+    // Copied whole rather than cleared and set field by field: fifty thousand records
+    // make a database of ten thousand tracks.
+    std::memcpy(rec, FixedBytes.data(), FixedLength);
     // The program's text is UTF-8 already, so the bytes go in as they are.
     char* text = rec + FixedLength;
     char* end = text;
@@ -35,13 +62,9 @@ size_t TStringRecord::Write(char* rec, int32_t type,
         for (char* c = text; c != end; ++c)
             *c = *c == '\\' ? ':' : *c;
     const auto n = static_cast<uint32_t>(end - text);
-    PutTag(rec, Tag);
-    Put32(rec, Field::HeaderLength, HeaderLength);
     Put32(rec, Field::TotalLength, FixedLength + n);
     Put32(rec, Field::Type, static_cast<uint32_t>(type));
-    Put32(rec, Field::Position, 2);
     Put32(rec, Field::TextLength, n);
-    PutByte(rec, Field::Encoding, 1);
     return FixedLength + n;
 }
 

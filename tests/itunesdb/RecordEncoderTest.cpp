@@ -1,7 +1,9 @@
+#include "PlaylistItemRecord.h"
 #include "iTunesDB.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 namespace {
@@ -190,4 +192,19 @@ TEST(iTunesDBRecords, PlaylistItemRandomBytesNever255) {
     // The full range 0..254 is drawn, not a narrow band.
     EXPECT_GT(seen.size(), 250u);
     EXPECT_TRUE(seen.count(0) && seen.count(254));
+}
+
+// The items' generator gives the bytes the standard generator and distribution give for
+// the same seed, seeds that wrap or fall on zero included.
+TEST(iTunesDBRecords, ItemRandomMatchesTheStandardGenerator) {
+    for (const uint64_t seed :
+         {uint64_t{0}, uint64_t{1}, uint64_t{48271}, uint64_t{2147483646}, uint64_t{2147483647},
+          uint64_t{2147483648}, uint64_t{1765535000123456789}}) {
+        std::minstd_rand standard(static_cast<std::minstd_rand::result_type>(seed));
+        TItemRandom mine(static_cast<std::minstd_rand::result_type>(seed));
+        for (int i = 0; i < 20000; ++i) {
+            const int expected = std::uniform_int_distribution<int>(0, 254)(standard);
+            ASSERT_EQ(expected, mine.Byte()) << "seed " << seed << ", byte " << i;
+        }
+    }
 }

@@ -92,6 +92,21 @@ TEST(RecordRoundTrip, StringRecords) {
     EXPECT_FALSE(TStringRecord::Parse(lying));
 }
 
+// A location is stored without its drive: two characters, however many bytes they take.
+TEST(RecordRoundTrip, LocationBodyDropsTwoCharacters) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"E:\\mobile\\a.mp3", "\\mobile\\a.mp3"},
+        {"E:", ""},
+        {"E", ""},
+        {"", ""},
+        {"\xC3\xA9:\\a", "\\a"},            // a two-byte first character
+        {"E\xE6\x97\xA5\\a", "\\a"},        // a three-byte second character
+        {"\xF0\x9F\x8E\xB5\xC3\xA9x", "x"}, // both longer than a byte
+    };
+    for (const auto& [path, body] : cases)
+        EXPECT_EQ(body, TStringRecord::LocationBody(path)) << path;
+}
+
 TEST(RecordRoundTrip, PlaylistRecords) {
     for (int32_t count : {0, 1, 300, 70000}) {
         const auto f =
