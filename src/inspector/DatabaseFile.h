@@ -31,3 +31,6 @@ TScanResult ScanDatabaseFile(const std::string& fileName, TDatabaseReader& reade
                              TBvMultiStringHolder& temp, TPlaylistLists& uids,
                              const TReaderContext& context, bool withReport,
                              size_t pieceBytes = DatabasePieceBytes);
+TScanResult ScanDatabaseFile(const std::string& fileName, TDatabaseReader& reader,
+                             TCardTables& tables, const TReaderContext& context, bool withReport,
+                             size_t pieceBytes = DatabasePieceBytes);

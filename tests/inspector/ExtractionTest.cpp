@@ -127,7 +127,7 @@ TEST(Extraction, LocationsInEveryEncodingBecomePaths) {
 
 TEST(Extraction, KnownPathsAndClimbingLocationsAreNotTaken) {
     TScan scan;
-    scan.Context.IsInTrackList = [](const std::string& p) {
+    scan.Context.IsInTrackList = [](std::string_view p) {
         return SameText(p, "E:\\MOBILE\\A.MP3");
     };
     scan.Run(Header() + TrackSet(Track(1, {BuildStringRecord(2, "E:\\mobile\\a.mp3")}) +
@@ -259,20 +259,21 @@ TEST(DatabaseInspector, ReadsTheCardDatabaseByItsWindowsPath) {
     AtomicReplaceFile("L:" + std::string(iTunesDBFile), BuildDatabase(s));
 
     TCardDatabaseReader reader;
-    auto temp = MakeTempStringHolder();
-    TPlaylistLists uids;
+    TCardTables tables;
     TReaderContext context;
     context.PhoneDrive = 'L';
     const auto result =
-        reader.Read("l:\\ITUNES\\itunes_control\\iTunes\\itunesdb", temp, uids, context);
+        reader.Read("l:\\ITUNES\\itunes_control\\iTunes\\itunesdb", tables, context);
     EXPECT_TRUE(result.Completed);
-    EXPECT_EQ((std::vector<std::string>{"L:\\mobile\\audio\\Штиль.mp3"}),
-              temp.StringsByName("FileName").Items());
-    EXPECT_EQ((std::vector<std::string>{"92"}), uids[0].Items());
+    ASSERT_EQ(1, tables.Rows());
+    EXPECT_EQ("L:\\mobile\\audio\\Штиль.mp3", tables.View(0, TTrackColumn::FileName));
+    ASSERT_EQ(1, tables.PlaylistCount());
+    ASSERT_EQ(1, tables.KeyCount(0));
+    EXPECT_EQ("92", tables.Key(0, 0));
     // A card whose database is gone leaves none of the last read's tracks behind.
-    EXPECT_THROW(reader.Read("L:\\iTunes\\gone", temp, uids, context), EInOutError);
-    EXPECT_TRUE(temp.StringsByName("FileName").Empty());
-    EXPECT_TRUE(uids[0].Empty());
+    EXPECT_THROW(reader.Read("L:\\iTunes\\gone", tables, context), EInOutError);
+    EXPECT_EQ(0, tables.Rows());
+    EXPECT_EQ(0, tables.PlaylistCount());
     unsetenv("BRISVANE_DRIVES");
     RefreshDriveTable();
     std::filesystem::remove_all(card);
