@@ -100,6 +100,41 @@ bool CopyAscii(std::string_view bytes, char* to) {
     return (high & 0x8080808080808080ULL) == 0;
 }
 
+// The eight bytes with every ':' turned into '\\', as a location stores its backslashes.
+uint64_t ColonsToBackslashes(uint64_t word) {
+    constexpr uint64_t Low7 = 0x7f7f7f7f7f7f7f7fULL;
+    const uint64_t x = word ^ 0x3a3a3a3a3a3a3a3aULL; // a zero byte where a ':' was
+    const uint64_t zero = ~(((x & Low7) + Low7) | x | Low7);
+    return word ^ (zero >> 7) * (':' ^ '\\');
+}
+
+// CopyAscii for a location: its colons become backslashes in the same pass.
+bool CopyAsciiPath(std::string_view bytes, char* to) {
+    const char* from = bytes.data();
+    const size_t n = bytes.size();
+    uint64_t high = 0;
+    if (n >= 8) {
+        uint64_t word;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(&word, from + i, 8);
+            high |= word;
+            word = ColonsToBackslashes(word);
+            std::memcpy(to + i, &word, 8);
+        }
+        std::memcpy(&word, from + n - 8, 8);
+        high |= word;
+        word = ColonsToBackslashes(word);
+        std::memcpy(to + n - 8, &word, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            to[i] = from[i] == ':' ? '\\' : from[i];
+            high |= static_cast<unsigned char>(from[i]);
+        }
+    }
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
 // The text into `out`, whose room is kept: what StringText gives, ASCII (as nearly every
 // text is) checked while it is copied rather than before.
 void SetText(std::string& out, std::string_view raw, int encoding) {
@@ -213,9 +248,7 @@ void TDatabaseReader::SetLocation(std::string_view raw, int encoding) {
     // A location of ASCII letters, as nearly all are, goes straight from the record's bytes.
     bool plain;
     if (encoding != 0) {
-        plain = CopyAscii(raw, out);
-        if (plain)
-            std::replace(out, out + n, ':', '\\');
+        plain = CopyAsciiPath(raw, out);
     } else {
         unsigned high = 0;
         for (size_t k = 0; k < n; ++k) {

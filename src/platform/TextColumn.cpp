@@ -47,10 +47,11 @@ void TTextColumn::Reserve(int count, size_t bytes) {
 
 namespace {
 
-// The room, in bytes, a block that must hold `needed` is given when it has `had`.
+// The room, in bytes, a block that must hold `needed` is given when it has `had`. From a
+// sixteenth of a large page on, the faults of small pages cost more than one large page.
 size_t GrownRoom(size_t needed, size_t had) {
     size_t room = std::max(needed, had * 2);
-    if (room >= LargePageBytes / 8)
+    if (room >= LargePageBytes / 16)
         room = (room + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
     return room;
 }

@@ -37,7 +37,7 @@ public:
     void Reserve(int count, size_t bytes);
     // Room for this many more entries of this many more characters. A block that lacks it
     // grows to at least twice its room, so that growing step by step copies each text a
-    // few times at most, and one of a few hundred kilobytes or more to whole large pages,
+    // few times at most, and one of a hundred kilobytes or more to whole large pages,
     // which are first touched 2 MiB at a time rather than 4 KiB at a time.
     void ReserveMore(size_t count, size_t bytes);
     // The memory the column holds, spare room included.
