@@ -35,7 +35,7 @@ public:
     // ---- Filling, as the reader reads -------------------------------------------------
     void Clear();
     // Room for this many more rows of about this many characters each, and for this many
-    // more keys: what the read will add is then never copied to a larger block.
+    // more keys, so that what the read adds is seldom copied to a larger block.
     void ReserveRows(size_t rows, size_t charsPerRow);
     void ReserveKeys(size_t keys);
     // Appends a row: its texts one after another in `text`, in TrackColumns order, the
@@ -52,8 +52,7 @@ public:
 
     // ---- Handing over -----------------------------------------------------------------
     // The tables as string lists: the reader's table (see MakeTempStringHolder) and the
-    // key lists, both emptied first. The tables are emptied as they are copied, so the
-    // texts are not held twice for long.
+    // key lists, both emptied first. The tables are emptied once copied.
     void MoveTo(TBvMultiStringHolder& temp, TPlaylistLists& uids);
     // One column's texts as strings of their own.
     std::vector<std::string> ColumnStrings(TTrackColumn column) const;
