@@ -77,10 +77,12 @@ size_t ReadSome(const TFileDescriptor& fd, char* into, size_t count, const std::
                              {fileName, static_cast<int64_t>(got), size}));
 }
 
-// The buffer a piece is read into: one large page at the least, which is first touched in
-// one step where a buffer of small pages would take a page fault for every 4 KiB.
+// The buffer a piece is read into: a piece of a hundred kilobytes or more gets a whole large
+// page, which is first touched in one step where small pages would take a page fault for
+// every 4 KiB; a small file's piece gets no more than its size.
 size_t PieceBufferBytes(size_t piece) {
-    return std::max(piece, LargePageBytes);
+    return piece >= LargePageBytes / 16 ? std::max(piece, LargePageBytes)
+                                        : std::max<size_t>(piece, 1);
 }
 
 } // namespace
