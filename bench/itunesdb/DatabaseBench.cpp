@@ -129,11 +129,15 @@ void BM_CardReadDatabase(benchmark::State& state) {
     ::close(fd);
     TReaderContext context;
     double peak = 0, rssPeak = 0;
+    // The resident peak is taken from the first run, which starts from what the idle
+    // program holds; the runs after it find the memory the ones before gave back, as the
+    // program's reads after its first do.
+    ResetRssPeak();
+    const double rssStart = RssNowMB();
+    bool first = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto tables = std::make_unique<TCardTables>();
-        ResetRssPeak();
-        const double rssStart = RssNowMB();
         state.ResumeTiming();
         const int64_t start = HeapNow();
         ResetHeapPeak();
@@ -142,7 +146,9 @@ void BM_CardReadDatabase(benchmark::State& state) {
         peak = std::max(peak, HeapPeakGrowthMB(start));
         benchmark::DoNotOptimize(r.Size);
         state.PauseTiming();
-        rssPeak = std::max(rssPeak, RssPeakMB() - rssStart);
+        if (first)
+            rssPeak = RssPeakMB() - rssStart;
+        first = false;
         if (tables->Rows() != state.range(0))
             state.SkipWithError("tracks lost");
         tables.reset();
