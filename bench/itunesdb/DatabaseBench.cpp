@@ -128,8 +128,9 @@ void BM_ReadDatabase(benchmark::State& state) {
 }
 
 // The card read: the database file read piece by piece and scanned without a report,
-// into a fresh table each time, so the peak counts the rows as well as what the read
-// holds of the file.
+// into fresh tables each time, so the peaks count the rows as well as what the read holds
+// of the file. The heap's peak counts the room the tables reserve; the resident peak, what
+// of it the rows touch.
 void BM_CardReadDatabase(benchmark::State& state) {
     const std::string db =
         BuildDatabase(Library(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
@@ -141,28 +142,36 @@ void BM_CardReadDatabase(benchmark::State& state) {
     }
     ::close(fd);
     TReaderContext context;
-    double peak = 0;
+    double peak = 0, rssPeak = 0;
+    // The resident peak is taken from the first run, which starts from what the idle
+    // program holds; the runs after it find the memory the ones before gave back, as the
+    // program's reads after its first do.
+    ResetRssPeak();
+    const double rssStart = RssNowMB();
+    bool first = true;
     for (auto _ : state) {
         state.PauseTiming();
-        auto temp = std::make_unique<TBvMultiStringHolder>(MakeTempStringHolder());
-        auto uids = std::make_unique<TPlaylistLists>();
+        auto tables = std::make_unique<TCardTables>();
         state.ResumeTiming();
         const int64_t start = HeapNow();
         ResetHeapPeak();
         TCardDatabaseReader reader;
-        const TScanResult r = reader.Read(pattern, *temp, *uids, context);
+        const TScanResult r = reader.Read(pattern, *tables, context);
         peak = std::max(peak, HeapPeakGrowthMB(start));
         benchmark::DoNotOptimize(r.Size);
         state.PauseTiming();
-        if (temp->StringsByName("UID").Count() != state.range(0))
+        if (first)
+            rssPeak = RssPeakMB() - rssStart;
+        first = false;
+        if (tables->Rows() != state.range(0))
             state.SkipWithError("tracks lost");
-        temp.reset();
-        uids.reset();
+        tables.reset();
         state.ResumeTiming();
     }
     ::unlink(pattern);
     state.counters["db_MB"] = static_cast<double>(db.size()) / (1024.0 * 1024.0);
     state.counters["peak_heap_MB"] = peak;
+    state.counters["peak_rss_MB"] = rssPeak;
 }
 
 } // namespace

@@ -231,17 +231,16 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (mode == 'p' && argc == 3) {
-            TBvMultiStringHolder temp = MakeTempStringHolder();
-            TPlaylistLists uids;
+            TCardTables tables;
             TReaderContext context;
             context.PhoneDrive = 'E';
             TCardDatabaseReader reader;
-            reader.Read(WindowsPathOf(argv[2]), temp, uids, context);
+            reader.Read(WindowsPathOf(argv[2]), tables, context);
             size_t items = 0;
-            for (const TStringList& list : uids)
-                items += static_cast<size_t>(list.Count());
-            std::printf("tracks %d playlists %d items %zu\n", temp.StringsByName("UID").Count(),
-                        temp.StringsByName(PlaylistNamesColumn).Count(), items);
+            for (int p = 0; p < tables.PlaylistCount(); ++p)
+                items += static_cast<size_t>(tables.KeyCount(p));
+            std::printf("tracks %d playlists %d items %zu\n", tables.Rows(), tables.PlaylistCount(),
+                        items);
             return 0;
         }
     } catch (const Exception& e) {

@@ -117,6 +117,7 @@ void DatabaseRead(benchmark::State& state, bool withReport) {
         state.PauseTiming();
         auto temp = std::make_unique<TBvMultiStringHolder>(MakeTempStringHolder());
         auto uids = std::make_unique<TPlaylistLists>();
+        auto tables = std::make_unique<TCardTables>();
         ResetRssPeak();
         const double rssStart = RssNowMB();
         const int64_t start = HeapNow();
@@ -128,16 +129,18 @@ void DatabaseRead(benchmark::State& state, bool withReport) {
             r = inspector.OpenPhoneDB(path, *temp, *uids, context, true);
         } else {
             TCardDatabaseReader reader;
-            r = reader.Read(path, *temp, *uids, context);
+            r = reader.Read(path, *tables, context);
         }
         state.PauseTiming();
         peak = std::max(peak, HeapPeakGrowthMB(start));
         rssPeak = std::max(rssPeak, RssPeakMB() - rssStart);
-        if (temp->StringsByName("UID").Count() != tracks)
+        const int rows = withReport ? temp->StringsByName("UID").Count() : tables->Rows();
+        if (rows != tracks)
             state.SkipWithError("tracks lost");
         benchmark::DoNotOptimize(r.Size);
         temp.reset();
         uids.reset();
+        tables.reset();
         state.ResumeTiming();
     }
     state.counters["db_MB"] =

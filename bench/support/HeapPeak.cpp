@@ -1,5 +1,6 @@
 #include "HeapPeak.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,16 @@ void Count(int64_t delta) {
 void* CountedAlloc(size_t n) {
     void* p = std::malloc(n == 0 ? 1 : n);
     if (!p)
+        throw std::bad_alloc();
+    Count(static_cast<int64_t>(malloc_usable_size(p)));
+    return p;
+}
+
+// Blocks placed on a boundary (the large-page blocks among them) are counted alike.
+void* CountedAlignedAlloc(size_t n, std::align_val_t align) {
+    const auto a = std::max(static_cast<size_t>(align), sizeof(void*));
+    void* p = nullptr;
+    if (::posix_memalign(&p, a, n == 0 ? 1 : n) != 0)
         throw std::bad_alloc();
     Count(static_cast<int64_t>(malloc_usable_size(p)));
     return p;
@@ -102,5 +113,23 @@ void operator delete(void* p, size_t) noexcept {
     CountedFree(p);
 }
 void operator delete[](void* p, size_t) noexcept {
+    CountedFree(p);
+}
+void* operator new(size_t n, std::align_val_t align) {
+    return CountedAlignedAlloc(n, align);
+}
+void* operator new[](size_t n, std::align_val_t align) {
+    return CountedAlignedAlloc(n, align);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    CountedFree(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
     CountedFree(p);
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TPlaylistLists fastUids;
     TReaderContext context;
     context.PhoneDrive = 'E';
-    context.IsInTrackList = [](const std::string& path) { return SameText(path, "E:\\known.mp3"); };
+    context.IsInTrackList = [](std::string_view path) { return SameText(path, "E:\\known.mp3"); };
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const TScanResult result = reader.Scan(bytes, temp, uids, context);
     const TScanResult fast = reader.Scan(bytes, fastTemp, fastUids, context, false);

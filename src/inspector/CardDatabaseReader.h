@@ -10,10 +10,10 @@
 class TCardDatabaseReader {
 public:
     // Reads the database at `databasePath` (the card's path in its Windows form): clears
-    // `temp` (see MakeTempStringHolder) and `uids` first, then fills them. Raises
-    // EInOutError when the file cannot be read, the outputs left cleared.
-    TScanResult Read(const std::string& databasePath, TBvMultiStringHolder& temp,
-                     TPlaylistLists& uids, const TReaderContext& context);
+    // `tables` first, then fills them. Raises EInOutError when the file cannot be read,
+    // the tables left cleared.
+    TScanResult Read(const std::string& databasePath, TCardTables& tables,
+                     const TReaderContext& context);
 
 private:
     TDatabaseReader reader_;

@@ -77,6 +77,14 @@ size_t ReadSome(const TFileDescriptor& fd, char* into, size_t count, const std::
                              {fileName, static_cast<int64_t>(got), size}));
 }
 
+// The buffer a piece is read into: a piece of a hundred kilobytes or more gets a whole large
+// page, which is first touched in one step where small pages would take a page fault for
+// every 4 KiB; a small file's piece gets no more than its size.
+size_t PieceBufferBytes(size_t piece) {
+    return piece >= LargePageBytes / 16 ? std::max(piece, LargePageBytes)
+                                        : std::max<size_t>(piece, 1);
+}
+
 } // namespace
 
 TLargeBuffer ReadDatabaseFile(const std::string& fileName) {
@@ -96,27 +104,31 @@ TLargeBuffer ReadDatabaseFile(const std::string& fileName) {
     return bytes;
 }
 
-TScanResult ScanDatabaseFile(const std::string& fileName, TDatabaseReader& reader,
-                             TBvMultiStringHolder& temp, TPlaylistLists& uids,
-                             const TReaderContext& context, bool withReport, size_t pieceBytes) {
+namespace {
+
+// Reads the open file piece by piece into the scan, which `begin` has started; `clear`
+// empties the outputs when the read fails.
+template <typename TBegin, typename TClear>
+TScanResult ScanPieces(const std::string& fileName, TDatabaseReader& reader, size_t pieceBytes,
+                       TBegin begin, TClear clear) {
     int64_t size = 0;
     const TFileDescriptor fd = OpenDatabaseFile(fileName, size);
     const auto fileSize = static_cast<size_t>(size);
     // One piece at a time in one reused buffer: the file is never held whole, and the
     // scan finds each piece in the cache the read left it in.
     size_t capacity = std::min(fileSize, std::max(pieceBytes, TDatabaseReader::MinFeedBytes));
-    auto buffer = std::make_unique_for_overwrite<char[]>(std::max<size_t>(capacity, 1));
+    TLargeBuffer buffer(PieceBufferBytes(capacity));
     size_t base = 0; // the file offset of the buffer's first byte
     size_t held = 0; // the bytes the buffer holds
-    reader.Begin(fileSize, temp, uids, context, withReport);
+    begin(fileSize);
     try {
         for (;;) {
             const size_t want = std::min(capacity - held, fileSize - base - held);
-            const size_t got = ReadSome(fd, buffer.get() + held, want, fileName);
+            const size_t got = ReadSome(fd, buffer.Data() + held, want, fileName);
             held += got;
             if (got < want)
                 ThrowShortRead(fileName, base + held, size);
-            const size_t keepFrom = reader.Feed({buffer.get(), held}, base);
+            const size_t keepFrom = reader.Feed({buffer.Data(), held}, base);
             if (base + held == fileSize)
                 break;
             // The bytes from keepFrom on start the next piece; when they fill the buffer
@@ -124,19 +136,41 @@ TScanResult ScanDatabaseFile(const std::string& fileName, TDatabaseReader& reade
             const size_t keep = base + held - keepFrom;
             if (keep == capacity) {
                 capacity = std::min(capacity * 2, fileSize);
-                auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-                std::memcpy(larger.get(), buffer.get(), keep);
-                buffer = std::move(larger);
+                if (capacity > buffer.Size()) {
+                    TLargeBuffer larger(PieceBufferBytes(capacity));
+                    std::memcpy(larger.Data(), buffer.Data(), keep);
+                    buffer = std::move(larger);
+                }
             } else {
-                std::memmove(buffer.get(), buffer.get() + (keepFrom - base), keep);
+                std::memmove(buffer.Data(), buffer.Data() + (keepFrom - base), keep);
             }
             base = keepFrom;
             held = keep;
         }
     } catch (...) {
         // What was collected before the read failed is not the card's: none of it stays.
-        reader.Scan({}, temp, uids, context, false);
+        clear();
         throw;
     }
     return reader.Finish();
+}
+
+} // namespace
+
+TScanResult ScanDatabaseFile(const std::string& fileName, TDatabaseReader& reader,
+                             TBvMultiStringHolder& temp, TPlaylistLists& uids,
+                             const TReaderContext& context, bool withReport, size_t pieceBytes) {
+    return ScanPieces(
+        fileName, reader, pieceBytes,
+        [&](size_t fileSize) { reader.Begin(fileSize, temp, uids, context, withReport); },
+        [&] { reader.Scan({}, temp, uids, context, false); });
+}
+
+TScanResult ScanDatabaseFile(const std::string& fileName, TDatabaseReader& reader,
+                             TCardTables& tables, const TReaderContext& context, bool withReport,
+                             size_t pieceBytes) {
+    return ScanPieces(
+        fileName, reader, pieceBytes,
+        [&](size_t fileSize) { reader.Begin(fileSize, tables, context, withReport); },
+        [&] { reader.Scan({}, tables, context, false); });
 }

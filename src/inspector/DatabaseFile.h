@@ -20,8 +20,9 @@ constexpr int64_t MaxDatabaseFileSize = 256 * 1024 * 1024;
 TLargeBuffer ReadDatabaseFile(const std::string& fileName);
 
 // The piece of the file read at a time: small enough to stay in the processor's cache
-// while it is scanned, large enough that the reads cost little.
-constexpr size_t DatabasePieceBytes = 64 * 1024;
+// while it is scanned, large enough that the reads cost little (each read is a call
+// into the system, which on a virtual machine costs many microseconds).
+constexpr size_t DatabasePieceBytes = 256 * 1024;
 
 // The same file scanned piece by piece as it is read, never held whole; the result is
 // the reader's Scan of the whole file. Raises what ReadDatabaseFile raises, at the
@@ -30,4 +31,7 @@ constexpr size_t DatabasePieceBytes = 64 * 1024;
 TScanResult ScanDatabaseFile(const std::string& fileName, TDatabaseReader& reader,
                              TBvMultiStringHolder& temp, TPlaylistLists& uids,
                              const TReaderContext& context, bool withReport,
+                             size_t pieceBytes = DatabasePieceBytes);
+TScanResult ScanDatabaseFile(const std::string& fileName, TDatabaseReader& reader,
+                             TCardTables& tables, const TReaderContext& context, bool withReport,
                              size_t pieceBytes = DatabasePieceBytes);

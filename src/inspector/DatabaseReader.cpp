@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -45,48 +43,26 @@ bool ClimbsUp(std::string_view path) {
     return false;
 }
 
-// A number in decimal, as TrackKey writes it, straight into its place in a column.
-void AddNumber(std::vector<std::string>& column, uint32_t n) {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    column.emplace_back(digits, end);
+// A number in decimal, as TrackKey writes it; returns the end of its digits.
+char* PutNumber(char* to, uint32_t n) {
+    return std::to_chars(to, to + 10, n).ptr;
 }
 
-// The playing time as PlayingTimeText writes it, straight into its place in a column.
-void AddPlayingTime(std::vector<std::string>& column, uint32_t ms) {
+// The playing time as PlayingTimeText writes it; returns the end of its text.
+char* PutPlayingTime(char* to, uint32_t ms) {
     const uint32_t seconds = ms / 1000;
-    char text[24];
-    char* end = std::to_chars(text, text + 11, seconds / 60).ptr;
-    *end++ = ':';
-    end = std::to_chars(end, text + sizeof text, seconds % 60).ptr;
-    column.emplace_back(text, end);
+    to = std::to_chars(to, to + 8, seconds / 60).ptr;
+    *to++ = ':';
+    return std::to_chars(to, to + 2, seconds % 60).ptr;
 }
 
-// The rows a column's room is made present for at a time.
-constexpr size_t RowsAhead = 2048;
+// The most characters PutNumber and PutPlayingTime write.
+constexpr size_t NumberRoom = 10;
+constexpr size_t PlayingTimeRoom = 11;
 
-// Makes the pages of the column's reserved room for its next RowsAhead rows present in one
-// call, when its rows reach them: the system would otherwise stop the scan once for every
-// page the rows first touch. Room a damaged count reserved beyond the rows read is never
-// made present.
-void PrepareRoom(std::vector<std::string>& column) {
-#ifdef MADV_POPULATE_WRITE
-    if (column.size() % RowsAhead != 0)
-        return;
-    const size_t rows = std::min(RowsAhead, column.capacity() - column.size());
-    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    // Only whole pages inside the room: its edges may share a page with other memory.
-    const auto from = reinterpret_cast<uintptr_t>(column.data() + column.size());
-    const auto to = reinterpret_cast<uintptr_t>(column.data() + column.size() + rows);
-    const uintptr_t first = (from + page - 1) / page * page;
-    const uintptr_t last = to / page * page;
-    if (last > first)
-        // A system without it leaves the pages to be brought in one by one, as before.
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)column;
-#endif
-}
+// What a row's eight texts come to, for the room a track list is given ahead: a little
+// more than most cards' rows, so the block is seldom copied to a larger one.
+constexpr size_t ExpectedRowChars = 128;
 
 // A text the record's decoding already made UTF-8, as the report's scan hands it over.
 constexpr int DecodedText = -1;
@@ -96,6 +72,82 @@ std::string TextOf(std::string_view raw, int encoding) {
     if (encoding == DecodedText)
         return std::string(raw);
     return StringText(raw, static_cast<uint8_t>(encoding));
+}
+
+// Copies the bytes to `to` and tells whether all were ASCII, in one pass: eight at a time,
+// the last eight overlapping those before when the length is no multiple of eight.
+bool CopyAscii(std::string_view bytes, char* to) {
+    const char* from = bytes.data();
+    const size_t n = bytes.size();
+    uint64_t high = 0;
+    if (n >= 8) {
+        uint64_t word;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(&word, from + i, 8);
+            std::memcpy(to + i, &word, 8);
+            high |= word;
+        }
+        std::memcpy(&word, from + n - 8, 8);
+        std::memcpy(to + n - 8, &word, 8);
+        high |= word;
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            to[i] = from[i];
+            high |= static_cast<unsigned char>(from[i]);
+        }
+    }
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+// The eight bytes with every ':' turned into '\\', as a location stores its backslashes.
+uint64_t ColonsToBackslashes(uint64_t word) {
+    constexpr uint64_t Low7 = 0x7f7f7f7f7f7f7f7fULL;
+    const uint64_t x = word ^ 0x3a3a3a3a3a3a3a3aULL; // a zero byte where a ':' was
+    const uint64_t zero = ~(((x & Low7) + Low7) | x | Low7);
+    return word ^ (zero >> 7) * (':' ^ '\\');
+}
+
+// CopyAscii for a location: its colons become backslashes in the same pass.
+bool CopyAsciiPath(std::string_view bytes, char* to) {
+    const char* from = bytes.data();
+    const size_t n = bytes.size();
+    uint64_t high = 0;
+    if (n >= 8) {
+        uint64_t word;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(&word, from + i, 8);
+            high |= word;
+            word = ColonsToBackslashes(word);
+            std::memcpy(to + i, &word, 8);
+        }
+        std::memcpy(&word, from + n - 8, 8);
+        high |= word;
+        word = ColonsToBackslashes(word);
+        std::memcpy(to + n - 8, &word, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            to[i] = from[i] == ':' ? '\\' : from[i];
+            high |= static_cast<unsigned char>(from[i]);
+        }
+    }
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+// The text into `out`, whose room is kept: what StringText gives, ASCII (as nearly every
+// text is) checked while it is copied rather than before.
+void SetText(std::string& out, std::string_view raw, int encoding) {
+    if (encoding == DecodedText) {
+        out.assign(raw);
+        return;
+    }
+    if (encoding == 1) {
+        out.resize(raw.size());
+        if (CopyAscii(raw, out.data()))
+            return;
+    }
+    StringText(raw, static_cast<uint8_t>(encoding), out);
 }
 
 } // namespace
@@ -110,25 +162,21 @@ void TDatabaseReader::Reset() {
     playlistsSeen_ = 0;
     playlistItemsCounted_ = 0;
     playlistItemsRead_ = 0;
-    pending_ = {};
-    rows_ = {};
-    for (auto& keys : keys_)
-        keys = {};
-    using enum TTrackColumn;
-    cols_ = {&TrackColumn(*temp_, Artist),
-             &TrackColumn(*temp_, Title),
-             &TrackColumn(*temp_, Album),
-             &TrackColumn(*temp_, Time),
-             &TrackColumn(*temp_, Size),
-             &TrackColumn(*temp_, FileName),
-             &TrackColumn(*temp_, BitRate),
-             &TrackColumn(*temp_, UID),
-             &temp_->StringsByName(PlaylistNamesColumn)};
-    for (TStringList* list : {cols_.UID, cols_.Artist, cols_.Title, cols_.Album, cols_.Size,
-                              cols_.Time, cols_.FileName, cols_.BitRate, cols_.Playlists})
-        list->Clear();
-    for (auto& list : *uids_)
-        list.Clear();
+    pending_.Read = false;
+    pending_.HasLocation = false;
+    pending_.Artist.clear();
+    pending_.Title.clear();
+    pending_.Album.clear();
+    pending_.FileName.clear();
+    tables_->Clear();
+    if (temp_) {
+        using enum TTrackColumn;
+        for (TTrackColumn column : TrackColumns)
+            TrackColumn(*temp_, column).Clear();
+        temp_->StringsByName(PlaylistNamesColumn).Clear();
+        for (auto& list : *uids_)
+            list.Clear();
+    }
 }
 
 void TDatabaseReader::HandOver(TScanResult& result) {
@@ -145,18 +193,40 @@ void TDatabaseReader::HandOver(TScanResult& result) {
         if (result.RefusedLocations++ == 0)
             result.FirstRefusedLocation = path;
     } else if (!context_->IsInTrackList || !context_->IsInTrackList(path)) {
-        if (rows_.UID.size() % RowsAhead == 0)
-            for (auto* column : {&rows_.Artist, &rows_.Title, &rows_.Album, &rows_.Size,
-                                 &rows_.Time, &rows_.FileName, &rows_.BitRate, &rows_.UID})
-                PrepareRoom(*column);
-        rows_.Artist.push_back(std::move(pending_.Artist));
-        rows_.Album.push_back(std::move(pending_.Album));
-        AddNumber(rows_.Size, pending_.Size);
-        rows_.Title.push_back(std::move(pending_.Title));
-        AddPlayingTime(rows_.Time, pending_.TimeMs);
-        AddNumber(rows_.BitRate, pending_.BitRate);
-        rows_.FileName.push_back(std::move(path));
-        AddNumber(rows_.UID, pending_.Id);
+        // The row's texts in the order of the columns, put together where they stay in
+        // the cache, then added in one step.
+        const size_t room = pending_.Artist.size() + pending_.Title.size() + pending_.Album.size() +
+                            path.size() + PlayingTimeRoom + 3 * NumberRoom;
+        if (row_.size() < room)
+            row_.resize(std::max(room, 2 * row_.size()));
+        char* const begin = row_.data();
+        char* to = begin;
+        uint32_t ends[TCardTables::ColumnCount];
+        const auto put = [&](const std::string& text) {
+            std::memcpy(to, text.data(), text.size());
+            to += text.size();
+        };
+        const auto end = [&](TTrackColumn column) {
+            ends[static_cast<size_t>(column)] = static_cast<uint32_t>(to - begin);
+        };
+        using enum TTrackColumn;
+        put(pending_.Artist);
+        end(Artist);
+        put(pending_.Title);
+        end(Title);
+        put(pending_.Album);
+        end(Album);
+        to = PutPlayingTime(to, pending_.TimeMs);
+        end(Time);
+        to = PutNumber(to, pending_.Size);
+        end(Size);
+        put(path);
+        end(FileName);
+        to = PutNumber(to, pending_.BitRate);
+        end(BitRate);
+        to = PutNumber(to, pending_.Id);
+        end(UID);
+        tables_->AddRow({begin, static_cast<size_t>(to - begin)}, ends);
     }
     pending_.Read = false;
     pending_.HasLocation = false;
@@ -170,16 +240,15 @@ void TDatabaseReader::HandOver(TScanResult& result) {
 // stored location with its colons turned back into backslashes.
 void TDatabaseReader::SetLocation(std::string_view raw, int encoding) {
     const size_t n = encoding != 0 ? raw.size() : raw.size() / 2;
-    std::string path(2 + n, '\0');
+    std::string& path = pending_.FileName;
+    path.resize(2 + n);
     path[0] = context_->PhoneDrive;
     path[1] = ':';
     char* out = path.data() + 2;
     // A location of ASCII letters, as nearly all are, goes straight from the record's bytes.
     bool plain;
     if (encoding != 0) {
-        plain = IsAscii(raw);
-        if (plain)
-            std::replace_copy(raw.begin(), raw.end(), out, ':', '\\');
+        plain = CopyAsciiPath(raw, out);
     } else {
         unsigned high = 0;
         for (size_t k = 0; k < n; ++k) {
@@ -191,12 +260,9 @@ void TDatabaseReader::SetLocation(std::string_view raw, int encoding) {
     }
     if (!plain) {
         const std::string text = TextOf(raw, encoding);
-        path = std::string(2 + text.size(), '\0');
-        path[0] = context_->PhoneDrive;
-        path[1] = ':';
+        path.resize(2 + text.size());
         std::replace_copy(text.begin(), text.end(), path.begin() + 2, ':', '\\');
     }
-    pending_.FileName = std::move(path);
     pending_.HasLocation = true;
 }
 
@@ -207,10 +273,9 @@ void TDatabaseReader::TakeDataSet() {
 
 void TDatabaseReader::TakeTrackList(uint32_t count) {
     inTrackList_ = true;
-    // Room for the tracks the list announces, so the columns never grow by copying.
-    for (auto* column : {&rows_.Artist, &rows_.Title, &rows_.Album, &rows_.Size, &rows_.Time,
-                         &rows_.FileName, &rows_.BitRate, &rows_.UID})
-        column->reserve(column->size() + count);
+    // Room for the tracks the list announces, so the rows are seldom copied to a larger
+    // block.
+    tables_->ReserveRows(count, ExpectedRowChars);
 }
 
 void TDatabaseReader::TakeTrack(uint32_t dataCount, uint32_t id, uint32_t size, uint32_t timeMs,
@@ -231,13 +296,13 @@ void TDatabaseReader::TakePlaylist(uint32_t dataCount, uint32_t count) {
     if (sectionCount_ >= 3)
         return;
     if (playlistsSeen_ < MaxPlaylists) {
-        cols_.Playlists->Add("");
+        tables_->AddPlaylist();
         playlistIndex_ = playlistsSeen_;
         // Each playlist's count is checked against the whole rest of the file, so
         // together they may reserve only what the file could hold.
         const size_t room = std::min<size_t>(count, itemRoom_);
         itemRoom_ -= room;
-        keys_[static_cast<size_t>(playlistIndex_)].reserve(room);
+        tables_->ReserveKeys(room);
     } else {
         ++result_.DroppedPlaylists;
         playlistIndex_ = MaxPlaylists;
@@ -252,9 +317,8 @@ void TDatabaseReader::TakeItem(uint32_t id) {
     if (sectionCount_ >= 3)
         return;
     if (playlistIndex_ >= 0 && playlistIndex_ < MaxPlaylists) {
-        auto& keys = keys_[static_cast<size_t>(playlistIndex_)];
-        PrepareRoom(keys);
-        AddNumber(keys, id);
+        char digits[NumberRoom];
+        tables_->AddKey({digits, static_cast<size_t>(PutNumber(digits, id) - digits)});
         ++playlistItemsRead_;
     } else
         ++result_.DroppedItems;
@@ -266,16 +330,16 @@ void TDatabaseReader::TakeString(uint32_t type, std::string_view raw, int encodi
     if (mhodsLeft_ > 0 && inTrackList_) {
         switch (type) {
         case TStringRecord::stTitle:
-            pending_.Title = TextOf(raw, encoding);
+            SetText(pending_.Title, raw, encoding);
             break;
         case TStringRecord::stLocation:
             SetLocation(raw, encoding);
             break;
         case TStringRecord::stAlbum:
-            pending_.Album = TextOf(raw, encoding);
+            SetText(pending_.Album, raw, encoding);
             break;
         case TStringRecord::stArtist:
-            pending_.Artist = TextOf(raw, encoding);
+            SetText(pending_.Artist, raw, encoding);
             break;
         default:
             break;
@@ -283,7 +347,7 @@ void TDatabaseReader::TakeString(uint32_t type, std::string_view raw, int encodi
     } else if (!inTrackList_ && type == TStringRecord::stTitle && inPlaylist_ &&
                sectionCount_ < 3 && playlistIndex_ >= 0 && playlistIndex_ < MaxPlaylists &&
                !playlistNamed_) {
-        cols_.Playlists->Put(playlistIndex_, TextOf(raw, encoding));
+        tables_->SetPlaylistName(playlistIndex_, TextOf(raw, encoding));
         playlistNamed_ = true;
     }
     --mhodsLeft_;
@@ -361,8 +425,8 @@ void TDatabaseReader::CheckLastPlaylist(TScanResult& result) {
     if (playlistIndex_ == 0) {
         result.MasterPlaylistCut = true;
     } else if (!playlistNamed_) {
-        cols_.Playlists->Delete(playlistIndex_);
-        keys_[static_cast<size_t>(playlistIndex_)].clear();
+        // The playlist that is cut is the last one taken.
+        tables_->DropLastPlaylist();
         result.CutPlaylistDropped = true;
         result.CutPlaylistItems = static_cast<int>(playlistItemsRead_);
     }
@@ -376,10 +440,30 @@ TScanResult TDatabaseReader::Scan(std::string_view db, TBvMultiStringHolder& tem
     return Finish();
 }
 
+TScanResult TDatabaseReader::Scan(std::string_view db, TCardTables& tables,
+                                  const TReaderContext& context, bool withReport) {
+    Begin(db.size(), tables, context, withReport);
+    Feed(db, 0);
+    return Finish();
+}
+
 void TDatabaseReader::Begin(size_t fileSize, TBvMultiStringHolder& temp, TPlaylistLists& uids,
                             const TReaderContext& context, bool withReport) {
+    tables_ = &ownTables_;
     temp_ = &temp;
     uids_ = &uids;
+    Start(fileSize, context, withReport);
+}
+
+void TDatabaseReader::Begin(size_t fileSize, TCardTables& tables, const TReaderContext& context,
+                            bool withReport) {
+    tables_ = &tables;
+    temp_ = nullptr;
+    uids_ = nullptr;
+    Start(fileSize, context, withReport);
+}
+
+void TDatabaseReader::Start(size_t fileSize, const TReaderContext& context, bool withReport) {
     context_ = &context;
     Reset();
     fileSize_ = fileSize;
@@ -565,29 +649,18 @@ TScanResult TDatabaseReader::Finish() {
         // A track that is the file's last record has nothing after it to hand it over.
         HandOver(result);
     CheckLastPlaylist(result);
-    cols_.Artist->AppendMoved(rows_.Artist);
-    cols_.Title->AppendMoved(rows_.Title);
-    cols_.Album->AppendMoved(rows_.Album);
-    cols_.Time->AppendMoved(rows_.Time);
-    cols_.Size->AppendMoved(rows_.Size);
-    cols_.FileName->AppendMoved(rows_.FileName);
-    cols_.BitRate->AppendMoved(rows_.BitRate);
-    cols_.UID->AppendMoved(rows_.UID);
-    for (size_t p = 0; p < keys_.size(); ++p) {
-        (*uids_)[p].AppendMoved(keys_[p]);
-        keys_[p] = {};
-    }
-    rows_ = {};
+    if (temp_)
+        ownTables_.MoveTo(*temp_, *uids_);
     if (!result.Completed && withReport_) {
         result.Report +=
             Format("Scan stopped at offset %d: the record there runs past the end of "
                    "the file (%d bytes).\r\n",
                    {static_cast<int64_t>(result.StopOffset), static_cast<int64_t>(fileSize_)});
     }
+    tables_ = nullptr;
     temp_ = nullptr;
     uids_ = nullptr;
     context_ = nullptr;
-    cols_ = {};
     rec_ = {};
     return std::move(result_);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BvStringHolder.h"
+#include "CardTables.h"
 #include "RecordReport.h"
 #include "iTunesDB.h"
 
@@ -23,7 +24,7 @@ struct TReaderContext {
     char PhoneDrive = 'E';
     // Whether the track list already holds this path (any letter case); such a
     // track is not taken again.
-    std::function<bool(const std::string&)> IsInTrackList;
+    std::function<bool(std::string_view)> IsInTrackList;
 };
 
 struct TScanResult {
@@ -46,7 +47,7 @@ struct TScanResult {
 };
 
 // A track whose record was read, waiting for its texts; its numbers are written out
-// only when it becomes a row.
+// only when it becomes a row. Its texts keep their room from track to track.
 struct TPendingTrack {
     bool Read = false;
     bool HasLocation = false; // FileName holds the track's whole path
@@ -63,12 +64,17 @@ public:
     // playlists collected are the same.
     TScanResult Scan(std::string_view db, TBvMultiStringHolder& temp, TPlaylistLists& uids,
                      const TReaderContext& context, bool withReport = true);
+    // The same into the card read's tables, which are cleared first.
+    TScanResult Scan(std::string_view db, TCardTables& tables, const TReaderContext& context,
+                     bool withReport = true);
 
     // The same scan over a file read piece by piece, so the file is never held whole:
     // Begin with the file's size, Feed the pieces in order, and Finish for the result,
     // which is Scan's over the whole file. Begin clears and Feed fills the outputs.
     void Begin(size_t fileSize, TBvMultiStringHolder& temp, TPlaylistLists& uids,
                const TReaderContext& context, bool withReport);
+    void Begin(size_t fileSize, TCardTables& tables, const TReaderContext& context,
+               bool withReport);
     // Scans what `bytes`, the file's bytes from offset `base` on, let it decode. Returns
     // the offset of the first byte the scan still needs: the next piece starts there
     // (the previous piece's bytes from there on again, then new ones). A piece that does
@@ -80,6 +86,7 @@ public:
     static constexpr size_t MinFeedBytes = 2 * 4096;
 
 private:
+    void Start(size_t fileSize, const TReaderContext& context, bool withReport);
     void Reset();
     void HandOver(TScanResult& result);
     struct TSink;
@@ -97,13 +104,11 @@ private:
     void SetLocation(std::string_view raw, int encoding);
     void CheckLastPlaylist(TScanResult& result);
 
-    // The output columns, looked up once per scan.
-    struct TColumns {
-        TStringList *Artist, *Title, *Album, *Time, *Size, *FileName, *BitRate, *UID, *Playlists;
-    };
-
+    // Where the rows go: the caller's tables, or the reader's own, made string lists in
+    // the caller's table and key lists when the scan ends.
+    TCardTables* tables_ = nullptr;
+    TCardTables ownTables_;
     TBvMultiStringHolder* temp_ = nullptr;
-    TColumns cols_{};
     TPlaylistLists* uids_ = nullptr;
     const TReaderContext* context_ = nullptr;
 
@@ -130,11 +135,6 @@ private:
     uint32_t playlistItemsCounted_ = 0; // what the current playlist's record says it holds
     uint32_t playlistItemsRead_ = 0;
     TPendingTrack pending_;
-    // The rows and the playlists' keys collected; the outputs take them whole when the
-    // scan ends, rather than entry by entry.
-    struct TRows {
-        std::vector<std::string> Artist, Title, Album, Time, Size, FileName, BitRate, UID;
-    };
-    TRows rows_;
-    std::array<std::vector<std::string>, MaxPlaylists> keys_;
+    // A row's texts put together before the row is added, its room kept from row to row.
+    std::string row_;
 };

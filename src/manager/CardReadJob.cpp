@@ -220,10 +220,14 @@ void TCardReadJob::ReadTheDatabase(TFileNameSet& listed) {
     Runs.PostLog(msg.Text(MessageName::ReadingDatabase));
     TReaderContext context;
     context.PhoneDrive = Drive;
-    context.IsInTrackList = [&listed](const std::string& p) { return listed.Contains(p); };
+    context.IsInTrackList = [&listed](std::string_view p) { return listed.Contains(p); };
     try {
         TCardDatabaseReader reader;
-        Scan = reader.Read(db, Temp, Uids, context);
+        TCardTables tables;
+        Scan = reader.Read(db, tables, context);
+        // The rows become the strings the track list holds here on the worker, so the
+        // GUI thread only takes them over.
+        tables.MoveTo(Temp, Uids);
     } catch (const Exception& e) {
         ReadFailed = true;
         ReadError = e.Message();

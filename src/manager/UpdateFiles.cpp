@@ -42,7 +42,7 @@ int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& up
     const TFileNameSet listed(TrackColumn(model.TrackListHolder, TTrackColumn::FileName));
     TReaderContext context;
     context.PhoneDrive = drive;
-    context.IsInTrackList = [&listed](const std::string& p) { return listed.Contains(p); };
+    context.IsInTrackList = [&listed](std::string_view p) { return listed.Contains(p); };
     TBvMultiStringHolder temp = MakeTempStringHolder();
     TPlaylistLists uids;
     try {

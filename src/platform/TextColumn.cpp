@@ -45,6 +45,31 @@ void TTextColumn::Reserve(int count, size_t bytes) {
         chars_.reserve(bytes);
 }
 
+namespace {
+
+// The room, in bytes, a block that must hold `needed` is given when it has `had`. From a
+// sixteenth of a large page on, the faults of small pages cost more than one large page.
+size_t GrownRoom(size_t needed, size_t had) {
+    size_t room = std::max(needed, had * 2);
+    if (room >= LargePageBytes / 16)
+        room = (room + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
+    return room;
+}
+
+} // namespace
+
+void TTextColumn::ReserveMore(size_t count, size_t bytes) {
+    const size_t entries = std::min(ends_.size() + count, MaxColumnEntries);
+    if (entries > ends_.capacity())
+        ends_.reserve(
+            std::min(GrownRoom(entries * sizeof(uint32_t), ends_.capacity() * sizeof(uint32_t)) /
+                         sizeof(uint32_t),
+                     MaxColumnEntries));
+    const size_t chars = std::min(chars_.size() + bytes, MaxColumnBytes);
+    if (chars > chars_.capacity())
+        chars_.reserve(std::min(GrownRoom(chars, chars_.capacity()), MaxColumnBytes));
+}
+
 void TTextColumn::ShrinkToFit() {
     // Giving room back copies the whole block into fresh memory, which for a long list costs
     // more than the room is worth: only room of more than a quarter of what is used goes.
@@ -59,6 +84,18 @@ int TTextColumn::Add(std::string_view value) {
     chars_ += value;
     ends_.push_back(static_cast<uint32_t>(chars_.size()));
     return Count() - 1;
+}
+
+int TTextColumn::AddJoined(std::string_view text, const uint32_t* ends, size_t count) {
+    const size_t base = chars_.size();
+    CheckSize(base + text.size(), ends_.size() + count);
+    chars_.append(text);
+    const size_t first = ends_.size();
+    ends_.resize(first + count);
+    uint32_t* to = ends_.data() + first;
+    for (size_t i = 0; i < count; ++i)
+        to[i] = static_cast<uint32_t>(base + ends[i]);
+    return static_cast<int>(first);
 }
 
 void TTextColumn::Delete(int index) {
@@ -98,9 +135,9 @@ void TTextColumn::Remove(const std::vector<bool>& remove) {
 }
 
 void TTextColumn::Permute(const std::vector<int>& order) {
-    std::string chars;
+    decltype(chars_) chars;
     chars.reserve(chars_.size());
-    std::vector<uint32_t> ends;
+    decltype(ends_) ends;
     ends.reserve(order.size());
     for (int from : order) {
         chars += View(from);
@@ -111,8 +148,8 @@ void TTextColumn::Permute(const std::vector<int>& order) {
 }
 
 void TTextColumn::Clear() {
-    std::string().swap(chars_);
-    std::vector<uint32_t>().swap(ends_);
+    decltype(chars_)().swap(chars_);
+    decltype(ends_)().swap(ends_);
 }
 
 void TTextColumn::SetText(std::string_view text) {

@@ -1,8 +1,10 @@
 // A column of texts kept in one block of characters with the end of each entry beside it,
 // for lists of many thousands of short texts (the media library) where a string per entry
-// would cost more than the text itself.
+// would cost more than the text itself. A block of megabytes lies on large pages, so filling
+// it costs a page fault for each 2 MiB rather than for each 4 KiB.
 #pragma once
 
+#include "LargeBuffers.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -33,6 +35,11 @@ public:
     // Room for this many entries of this many characters in all, so that adding them
     // moves nothing.
     void Reserve(int count, size_t bytes);
+    // Room for this many more entries of this many more characters. A block that lacks it
+    // grows to at least twice its room, so that growing step by step copies each text a
+    // few times at most, and one of a hundred kilobytes or more to whole large pages,
+    // which are first touched 2 MiB at a time rather than 4 KiB at a time.
+    void ReserveMore(size_t count, size_t bytes);
     // The memory the column holds, spare room included.
     size_t HeldBytes() const { return chars_.capacity() + ends_.capacity() * sizeof(uint32_t); }
     // Gives back the room no entry uses when it is more than a quarter of the room used: a
@@ -40,6 +47,10 @@ public:
     void ShrinkToFit();
     // Appends the entry; returns its index. A column holds at most 4 GB of text.
     int Add(std::string_view value);
+    // Appends `count` entries whose texts follow one another in `text`, the i-th ending
+    // `ends[i]` characters into it (ascending, the last at text.size()): a row of a table
+    // added in one step. Returns the index of the first.
+    int AddJoined(std::string_view text, const uint32_t* ends, size_t count);
     void Delete(int index);
     // Removes every entry whose flag is set, keeping the others in order.
     void Remove(const std::vector<bool>& remove);
@@ -64,6 +75,6 @@ private:
     size_t Begin(size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
     void CheckSize(size_t bytes, size_t count) const;
 
-    std::string chars_;
-    std::vector<uint32_t> ends_;
+    std::basic_string<char, std::char_traits<char>, TLargePageAllocator<char>> chars_;
+    std::vector<uint32_t, TLargePageAllocator<uint32_t>> ends_;
 };

@@ -127,7 +127,7 @@ TEST(Extraction, LocationsInEveryEncodingBecomePaths) {
 
 TEST(Extraction, KnownPathsAndClimbingLocationsAreNotTaken) {
     TScan scan;
-    scan.Context.IsInTrackList = [](const std::string& p) {
+    scan.Context.IsInTrackList = [](std::string_view p) {
         return SameText(p, "E:\\MOBILE\\A.MP3");
     };
     scan.Run(Header() + TrackSet(Track(1, {BuildStringRecord(2, "E:\\mobile\\a.mp3")}) +
@@ -259,20 +259,21 @@ TEST(DatabaseInspector, ReadsTheCardDatabaseByItsWindowsPath) {
     AtomicReplaceFile("L:" + std::string(iTunesDBFile), BuildDatabase(s));
 
     TCardDatabaseReader reader;
-    auto temp = MakeTempStringHolder();
-    TPlaylistLists uids;
+    TCardTables tables;
     TReaderContext context;
     context.PhoneDrive = 'L';
     const auto result =
-        reader.Read("l:\\ITUNES\\itunes_control\\iTunes\\itunesdb", temp, uids, context);
+        reader.Read("l:\\ITUNES\\itunes_control\\iTunes\\itunesdb", tables, context);
     EXPECT_TRUE(result.Completed);
-    EXPECT_EQ((std::vector<std::string>{"L:\\mobile\\audio\\Штиль.mp3"}),
-              temp.StringsByName("FileName").Items());
-    EXPECT_EQ((std::vector<std::string>{"92"}), uids[0].Items());
+    ASSERT_EQ(1, tables.Rows());
+    EXPECT_EQ("L:\\mobile\\audio\\Штиль.mp3", tables.View(0, TTrackColumn::FileName));
+    ASSERT_EQ(1, tables.PlaylistCount());
+    ASSERT_EQ(1, tables.KeyCount(0));
+    EXPECT_EQ("92", tables.Key(0, 0));
     // A card whose database is gone leaves none of the last read's tracks behind.
-    EXPECT_THROW(reader.Read("L:\\iTunes\\gone", temp, uids, context), EInOutError);
-    EXPECT_TRUE(temp.StringsByName("FileName").Empty());
-    EXPECT_TRUE(uids[0].Empty());
+    EXPECT_THROW(reader.Read("L:\\iTunes\\gone", tables, context), EInOutError);
+    EXPECT_EQ(0, tables.Rows());
+    EXPECT_EQ(0, tables.PlaylistCount());
     unsetenv("BRISVANE_DRIVES");
     RefreshDriveTable();
     std::filesystem::remove_all(card);
@@ -409,4 +410,61 @@ TEST(DatabaseInspector, RefusesWhatIsNoDatabaseFile) {
         }
     }
     fs::remove_all(dir);
+}
+
+// The card read's tables hold exactly what the string lists of the same scan hold: every
+// row's texts in their columns, the playlists' names and keys. Rows longer than the room a
+// track list is given ahead make the blocks grow; a track with its title twice keeps the
+// last; a cut last playlist goes with its keys.
+TEST(Extraction, CardTablesHoldWhatTheStringListsHold) {
+    std::string many;
+    for (uint32_t i = 0; i < 3000; ++i)
+        many += Track(i, {BuildStringRecord(1, std::string(150 + i % 7, 'a' + i % 26)),
+                          BuildStringRecord(2, ":mobile:" + std::to_string(i) + ".mp3"),
+                          Utf16StringRecord(4, u"Исполнитель")});
+    const std::string lists = Playlist(BuildStringRecord(1, "Все"), {0, 1, 2999, 77}) +
+                              Playlist(BuildStringRecord(1, "Две"), {5, 6});
+    const std::string cases[] = {
+        Header() + TrackSet(many, 3000) + PlaylistSet(2, lists, 2),
+        Header() +
+            TrackSet(Track(9, {BuildStringRecord(1, "First"), BuildStringRecord(3, "\xFF\xFE"),
+                               BuildStringRecord(1, "Second"),
+                               BuildStringRecord(2, "E:\\..\\..\\x.mp3")}) +
+                         Track(10, {BuildStringRecord(2, ":a:b.mp3")}),
+                     2) +
+            PlaylistSet(2, lists, 2),
+        // Cut inside the last playlist's items: it is dropped, its keys with it.
+        Header() + TrackSet(many.substr(0, many.size() / 3000 * 10), 10) +
+            PlaylistSet(2, lists, 2).substr(0, PlaylistSet(2, lists, 2).size() - 60),
+        "",
+    };
+    for (const std::string& db : cases) {
+        SCOPED_TRACE(db.size());
+        TScan lists;
+        lists.Run(db, false);
+        TDatabaseReader reader;
+        TCardTables tables;
+        TReaderContext context;
+        const TScanResult result = reader.Scan(db, tables, context, false);
+        EXPECT_EQ(lists.Result.Completed, result.Completed);
+        EXPECT_EQ(lists.Result.RefusedLocations, result.RefusedLocations);
+        EXPECT_EQ(lists.Result.CutPlaylistDropped, result.CutPlaylistDropped);
+        ASSERT_EQ(lists.Col("UID").Count(), tables.Rows());
+        for (TTrackColumn column : TrackColumns)
+            for (int r = 0; r < tables.Rows(); ++r)
+                ASSERT_EQ(TrackColumn(lists.Temp, column)[r], tables.View(r, column))
+                    << TrackColumnName(column) << " " << r;
+        ASSERT_EQ(lists.Col("Playlists").Count(), tables.PlaylistCount());
+        for (int p = 0; p < MaxPlaylists; ++p) {
+            const TStringList& keys = lists.Uids[static_cast<size_t>(p)];
+            if (p >= tables.PlaylistCount()) {
+                EXPECT_TRUE(keys.Empty());
+                continue;
+            }
+            EXPECT_EQ(lists.Col("Playlists")[p], tables.PlaylistName(p));
+            ASSERT_EQ(keys.Count(), tables.KeyCount(p));
+            for (int k = 0; k < keys.Count(); ++k)
+                EXPECT_EQ(keys[k], tables.Key(p, k));
+        }
+    }
 }

@@ -48,7 +48,7 @@ std::vector<TListedTrack> ListedTracks(const std::string& dbLinuxPath) {
     TPlaylistLists uids;
     TReaderContext context;
     context.PhoneDrive = 'E';
-    context.IsInTrackList = [](const std::string&) { return false; };
+    context.IsInTrackList = [](std::string_view) { return false; };
     TDatabaseInspector inspector;
     inspector.Open(WindowsPathOf(dbLinuxPath), temp, uids, context, false);
     const TStringList& files = temp.StringsByName("FileName");

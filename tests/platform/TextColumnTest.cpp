@@ -113,3 +113,27 @@ TEST(TTextColumn, FindsTheEntryOfEachCharacter) {
         EXPECT_LT(offset, column.Start(at + 1));
     }
 }
+
+// A row added in one step holds the same entries as its texts added one by one, and room
+// made ahead, small or on large pages, changes no entry.
+TEST(TTextColumn, RowsAddedWholeMatchEntriesAddedOneByOne) {
+    TTextColumn whole, single;
+    const std::vector<std::vector<std::string>> rows = {
+        {"Кино", "", "Звезда", "3:5"}, {"", "", "", ""}, {"a", "bc", "def", std::string(300, 'x')}};
+    for (size_t grow : {size_t{0}, size_t{10}, size_t{1} << 22}) {
+        whole.ReserveMore(grow, grow);
+        for (const auto& row : rows) {
+            std::string text;
+            std::vector<uint32_t> ends;
+            for (const std::string& cell : row) {
+                text += cell;
+                ends.push_back(static_cast<uint32_t>(text.size()));
+                single.Add(cell);
+            }
+            const int first = whole.Count();
+            EXPECT_EQ(first, whole.AddJoined(text, ends.data(), ends.size()));
+        }
+        EXPECT_EQ(single, whole);
+    }
+    EXPECT_GE(whole.HeldBytes(), size_t{1} << 22);
+}

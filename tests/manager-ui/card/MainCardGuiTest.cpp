@@ -249,7 +249,7 @@ TEST_F(MainCardTest, AddUpdateResetReadAndRemoveThroughTheWindow) {
     TBvMultiStringHolder temp = MakeTempStringHolder();
     TPlaylistLists uids;
     TReaderContext context;
-    context.IsInTrackList = [](const std::string&) { return false; };
+    context.IsInTrackList = [](std::string_view) { return false; };
     TDatabaseReader reader;
     const TScanResult scan = reader.Scan(ReadWholeFile(DbPath()), temp, uids, context, false);
     EXPECT_TRUE(scan.Completed);
