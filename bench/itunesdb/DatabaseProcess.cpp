@@ -7,7 +7,10 @@
 //                                 written piece by piece to a temporary file flushed
 //                                 to the disk, then renamed over OUT)
 //   bv_database_process p DB      reads DB as the card read does: no report, the
-//                                 tracks and every playlist's track keys collected
+//                                 tracks and every playlist's track keys collected,
+//                                 then handed over as the track list's strings
+//   bv_database_process r DB      the reader alone: the rows and keys left in the
+//                                 read's blocks of text, without the handover
 #include "CardDatabaseReader.h"
 #include "Drives.h"
 #include "LargeBuffers.h"
@@ -230,23 +233,34 @@ int main(int argc, char** argv) {
                                  [&image](const TImagePieceSink& write) { image.Write(write); });
             return 0;
         }
-        if (mode == 'p' && argc == 3) {
+        if ((mode == 'p' || mode == 'r') && argc == 3) {
             TCardTables tables;
             TReaderContext context;
             context.PhoneDrive = 'E';
             TCardDatabaseReader reader;
             reader.Read(WindowsPathOf(argv[2]), tables, context);
+            if (mode == 'r') {
+                size_t items = 0;
+                for (int p = 0; p < tables.PlaylistCount(); ++p)
+                    items += static_cast<size_t>(tables.KeyCount(p));
+                std::printf("tracks %d playlists %d items %zu\n", tables.Rows(),
+                            tables.PlaylistCount(), items);
+                return 0;
+            }
+            TBvMultiStringHolder temp = MakeTempStringHolder();
+            TPlaylistLists uids;
+            tables.MoveTo(temp, uids);
             size_t items = 0;
-            for (int p = 0; p < tables.PlaylistCount(); ++p)
-                items += static_cast<size_t>(tables.KeyCount(p));
-            std::printf("tracks %d playlists %d items %zu\n", tables.Rows(), tables.PlaylistCount(),
-                        items);
+            for (const TStringList& list : uids)
+                items += static_cast<size_t>(list.Count());
+            std::printf("tracks %d playlists %d items %zu\n", temp.StringsByName("UID").Count(),
+                        temp.StringsByName(PlaylistNamesColumn).Count(), items);
             return 0;
         }
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
     }
-    std::fprintf(stderr, "usage: bv_database_process w N OUT | s N OUT | p DB\n");
+    std::fprintf(stderr, "usage: bv_database_process w N OUT | s N OUT | p DB | r DB\n");
     return 2;
 }
