@@ -298,7 +298,8 @@ void TListView::SetLines(TViewLines lines, bool keepSelection) {
     const auto same = [](const TViewLineRef& a, const TViewLineRef& b) {
         return a.Serial == b.Serial && (a.Serial != 0 || a.Text == b.Text);
     };
-    if (lines.size() >= Lines.size() && std::equal(Lines.begin(), Lines.end(), lines.begin(), same)) {
+    if (lines.size() >= Lines.size() &&
+        std::equal(Lines.begin(), Lines.end(), lines.begin(), same)) {
         const int before = Count();
         Lines = std::move(lines);
         --Generation;

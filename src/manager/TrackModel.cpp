@@ -166,8 +166,7 @@ void TTrackModel::DeleteTracks(const std::vector<bool>& remove) {
     DeleteTracks(remove, {});
 }
 
-void TTrackModel::DeleteTracks(const std::vector<bool>& remove,
-                               const std::vector<int>& toDeleted) {
+void TTrackModel::DeleteTracks(const std::vector<bool>& remove, const std::vector<int>& toDeleted) {
     SyncSerials();
     const int rows = TrackCount();
     // The new number of every row, -1 for a removed one.

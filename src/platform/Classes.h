@@ -66,7 +66,8 @@ public:
     // the deleted texts are moved there in their order. A plain list closes the gaps in one
     // pass, as one change; any other list deletes them one by one, so a control's list still
     // tells its control.
-    void DeleteFlagged(const std::vector<bool>& remove, std::vector<std::string>* removed = nullptr);
+    void DeleteFlagged(const std::vector<bool>& remove,
+                       std::vector<std::string>* removed = nullptr);
     void Exchange(int a, int b);
     void Move(int from, int to);
     virtual void Clear();
