@@ -198,7 +198,7 @@ TEST(DeletedList, RowsMovedLeaveWhatAppendingThenRemovingLeaves) {
             RemoveTableRows(expected.Manager.Model.TrackListHolder, remove);
         }
         for (TTrackColumn column : TrackColumns) {
-            const std::string name = TrackColumnName(column);
+            const std::string name(TrackColumnName(column));
             EXPECT_EQ(expected.Column(expected.Manager.Model.TrackListHolder, name.c_str()),
                       moved.Column(moved.Manager.Model.TrackListHolder, name.c_str()))
                 << name;
