@@ -165,7 +165,8 @@ void BM_RemoveTracksInAPlaylist(benchmark::State& state) {
         state.ResumeTiming();
         LongestTurn(
             longest, [&] { w.Form->Removeselected1->Click(); }, [&] { return !w.M().IsBusy(); });
-        if (w.Form->BvPlaylist->Items()->Count() != n / 2)
+        // The boxes' own counts: a copy of their entries would be timed with the command.
+        if (w.Form->BvPlaylist->Count() != n / 2)
             state.SkipWithError("the tracks were not removed");
     }
     Report(state, longest);
@@ -188,7 +189,7 @@ void BM_RemoveAllTracksLongestTurn(benchmark::State& state) {
         state.ResumeTiming();
         LongestTurn(
             longest, [&] { w.Form->Removeselected1->Click(); }, [&] { return !w.M().IsBusy(); });
-        if (w.Form->BvPlaylist->Items()->Count() != 0 || w.Form->DeletedList->Items()->Count() != n)
+        if (w.Form->BvPlaylist->Count() != 0 || w.Form->DeletedList->Count() != n)
             state.SkipWithError("the tracks were not removed");
     }
     Report(state, longest);

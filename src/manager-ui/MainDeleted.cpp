@@ -16,6 +16,11 @@ void TForm1::CreateDeletedBox() {
     DeletedList->SetShowNumbers(true);
     DeletedList->SetShowExtension(true);
     DeletedList->SetMultiLine(true);
+    // A Remove of many tracks fills the deleted list with as many lines: the box reads the
+    // manager's lines as they come into sight rather than holding a copy (ShowListView binds
+    // them), so the lines out of sight are neither copied nor measured.
+    DeletedList->SetVirtualEntries(
+        0, [](int) { return std::string(); }, [](int) { return -1; });
 }
 
 void TForm1::SyncDeletedList() {

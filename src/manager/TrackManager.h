@@ -282,6 +282,10 @@ struct TListView {
     void SetLines(TViewLines lines, bool keepSelection = false);
     void SetLines(const std::vector<TViewLine>& lines, bool keepSelection = false);
     void Clear() { SetLines(TViewLines{}); }
+    // Tells of lines added through Lines.Add after the `before` lines there were: the old
+    // lines keep their selection, focus and place at the top, as SetLines with all the lines
+    // and keepSelection keeps them, without a look at the old ones.
+    void LinesAppended(int before);
     bool IsSelected(int line) const { return Selected.count(line) != 0; }
     void Select(int line, bool on = true);
     void SelectAll();
@@ -645,6 +649,9 @@ public:
 
     // ---- Deleted-tracks list (TrackManagerDeleted.cpp) -------------------
     void RefreshDeletedList();
+    // Rows were appended to the deleted table from row `from` on: their lines join the list
+    // as RefreshDeletedList would show them, the lines before them left as they are.
+    void DeletedRowsAppended(int from);
     void BvGroupDeletedExpanded();
     void MenuItem1Click(); // Restore
     void Delete1Click();
@@ -762,6 +769,14 @@ private:
     void ViewFillPiece();
     void EndViewFill();
     std::shared_ptr<TViewFill> viewFill_;
+    // What the deleted list's lines were last made from: the template, the number of rows,
+    // and the list's rebuild count after.
+    struct TDeletedShown {
+        std::string Template;
+        int Rows = -1;
+        uint64_t Generation = 0;
+    };
+    TDeletedShown deletedShown_;
 
     TManagerUi& ui_;
     // Why library files that exist could not be read at start-up. While any could not,

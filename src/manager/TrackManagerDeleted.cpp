@@ -32,35 +32,70 @@ void RemoveRows(TBvMultiStringHolder& table, const std::vector<int>& rows) {
 
 } // namespace
 
-void TTrackManager::RefreshDeletedList() {
-    std::vector<TViewLine> lines;
-    const int rows = TableRowCount(Model.DeletedHolder);
-    lines.reserve(static_cast<size_t>(rows));
-    // The template is read once and each value in place, as the track view does.
-    const TDisplayTemplate shown(Options.comboShowTracksAs, "");
+namespace {
+
+// Adds the lines of the deleted rows [from, to) to `lines`; a row that cannot be shown has
+// no line. The template is read once and each value in place, as the track view does, and
+// the texts go straight into the lines' block.
+void AddDeletedLines(const TBvMultiStringHolder& table, const std::string& displayTemplate,
+                     int from, int to, TViewLines& lines) {
+    const TDisplayTemplate shown(displayTemplate, "");
     std::array<const TStringList*, std::size(TrackColumns)> columns{};
     for (TTrackColumn column : TrackColumns)
-        columns[static_cast<size_t>(column)] = &TrackColumn(Model.DeletedHolder, column);
-    int r = 0;
+        columns[static_cast<size_t>(column)] = &TrackColumn(table, column);
+    int r = from;
     const TDisplayTemplate::TFieldReader field = [&](TTrackColumn column) {
         return std::string_view(columns[static_cast<size_t>(column)]->Get(r));
     };
-    for (; r < rows; ++r) {
+    for (; r < to; ++r) {
         try {
-            lines.push_back({shown.Expand(field), r, r});
+            lines.Add(shown.ExpandView(field), r, r);
         } catch (const Exception&) {
             // A row that cannot be shown has no line; the view is not emptied.
         }
     }
+}
+
+} // namespace
+
+void TTrackManager::RefreshDeletedList() {
+    const int rows = TableRowCount(Model.DeletedHolder);
+    TViewLines lines;
+    lines.Reserve(static_cast<size_t>(rows), 0);
+    AddDeletedLines(Model.DeletedHolder, Options.comboShowTracksAs, 0, rows, lines);
+    lines.ShrinkToFit();
+    deletedShown_ = {Options.comboShowTracksAs, rows, DeletedList.Generation};
     // Every refresh of the track view comes here; a list that did not change is not shown
     // again, which for a long list of wrapped lines costs a measure of every line.
-    const auto same = [](const TViewLine& a, const TViewLineRef& b) {
+    const auto same = [](const TViewLineRef& a, const TViewLineRef& b) {
         return a.Row == b.Row && a.Entry == b.Entry && a.Text == b.Text;
     };
     if (std::equal(lines.begin(), lines.end(), DeletedList.Lines.begin(), DeletedList.Lines.end(),
                    same))
         return;
     DeletedList.SetLines(std::move(lines), true);
+    deletedShown_.Generation = DeletedList.Generation;
+    NotifyView(TViewId::DeletedList);
+}
+
+void TTrackManager::DeletedRowsAppended(int from) {
+    const int rows = TableRowCount(Model.DeletedHolder);
+    // Only lines made from the rows before `from`, by the template still chosen and not
+    // replaced since, take the new rows' lines after them; any other list is made anew.
+    if (deletedShown_.Rows != from || deletedShown_.Generation != DeletedList.Generation ||
+        deletedShown_.Template != Options.comboShowTracksAs || rows < from) {
+        RefreshDeletedList();
+        return;
+    }
+    if (rows == from)
+        return;
+    const int before = DeletedList.Count();
+    AddDeletedLines(Model.DeletedHolder, Options.comboShowTracksAs, from, rows, DeletedList.Lines);
+    deletedShown_.Rows = rows;
+    if (DeletedList.Count() == before)
+        return;
+    DeletedList.LinesAppended(before);
+    deletedShown_.Generation = DeletedList.Generation;
     NotifyView(TViewId::DeletedList);
 }
 

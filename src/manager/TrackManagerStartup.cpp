@@ -198,6 +198,42 @@ namespace {
 
 // What a line is across a rebuild: its track in the track view, else its text; a
 // repeated key counts its occurrences, so the second of two equal lines stays second.
+// Each line's serial to a line index, in one block: a rebuild of a long view makes no node
+// per line. Serials are never 0, which marks a free slot.
+class TSerialIndex {
+public:
+    explicit TSerialIndex(size_t lines) {
+        size_t room = 16;
+        while (room < 2 * lines)
+            room *= 2;
+        slots_.assign(room, {0, -1});
+        mask_ = room - 1;
+    }
+    // The line of the serial, and whether it was added now with `line`.
+    std::pair<int*, bool> TryEmplace(uint64_t serial, int line) {
+        auto& slot = slots_[Find(serial)];
+        if (slot.first == serial)
+            return {&slot.second, false};
+        slot = {serial, line};
+        return {&slot.second, true};
+    }
+    // The line of the serial; null when the serial has none.
+    int* Line(uint64_t serial) {
+        auto& slot = slots_[Find(serial)];
+        return slot.first == serial ? &slot.second : nullptr;
+    }
+
+private:
+    size_t Find(uint64_t serial) const {
+        size_t i = static_cast<size_t>((serial * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+        while (slots_[i].first != 0 && slots_[i].first != serial)
+            i = (i + 1) & mask_;
+        return i;
+    }
+    std::vector<std::pair<uint64_t, int>> slots_;
+    size_t mask_ = 0;
+};
+
 std::string ViewLineKey(const TViewLineRef& line) {
     std::string key(1, line.Serial != 0 ? 's' : 't');
     if (line.Serial != 0)
@@ -256,44 +292,46 @@ void TListView::SetLines(TViewLines lines, bool keepSelection) {
         DragEnabled = !Lines.empty();
         return;
     }
-    // The same lines in the same order (a view shown again as it was) leave every line where
-    // it is: what the maps below would find, without making them.
+    // The same lines in the same order, perhaps with more after them (a view shown again as
+    // it was, or one that only grew) leave every old line where it is: what the maps below
+    // would find, without making them.
     const auto same = [](const TViewLineRef& a, const TViewLineRef& b) {
         return a.Serial == b.Serial && (a.Serial != 0 || a.Text == b.Text);
     };
-    if (std::equal(lines.begin(), lines.end(), Lines.begin(), Lines.end(), same)) {
-        Selected.KeepBelow(Count());
-        if (ItemIndex >= Count())
-            ItemIndex = -1;
-        TopIndex = TopIndex < Count() ? std::max(TopIndex, 0) : 0;
+    if (lines.size() >= Lines.size() &&
+        std::equal(Lines.begin(), Lines.end(), lines.begin(), same)) {
+        const int before = Count();
         Lines = std::move(lines);
-        DragEnabled = !Lines.empty();
+        --Generation;
+        LinesAppended(before);
         return;
     }
     // Where each old line is now, -1 for a line that is gone: the n-th line of a track (or,
     // without one, of a text) is now the n-th new line of it.
     std::vector<int> now(Lines.size(), -1);
     const auto serialed = [](const TViewLines& l) {
-        return std::all_of(l.begin(), l.end(), [](const TViewLineRef& r) { return r.Serial != 0; });
+        for (size_t i = 0; i < l.size(); ++i)
+            if (l.Serial(i) == 0)
+                return false;
+        return true;
     };
     if (serialed(lines) && serialed(Lines)) {
         // Every line names its track: numbers for keys, and each track's new lines chained.
-        std::unordered_map<uint64_t, int> next;
-        next.reserve(lines.size());
+        TSerialIndex next(lines.size());
         std::vector<int> after(lines.size(), -1);
         for (size_t i = lines.size(); i-- > 0;) {
-            auto [it, added] = next.try_emplace(lines[i].Serial, static_cast<int>(i));
+            auto [line, added] = next.TryEmplace(lines.Serial(i), static_cast<int>(i));
             if (!added) {
-                after[i] = it->second;
-                it->second = static_cast<int>(i);
+                after[i] = *line;
+                *line = static_cast<int>(i);
             }
         }
         for (size_t i = 0; i < Lines.size(); ++i) {
-            const auto it = next.find(Lines[i].Serial);
-            if (it == next.end() || it->second < 0)
+            int* line = next.Line(Lines.Serial(i));
+            if (!line || *line < 0)
                 continue;
-            now[i] = it->second;
-            it->second = after[static_cast<size_t>(it->second)];
+            now[i] = *line;
+            *line = after[static_cast<size_t>(*line)];
         }
     } else {
         std::unordered_map<std::string, std::vector<int>> placed;
@@ -327,6 +365,17 @@ void TListView::SetLines(TViewLines lines, bool keepSelection) {
     Selected = std::move(selected);
     ItemIndex = focused;
     TopIndex = top;
+    DragEnabled = !Lines.empty();
+}
+
+void TListView::LinesAppended(int before) {
+    ++Generation;
+    // What SetLines keeps of lines that all stay where they are.
+    before = std::clamp(before, 0, Count());
+    Selected.KeepBelow(before);
+    if (ItemIndex >= before)
+        ItemIndex = -1;
+    TopIndex = TopIndex < before ? std::max(TopIndex, 0) : 0;
     DragEnabled = !Lines.empty();
 }
 

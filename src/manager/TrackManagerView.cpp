@@ -47,14 +47,15 @@ void ForEachPlaylistLine(TTrackManager& m, int index, int from, int to, TAdd&& a
     const TDisplayTemplate::TFieldReader field = [&](TTrackColumn column) {
         return std::string_view(columns[static_cast<size_t>(column)]->Get(row));
     };
-    const int tracks = m.Model.TrackCount();
+    const std::vector<uint64_t>& serials = m.Model.RowSerials();
+    const int tracks = static_cast<int>(serials.size());
     to = std::min(to, entries.Count());
     for (int k = std::max(from, 0); k < to; ++k) {
         try {
             row = StrToInt(entries[k]);
             if (row < 0 || row >= tracks)
                 continue;
-            add(shown.ExpandView(field), k, row, m.Model.RowSerial(row));
+            add(shown.ExpandView(field), k, row, serials[static_cast<size_t>(row)]);
         } catch (const Exception&) {
             // A row that cannot be shown has no line; the others keep their rows.
         }
@@ -248,28 +249,33 @@ void TTrackManager::btnRemoveClick() {
 
     // The rows of the selected lines, each once, in line order; each line names the
     // row it really shows.
+    // Only a file on the card is ever deleted, so only such a name is kept (CardFile, an
+    // index into cardFiles; -1 for a file elsewhere).
     struct TDoomed {
         int Row;
-        std::string FileName;
-        bool OnCard;
+        int CardFile;
     };
     std::vector<TDoomed> doomed;
+    std::vector<std::string> cardFiles;
     const int rows = Model.TrackCount();
     std::vector<bool> remove(static_cast<size_t>(rows), false);
-    bool anyOnCard = false;
+    const TStringList& fileNames = TrackColumn(Model.TrackListHolder, TTrackColumn::FileName);
     for (int line : BvPlaylist.SelectedLines()) {
         if (line < 0 || line >= BvPlaylist.Count())
             continue;
-        const int row = BvPlaylist.Lines[static_cast<size_t>(line)].Row;
+        const int row = BvPlaylist.Lines.Row(static_cast<size_t>(line));
         if (row < 0 || row >= rows || remove[static_cast<size_t>(row)])
             continue;
         remove[static_cast<size_t>(row)] = true;
-        std::string fileName;
-        Model.GetTrackField(row, TTrackColumn::FileName, fileName);
-        const bool onCard = Model.IsOnPhone(fileName);
-        anyOnCard = anyOnCard || onCard;
-        doomed.push_back({row, std::move(fileName), onCard});
+        const std::string& fileName = fileNames.Get(row);
+        int cardFile = -1;
+        if (Model.IsOnPhone(fileName)) {
+            cardFile = static_cast<int>(cardFiles.size());
+            cardFiles.push_back(fileName);
+        }
+        doomed.push_back({row, cardFile});
     }
+    const bool anyOnCard = !cardFiles.empty();
     if (doomed.empty())
         return;
 
@@ -285,29 +291,32 @@ void TTrackManager::btnRemoveClick() {
     std::vector<bool> keepInDeletedList(doomed.size(), answer != TQuestionResult::Yes);
     if (answer == TQuestionResult::Yes) {
         for (size_t i = 0; i < doomed.size(); ++i) {
-            if (!doomed[i].OnCard)
+            if (doomed[i].CardFile < 0)
                 continue;
             // A card file that stays keeps its track in the deleted list, so
             // nothing on the card is left without a trace.
-            if (!DeleteCardFile(doomed[i].FileName)) {
-                notDeleted.push_back(doomed[i].FileName);
+            const std::string& fileName = cardFiles[static_cast<size_t>(doomed[i].CardFile)];
+            if (!DeleteCardFile(fileName)) {
+                notDeleted.push_back(fileName);
                 keepInDeletedList[i] = true;
             }
         }
     }
     // The deleted list takes the rows from the last line up, as removing them one by
-    // one from the bottom would; then every row goes in one pass over the table and
-    // the playlists, so removing many rows costs no more than reading them.
+    // one from the bottom would; every row goes in one pass over the table and the
+    // playlists, its values moved, so removing many rows costs no more than reading them.
     std::vector<int> toDeletedList;
     toDeletedList.reserve(doomed.size());
     for (size_t i = doomed.size(); i-- > 0;)
         if (keepInDeletedList[i])
             toDeletedList.push_back(doomed[i].Row);
-    AppendTableRows(Model.DeletedHolder, Model.TrackListHolder, toDeletedList);
-    Model.DeleteTracks(remove);
+    const int deletedBefore = TableRowCount(Model.DeletedHolder);
+    Model.DeleteTracks(remove, toDeletedList);
     // The master list is the one shown: the refresh shows it once, keeping what stays
-    // selected and focused.
-    RefreshTrackView();
+    // selected and focused. The deleted list only grew: its new lines join the old ones.
+    ShowPlaylist(ListBoxPlayLists.ItemIndex);
+    DeletedRowsAppended(deletedBefore);
+    FollowTagEditorRow();
     if (!notDeleted.empty()) {
         std::string text = Messages.Text(MessageName::FilesNotDeleted);
         for (const std::string& f : notDeleted)

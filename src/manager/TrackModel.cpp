@@ -163,6 +163,10 @@ void TTrackModel::DeleteTrack(int row, uint8_t toDeleted) {
 }
 
 void TTrackModel::DeleteTracks(const std::vector<bool>& remove) {
+    DeleteTracks(remove, {});
+}
+
+void TTrackModel::DeleteTracks(const std::vector<bool>& remove, const std::vector<int>& toDeleted) {
     SyncSerials();
     const int rows = TrackCount();
     // The new number of every row, -1 for a removed one.
@@ -173,8 +177,13 @@ void TTrackModel::DeleteTracks(const std::vector<bool>& remove) {
         renumber[static_cast<size_t>(r)] = gone ? -1 : r - removed;
         removed += gone ? 1 : 0;
     }
-    if (removed == 0)
+    // The table first: a row it refuses to move leaves everything as it was.
+    if (!toDeleted.empty())
+        MoveTableRows(TrackListHolder, remove, DeletedHolder, toDeleted);
+    else if (removed == 0)
         return;
+    else
+        RemoveTableRows(TrackListHolder, remove);
     for (auto& list : PlaylistTracks) {
         std::vector<std::string> kept;
         kept.reserve(list.Items().size());
@@ -196,11 +205,9 @@ void TTrackModel::DeleteTracks(const std::vector<bool>& remove) {
             continue;
         list.BeginUpdate();
         list.Clear();
-        for (std::string& e : kept)
-            list.Add(std::move(e));
+        list.AppendMoved(kept);
         list.EndUpdate();
     }
-    RemoveTableRows(TrackListHolder, remove);
     std::vector<uint64_t> serials;
     serials.reserve(static_cast<size_t>(rows - removed));
     for (int r = 0; r < rows; ++r)
@@ -229,6 +236,11 @@ void TTrackModel::ClearTracks() {
 uint64_t TTrackModel::RowSerial(int row) {
     SyncSerials();
     return serials_.at(static_cast<size_t>(row));
+}
+
+const std::vector<uint64_t>& TTrackModel::RowSerials() {
+    SyncSerials();
+    return serials_;
 }
 
 int TTrackModel::RowOfSerial(uint64_t serial) {

@@ -112,6 +112,9 @@ public:
     // Removes every row marked in `remove` at once, leaving the playlists as
     // DeleteTrack of each, from the last down, would; not to the deleted list.
     void DeleteTracks(const std::vector<bool>& remove);
+    // The same, with the removed rows named in `toDeleted` (each marked, each once) moved to
+    // the deleted list in that order, as appending them there before the removal would.
+    void DeleteTracks(const std::vector<bool>& remove, const std::vector<int>& toDeleted);
     // Swaps two rows in every column, their serials with them.
     void ExchangeTracks(int a, int b);
     // Empties the track list, the deleted list and every playlist.
@@ -122,6 +125,8 @@ public:
     // row that is gone.
     uint64_t RowSerial(int row);
     int RowOfSerial(uint64_t serial);
+    // Every row's serial, row by row: for a pass over many rows, which then asks once.
+    const std::vector<uint64_t>& RowSerials();
 
     // Adds to list 0 every entry of every playlist and every row it lacks.
     void SyncAllMusic();

@@ -21,6 +21,12 @@ void AppendTableRows(TBvMultiStringHolder& to, const TBvMultiStringHolder& from,
 // Removes every row whose flag is set, keeping the others in order: the result of
 // deleting them one by one from the highest index down, in one pass.
 void RemoveTableRows(TBvMultiStringHolder& table, const std::vector<bool>& remove);
+// RemoveTableRows, with the removed rows named in `rows` appended to `to` in that order, as
+// AppendTableRows(to, table, rows) before the removal would append them; their values move,
+// none is copied. EListError (and nothing changed) for a row in `rows` out of range or not
+// flagged.
+void MoveTableRows(TBvMultiStringHolder& table, const std::vector<bool>& remove,
+                   TBvMultiStringHolder& to, const std::vector<int>& rows);
 // Empties every column.
 void ClearTable(TBvMultiStringHolder& table);
 // The row count, taken from the Time column as the views count rows.

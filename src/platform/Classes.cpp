@@ -130,6 +130,80 @@ void TStrings::Delete(int index) {
     Changed();
 }
 
+void TStrings::DeleteFlagged(const std::vector<bool>& remove, std::vector<std::string>* removed) {
+    const size_t flagged = std::min(remove.size(), items_.size());
+    size_t first = 0;
+    while (first < flagged && !remove[first])
+        ++first;
+    if (first == flagged)
+        return;
+    if (typeid(*this) != typeid(TStringList)) {
+        if (removed)
+            for (size_t i = first; i < flagged; ++i)
+                if (remove[i])
+                    removed->push_back(items_[i]);
+        BeginUpdate();
+        TScopeExit done([this] { EndUpdate(); });
+        for (size_t i = flagged; i-- > first;)
+            if (remove[i])
+                Delete(static_cast<int>(i));
+        return;
+    }
+    if (removed && removed->empty()) {
+        size_t count = 0;
+        for (size_t i = first; i < flagged; ++i)
+            count += remove[i] ? 1 : 0;
+        if (2 * count >= items_.size()) {
+            // Most entries go: they close up in the list's own block, which `removed` then
+            // takes, and the few that stay move to a block of their own.
+            std::vector<std::string> stay;
+            stay.reserve(items_.size() - count);
+            std::vector<TObject*> stayObjects;
+            if (!objects_.empty())
+                stayObjects.reserve(items_.size() - count);
+            size_t gone = 0;
+            for (size_t i = 0; i < items_.size(); ++i) {
+                if (i < flagged && remove[i]) {
+                    if (gone != i)
+                        items_[gone] = std::move(items_[i]);
+                    ++gone;
+                    continue;
+                }
+                stay.push_back(std::move(items_[i]));
+                if (!objects_.empty())
+                    stayObjects.push_back(objects_[i]);
+            }
+            items_.resize(gone);
+            removed->swap(items_);
+            items_ = std::move(stay);
+            if (!objects_.empty())
+                objects_ = std::move(stayObjects);
+            ItemChanged(TStringsChangeKind::Reset);
+            Changed();
+            return;
+        }
+        removed->reserve(count);
+    }
+    // The first deleted entry comes before any kept one moves, so no entry moves onto itself.
+    size_t kept = first;
+    for (size_t i = first; i < items_.size(); ++i) {
+        if (i < flagged && remove[i]) {
+            if (removed)
+                removed->push_back(std::move(items_[i]));
+            continue;
+        }
+        items_[kept] = std::move(items_[i]);
+        if (!objects_.empty())
+            objects_[kept] = objects_[i];
+        ++kept;
+    }
+    items_.resize(kept);
+    if (!objects_.empty())
+        objects_.resize(kept);
+    ItemChanged(TStringsChangeKind::Reset);
+    Changed();
+}
+
 void TStrings::Exchange(int a, int b) {
     CheckIndex(a);
     CheckIndex(b);

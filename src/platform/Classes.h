@@ -61,6 +61,13 @@ public:
     // every change through that control's messages.
     virtual void InsertObject(int index, std::string value, TObject* object);
     virtual void Delete(int index);
+    // Deletes every entry whose flag is set (an entry past the flags stays), keeping the
+    // others in order, as deleting them one by one from the last up would; with `removed`,
+    // the deleted texts are moved there in their order. A plain list closes the gaps in one
+    // pass, as one change; any other list deletes them one by one, so a control's list still
+    // tells its control.
+    void DeleteFlagged(const std::vector<bool>& remove,
+                       std::vector<std::string>* removed = nullptr);
     void Exchange(int a, int b);
     void Move(int from, int to);
     virtual void Clear();

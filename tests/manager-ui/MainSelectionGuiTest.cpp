@@ -299,6 +299,45 @@ TEST_F(MainSelection, DeletedListDeleteLeavesTheOtherRowsUnselected) {
     EXPECT_EQ((std::set<int>{2, 4}), left);
 }
 
+// A second Remove by keys adds its tracks after the lines the deleted list shows, as a fill of
+// the list from scratch shows them; the line chosen there by a click stays chosen.
+TEST_F(MainSelection, DeletedListAfterASecondRemoveShowsWhatAFillFromScratchShows) {
+    Start();
+    Fill();
+    TBvPlaylist* view = form->BvPlaylist;
+    SelectSome(view);
+    KeyIn(view, Qt::Key_Delete);
+    form->BvGroupDeleted->Collapse(false);
+    PumpEvents();
+    TBvPlaylist* deleted = form->DeletedList;
+    ASSERT_EQ(4, deleted->Lines()->Count());
+    ClickLine(deleted, 1);
+    ClickLine(view, 0);
+    ClickLine(view, 5, Qt::ControlModifier);
+    const int first = TrackOf(view, 0);
+    const int second = TrackOf(view, 5);
+    KeyIn(view, Qt::Key_Delete);
+    const auto shown = [deleted] {
+        std::vector<std::string> lines;
+        for (int line = 0; line < deleted->Lines()->Count(); ++line)
+            lines.push_back((*deleted->Lines())[line]);
+        return lines;
+    };
+    const std::vector<std::string> after = shown();
+    ASSERT_EQ(6u, after.size());
+    std::vector<int> tracks;
+    for (int line = 0; line < deleted->Lines()->Count(); ++line)
+        tracks.push_back(TrackOf(deleted, line));
+    // Each Remove takes its tracks from the last line up.
+    EXPECT_EQ((std::vector<int>{8, 4, 3, 2, second, first}), tracks);
+    EXPECT_EQ(std::vector<int>{1}, deleted->SelectedLines());
+    EXPECT_EQ(1, deleted->ItemIndex());
+    M().DeletedList.Clear();
+    M().RefreshDeletedList();
+    PumpEvents();
+    EXPECT_EQ(after, shown());
+}
+
 } // namespace
 
 namespace {

@@ -276,8 +276,9 @@ TEST_F(MainWindowInUse, LeavingTheHintForAnyPlaceHidesItAfterTheDelay) {
         // A loaded machine may take longer than the delay to get here: only a check made
         // clearly inside the delay can show that the hint waits for it.
         const auto since = std::chrono::steady_clock::now() - left;
-        if (since < std::chrono::milliseconds(200))
+        if (since < std::chrono::milliseconds(200)) {
             EXPECT_TRUE(hint->Visible()) << "shown until the delay has passed";
+        }
         ASSERT_TRUE(WaitUntil([&] { return !hint->Visible(); }, 30)) << "hidden after the delay";
         EXPECT_GE(std::chrono::steady_clock::now() - left, std::chrono::milliseconds(270));
         PointAt(LineInWindow(form->BvPlaylist, 10));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 namespace {
 
 struct TDeletedFixture {
@@ -150,6 +153,116 @@ TEST(DeletedList, RowsAppendedTogetherKeepTheirOrderAndABadRowAddsNothing) {
         EListError);
     for (TTrackColumn c : TrackColumns)
         EXPECT_EQ(4, TrackColumn(f.Manager.Model.DeletedHolder, c).Count()) << TrackColumnName(c);
+}
+
+// Rows moved to the deleted list leave both tables as appending them there and then removing
+// them does: the rows in the order given after the rows already there, the others in order.
+// A row out of range, not removed or named twice changes nothing.
+TEST(DeletedList, RowsMovedLeaveWhatAppendingThenRemovingLeaves) {
+    struct Case {
+        const char* Name;
+        std::vector<int> Removed;
+        std::vector<int> Moved;
+        bool Throws;
+    };
+    const std::vector<Case> cases = {
+        {"all, from the last up", {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, false},
+        {"all, in row order", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, false},
+        {"all, shuffled", {0, 1, 2, 3, 4, 5}, {2, 5, 0, 4, 3, 1}, false},
+        {"every other", {0, 2, 4}, {4, 2, 0}, false},
+        {"some of those removed", {1, 2, 3, 5}, {5, 2}, false},
+        {"none of those removed", {1, 3}, {}, false},
+        {"one not removed", {1, 3}, {3, 2}, true},
+        {"one out of range", {1, 3}, {3, 6}, true},
+        {"one twice", {1, 3}, {3, 1, 3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDeletedFixture moved;
+        TDeletedFixture expected;
+        for (TDeletedFixture* f : {&moved, &expected}) {
+            f->AddTracks(6);
+            f->AddDeleted(2);
+        }
+        std::vector<bool> remove(6, false);
+        for (int row : c.Removed)
+            remove[size_t(row)] = true;
+        if (c.Throws) {
+            EXPECT_ANY_THROW(MoveTableRows(moved.Manager.Model.TrackListHolder, remove,
+                                           moved.Manager.Model.DeletedHolder, c.Moved));
+        } else {
+            MoveTableRows(moved.Manager.Model.TrackListHolder, remove,
+                          moved.Manager.Model.DeletedHolder, c.Moved);
+            AppendTableRows(expected.Manager.Model.DeletedHolder,
+                            expected.Manager.Model.TrackListHolder, c.Moved);
+            RemoveTableRows(expected.Manager.Model.TrackListHolder, remove);
+        }
+        for (TTrackColumn column : TrackColumns) {
+            const std::string name(TrackColumnName(column));
+            EXPECT_EQ(expected.Column(expected.Manager.Model.TrackListHolder, name.c_str()),
+                      moved.Column(moved.Manager.Model.TrackListHolder, name.c_str()))
+                << name;
+            EXPECT_EQ(expected.Column(expected.Manager.Model.DeletedHolder, name.c_str()),
+                      moved.Column(moved.Manager.Model.DeletedHolder, name.c_str()))
+                << name;
+        }
+    }
+}
+
+// Remove adds the removed tracks' lines after the deleted list's own, exactly as a fill of the
+// list from scratch shows them, whatever happened to the list before; a line chosen there
+// stays chosen and focused.
+TEST(DeletedList, RemoveShowsTheDeletedListAsAFillFromScratch) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDeletedFixture&)> Before;
+    };
+    const std::vector<Case> cases = {
+        {"after lines already there", [](TDeletedFixture&) {}},
+        {"after another template",
+         [](TDeletedFixture& f) { f.Manager.Options.comboShowTracksAs = "<title> [<size>]"; }},
+        {"with a removed track that cannot be shown",
+         [](TDeletedFixture& f) {
+             f.Manager.Model.TrackListHolder.StringsByName("Time").Put(3, "x");
+         }},
+        {"after a deleted row that cannot be shown",
+         [](TDeletedFixture& f) {
+             f.Manager.Model.DeletedHolder.StringsByName("Time").Put(0, "x");
+             f.Manager.RefreshDeletedList();
+         }},
+    };
+    const auto lines = [](const TListView& view) {
+        std::vector<std::tuple<std::string, int, int>> all;
+        for (const TViewLineRef line : view.Lines)
+            all.emplace_back(std::string(line.Text), line.Entry, line.Row);
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDeletedFixture f;
+        f.AddTracks(5);
+        f.AddDeleted(2);
+        f.Manager.RefreshTrackView();
+        f.Manager.DeletedList.FocusLine(1);
+        c.Before(f);
+        for (int line : {1, 3, 4})
+            f.Manager.BvPlaylist.Select(line);
+        f.Manager.btnRemoveClick();
+        EXPECT_EQ((std::vector<std::string>{"t0", "t2"}),
+                  f.Column(f.Manager.Model.TrackListHolder, "Title"));
+        EXPECT_EQ((std::vector<std::string>{"d0", "d1", "t4", "t3", "t1"}),
+                  f.Column(f.Manager.Model.DeletedHolder, "Title"));
+        const auto shown = lines(f.Manager.DeletedList);
+        const TLineSelection selected = f.Manager.DeletedList.Selected;
+        const int focused = f.Manager.DeletedList.ItemIndex;
+        f.Manager.DeletedList.Clear();
+        f.Manager.RefreshDeletedList();
+        EXPECT_EQ(lines(f.Manager.DeletedList), shown);
+        if (std::string(c.Name) == "after lines already there") {
+            EXPECT_EQ(std::vector<int>{1}, std::vector<int>(selected.begin(), selected.end()));
+            EXPECT_EQ(1, focused);
+        }
+    }
 }
 
 } // namespace

@@ -217,8 +217,70 @@ TEST(TStrings, AppendMovedTakesTheTexts) {
         EXPECT_TRUE(texts.empty());
         EXPECT_EQ(c.Changes, changes);
         for (int i = 0; i < to.Count(); ++i) {
-            const bool before = std::find(c.Before.begin(), c.Before.end(), to[i]) != c.Before.end();
+            const bool before =
+                std::find(c.Before.begin(), c.Before.end(), to[i]) != c.Before.end();
             EXPECT_EQ(before ? &marker : nullptr, to.GetObject(i)) << to[i];
+        }
+    }
+}
+
+// Deleting the flagged entries at once leaves what deleting them one by one from the last up
+// leaves, hands out the deleted texts in order, keeps each object with its entry, and tells of
+// the change once; a list of another class still deletes them one by one.
+TEST(TStrings, DeleteFlaggedLeavesWhatDeletingOneByOneLeaves) {
+    struct TOtherList : TStringList {};
+    static int markTarget = 0;
+    TObject* const mark = reinterpret_cast<TObject*>(&markTarget);
+    struct Case {
+        const char* Name;
+        std::vector<bool> Remove;
+        bool Collect;
+        bool Objects;
+    };
+    const std::vector<Case> cases = {
+        {"most go, handed out", {true, false, true, true, true, false, true}, true, false},
+        {"most go, with objects", {true, false, true, true, true, false, true}, true, true},
+        {"a few go, handed out", {false, true, false, false, false, true}, true, true},
+        {"a few go", {false, true, false, false, false, true}, false, false},
+        {"all go", {true, true, true, true, true, true, true, true}, true, true},
+        {"flags shorter than the list", {true, true, true}, true, false},
+        {"flags longer than the list",
+         {false, false, true, true, true, true, true, true, true, true},
+         true,
+         false},
+        {"none goes", {false, false}, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool plain : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (plain ? "" : ", another class"));
+            TOtherList other;
+            TStringList mine;
+            TStringList& list = plain ? mine : other;
+            TStringList expected;
+            for (int i = 0; i < 8; ++i) {
+                // Long texts live outside the string, short ones inside: both must move whole.
+                std::string text =
+                    i % 2 ? "entry " + std::to_string(i) + std::string(40, 'x') : std::to_string(i);
+                TObject* object = c.Objects && i % 3 == 0 ? mark : nullptr;
+                list.AddObject(text, object);
+                expected.AddObject(text, object);
+            }
+            std::vector<std::string> expectedRemoved;
+            for (size_t i = std::min(c.Remove.size(), size_t(8)); i-- > 0;) {
+                if (c.Remove[i]) {
+                    expectedRemoved.insert(expectedRemoved.begin(), expected[int(i)]);
+                    expected.Delete(int(i));
+                }
+            }
+            int changes = 0;
+            list.OnChange = [&](TStrings&) { ++changes; };
+            std::vector<std::string> removed;
+            list.DeleteFlagged(c.Remove, c.Collect ? &removed : nullptr);
+            EXPECT_EQ(expected.Items(), list.Items());
+            for (int i = 0; i < list.Count(); ++i)
+                EXPECT_EQ(expected.GetObject(i), list.GetObject(i)) << i;
+            EXPECT_EQ(c.Collect ? expectedRemoved : std::vector<std::string>{}, removed);
+            EXPECT_EQ(expectedRemoved.empty() ? 0 : 1, changes);
         }
     }
 }
