@@ -4,8 +4,7 @@
 
 void TBvID3BinaryFrame::ReadData(TBvID3Stream& s, int64_t size) {
     size = std::clamp<int64_t>(size, 0, std::max<int64_t>(0, s.BytesLeft()));
-    data_.assign(size_t(size), '\0');
-    data_.resize(size_t(s.Read(data_.data(), size)));
+    data_.assign(s.ReadView(size));
 }
 
 void TBvID3BinaryFrame::Clear() {

@@ -149,15 +149,26 @@ void TBvID3Controller::ReadTag(TBvReadStream& f) {
                 tagStream_.SetAllowedEncodings(AllowedEncodings(readVersion_, readEncodingChoice_));
                 // A tag longer than the file (a cut-off download) gives what is there.
                 const int64_t available = std::max<int64_t>(0, f.Size() - TBvID3Header::HeaderSize);
-                std::string body(size_t(std::min<int64_t>(header_.Size(), available)), '\0');
-                f.Seek(TBvID3Header::HeaderSize);
-                body.resize(size_t(f.Read(body.data(), int64_t(body.size()))));
+                const int64_t wanted = std::min<int64_t>(header_.Size(), available);
+                // The frames are read where the file stream holds them; a stream that
+                // cannot lend its bytes gives a copy.
+                std::string copy;
+                std::string_view body = f.View(TBvID3Header::HeaderSize, wanted);
+                if (int64_t(body.size()) != wanted) {
+                    copy.resize(size_t(wanted));
+                    f.Seek(TBvID3Header::HeaderSize);
+                    copy.resize(size_t(f.Read(copy.data(), wanted)));
+                    body = copy;
+                }
                 if (header_.Flags() & hfUnsynchronisation) {
                     bool previousFF = false;
-                    body = UnsyncDecode(body, previousFF);
+                    tagStream_.Assign(UnsyncDecode(body, previousFF));
                     unsynchronised = true;
+                } else if (copy.empty()) {
+                    tagStream_.AssignView(body);
+                } else {
+                    tagStream_.Assign(std::move(copy));
                 }
-                tagStream_.Assign(std::move(body));
                 if (header_.Flags() & hfExtendedHeader) {
                     extendedHeader_.Read(tagStream_);
                     wholeFramesEnd_ = TBvID3Header::HeaderSize + tagStream_.Position();

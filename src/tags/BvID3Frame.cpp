@@ -287,8 +287,7 @@ bool TBvID3Frame::Read(TBvID3Stream& s, TBvID3Version v) {
     frameSize_ = dataSize;
     try {
         if (v == ive2_4 && (flags_ & fhfUnsynchronisationApplied)) {
-            std::string raw(size_t(dataSize), '\0');
-            s.Read(raw.data(), dataSize);
+            const std::string_view raw = s.ReadView(dataSize);
             bool previousFF = false;
             TBvID3Stream& temp = controller_->TempStream();
             temp.Assign(UnsyncDecode(raw, previousFF));

@@ -21,6 +21,14 @@ int64_t TBvBytesStream::Read(void* buffer, int64_t count) {
     return n;
 }
 
+std::string_view TBvBytesStream::View(int64_t position, int64_t count) {
+    if (count <= 0 || position < 0 || position >= Size())
+        return {};
+    const std::string_view view = bytes_.substr(size_t(position), size_t(count));
+    bytesRead_ += int64_t(view.size());
+    return view;
+}
+
 int64_t TBvBytesStream::Seek(int64_t position) {
     position_ = position < 0 ? 0 : position;
     return position_;
@@ -100,6 +108,19 @@ public:
     }
     int64_t Position() const override { return position_; }
     int64_t Size() const override { return size_; }
+    // Bytes of the head are handed out where they lie; the head grows as a read would.
+    std::string_view View(int64_t position, int64_t count) override {
+        if (count <= 0 || position < 0 || position >= size_)
+            return {};
+        const int64_t end = position + std::min(count, size_ - position);
+        if (end > std::min(MaxHead, size_ - TailSize) || position > headLoaded_ + FramesRoom)
+            return {};
+        if (end > headLoaded_ && !GrowHead(end))
+            return {};
+        if (end > headLoaded_)
+            return {}; // the file gave fewer bytes than it said
+        return {head_.get() + position, size_t(end - position)};
+    }
     int64_t NextData(int64_t position) override {
         if (position >= size_)
             return size_;
