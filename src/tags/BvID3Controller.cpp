@@ -285,14 +285,16 @@ void TBvID3Controller::SetVersion(TBvID3Version v) {
 }
 
 std::string TBvID3Controller::UniqueFrameName(const std::string& idString, const char* className) {
-    std::string base = idString;
-    if (base.empty() || (base[0] >= '0' && base[0] <= '9'))
-        base = std::string(className ? className : "Frame") + base;
-    base = Name + base;
-    std::string name = base;
-    for (int n = 2; frameNames_.count(name); ++n)
-        name = base + std::to_string(n);
-    frameNames_.insert(name);
+    std::string name = Name;
+    if (idString.empty() || (idString[0] >= '0' && idString[0] <= '9'))
+        name += className ? className : "Frame";
+    name += idString;
+    // The first of an identifier takes the plain name, the next ones a number from 2 on.
+    const size_t base = name.size();
+    for (int n = 2; !frameNames_.insert(name).second; ++n) {
+        name.resize(base);
+        name += std::to_string(n);
+    }
     return name;
 }
 

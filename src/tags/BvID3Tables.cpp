@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -195,21 +196,42 @@ bool IsIdentifierChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
 }
 
+// An identifier of three or four characters as one number, for a lookup without strings.
+constexpr uint32_t IdKey(std::string_view s) {
+    uint32_t key = 0;
+    for (char c : s)
+        key = (key << 8) | uint8_t(c);
+    return key;
+}
+
 // The lookup lists, built once: static locals initialise thread-safely.
-struct TBvID3TermFinder {
-    std::map<std::string, int, std::less<>> Ids22, Ids23, Genres;
-    TBvID3TermFinder() {
+struct TBvID3IdFinder {
+    // (key, identifier) sorted by key, for version 2.2 and for 2.3/2.4.
+    std::vector<std::pair<uint32_t, int>> Ids22, Ids23;
+    TBvID3IdFinder() {
         for (int i = 0; i < FrameIDCount; ++i) {
             if (FrameIDTable[i][0][0])
-                Ids22.emplace(FrameIDTable[i][0], i);
+                Ids22.emplace_back(IdKey(FrameIDTable[i][0]), i);
             if (FrameIDTable[i][1][0])
-                Ids23.emplace(FrameIDTable[i][1], i);
+                Ids23.emplace_back(IdKey(FrameIDTable[i][1]), i);
         }
+        std::sort(Ids22.begin(), Ids22.end());
+        std::sort(Ids23.begin(), Ids23.end());
+    }
+    static const TBvID3IdFinder& Get() {
+        static const TBvID3IdFinder finder;
+        return finder;
+    }
+};
+
+struct TBvID3GenreFinder {
+    std::map<std::string, int, std::less<>> Genres;
+    TBvID3GenreFinder() {
         for (int i = 0; i < GenreCount; ++i)
             Genres.emplace(LowerCase(::Genres[i]), i);
     }
-    static const TBvID3TermFinder& Get() {
-        static const TBvID3TermFinder finder;
+    static const TBvID3GenreFinder& Get() {
+        static const TBvID3GenreFinder finder;
         return finder;
     }
 };
@@ -237,17 +259,18 @@ TBvID3FrameID StringToFrameID(std::string_view s) {
         return fiErrorFrame;
     if (!std::all_of(s.begin(), s.end(), IsIdentifierChar))
         return fiErrorFrame;
-    const auto& finder = TBvID3TermFinder::Get();
+    const auto& finder = TBvID3IdFinder::Get();
     const auto& list = s.size() == 3 ? finder.Ids22 : finder.Ids23;
-    const auto it = list.find(s);
-    return it == list.end() ? fiUnknownFrame : TBvID3FrameID(it->second);
+    const uint32_t key = IdKey(s);
+    const auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(key, 0));
+    return it == list.end() || it->first != key ? fiUnknownFrame : TBvID3FrameID(it->second);
 }
 
 int GenreToID(std::string_view name, bool withExtension) {
     const int fallback = withExtension ? 255 : 12;
     if (name.empty())
         return fallback;
-    const auto& genres = TBvID3TermFinder::Get().Genres;
+    const auto& genres = TBvID3GenreFinder::Get().Genres;
     std::string key = LowerCase(name);
     auto it = genres.find(key);
     if (it == genres.end() && key == "psychadelic")
