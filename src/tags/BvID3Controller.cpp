@@ -165,7 +165,7 @@ void TBvID3Controller::ReadTag(TBvReadStream& f) {
                     tagStream_.Assign(UnsyncDecode(body, previousFF));
                     unsynchronised = true;
                 } else if (copy.empty()) {
-                    tagStream_.AssignView(body);
+                    tagStream_.AssignView(body, f.ViewOwner());
                 } else {
                     tagStream_.Assign(std::move(copy));
                 }

@@ -35,14 +35,16 @@ std::string UnsyncEncode(std::string_view bytes) {
 
 void TBvID3Stream::Assign(std::string bytes) {
     data_ = std::move(bytes);
+    owner_.reset();
     Owned();
     position_ = 0;
     // New contents start outside any frame, also after a frame reader failed.
     readingFrame_ = writingFrame_ = false;
 }
 
-void TBvID3Stream::AssignView(std::string_view bytes) {
+void TBvID3Stream::AssignView(std::string_view bytes, std::shared_ptr<const void> owner) {
     data_.clear();
+    owner_ = std::move(owner);
     bytes_ = bytes.data();
     size_ = int64_t(bytes.size());
     position_ = 0;
@@ -52,6 +54,7 @@ void TBvID3Stream::AssignView(std::string_view bytes) {
 
 void TBvID3Stream::Clear() {
     data_.clear();
+    owner_.reset();
     Owned();
     position_ = 0;
     readingFrame_ = writingFrame_ = false;
@@ -80,8 +83,10 @@ void TBvID3Stream::Write(const void* buffer, int64_t count) {
     if (count <= 0)
         return;
     // Writing goes to the stream's own copy.
-    if (bytes_ != data_.data())
+    if (bytes_ != data_.data()) {
         data_.assign(bytes_, size_t(size_));
+        owner_.reset();
+    }
     if (position_ > int64_t(data_.size()))
         data_.resize(size_t(position_), '\0');
     const size_t at = size_t(position_);

@@ -6,6 +6,7 @@
 #include "BvID3Types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Drops every 0x00 that follows a 0xFF; previousFF carries the state between chunks.
@@ -25,7 +26,10 @@ public:
     // The bytes read from: a copy the stream owns, or bytes it only looks at (a tag in the
     // file's head as read), which the caller keeps alive and unchanged while they are read.
     void Assign(std::string bytes);
-    void AssignView(std::string_view bytes);
+    void AssignView(std::string_view bytes, std::shared_ptr<const void> owner = nullptr);
+    // What keeps viewed bytes alive beyond the read, when anything does: a frame may then
+    // keep a large value as a view instead of a copy.
+    const std::shared_ptr<const void>& Owner() const { return owner_; }
     void Clear();
     const char* Data() const { return bytes_; }
     int64_t Size() const { return size_; }
@@ -92,6 +96,7 @@ private:
     }
 
     std::string data_;
+    std::shared_ptr<const void> owner_;
     const char* bytes_ = data_.data();
     int64_t size_ = 0;
     int64_t position_ = 0;

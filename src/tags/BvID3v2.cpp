@@ -341,7 +341,7 @@ void TBvID3Images::Load() {
                 const int t = int(p->PictureType);
                 if (t >= 0 && t < PictureTypeCount && !found[t]) {
                     found[t] = true;
-                    pictures_.Picture(TBvID3PictureType(t)).SetStored(p->Data());
+                    pictures_.Picture(TBvID3PictureType(t)).SetStored(p->DataView());
                 }
             }
     for (int t = 0; t < PictureTypeCount; ++t)

@@ -121,6 +121,8 @@ public:
             return {}; // the file gave fewer bytes than it said
         return {head_.get() + position, size_t(end - position)};
     }
+    // A head that grows is a new block: the old one lives on while a reader holds it.
+    std::shared_ptr<const void> ViewOwner() const override { return head_; }
     int64_t NextData(int64_t position) override {
         if (position >= size_)
             return size_;
@@ -185,7 +187,7 @@ private:
         if (end <= headLoaded_)
             return false;
         // The buffer is never filled with zeros first: clearing it cost as much as reading.
-        auto grown = std::make_unique_for_overwrite<char[]>(size_t(end));
+        auto grown = std::make_shared_for_overwrite<char[]>(size_t(end));
         if (headLoaded_ > 0)
             std::memcpy(grown.get(), head_.get(), size_t(headLoaded_));
         head_ = std::move(grown);
@@ -206,7 +208,7 @@ private:
     int fd_ = -1;
     int64_t size_ = 0;
     int64_t position_ = 0;
-    std::unique_ptr<char[]> head_;
+    std::shared_ptr<char[]> head_;
     int64_t headLoaded_ = 0;
     bool headEnded_ = false;
     std::string tail_;

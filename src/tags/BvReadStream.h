@@ -28,6 +28,9 @@ public:
         (void)position, (void)count;
         return {};
     }
+    // What keeps the bytes of the last View alive after the stream moves on or is gone, so
+    // a reader may keep them without a copy; null when nothing does.
+    virtual std::shared_ptr<const void> ViewOwner() const { return nullptr; }
 };
 
 // Bytes in memory; the caller keeps them alive.
