@@ -194,11 +194,25 @@ char* PutUtf8(char* p, char32_t cp) {
 
 } // namespace
 
-// Both conversions write into room for the longest result (three bytes a unit or byte, four
-// for a pair of units) and cut it to what was written: tag texts are short, and a character
-// at a time appended cost more than the whole rest of reading them.
+// Both conversions measure the result first and write it in place: tag texts are short, and
+// a character at a time appended cost more than the whole rest of reading them.
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    std::string out(utf16.size() * 3, '\0');
+    size_t length = 0;
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t u = utf16[i];
+        if (u < 0x80) {
+            length += 1;
+        } else if (u < 0x800) {
+            length += 2;
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() &&
+                   utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3; // a lone surrogate becomes U+FFFD, three bytes too
+        }
+    }
+    std::string out(length, '\0');
     char* p = out.data();
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t u = utf16[i];
@@ -215,18 +229,24 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         }
         p = PutUtf8(p, u);
     }
-    out.resize(size_t(p - out.data()));
     return out;
 }
 
 std::string SingleByteToUtf8(std::string_view bytes, TCodePage page) {
-    std::string out(bytes.size() * 3, '\0');
+    size_t length = 0;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const char32_t cp = b < 0x80 ? b : HighByteToUnicode(b, page);
+        length += cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3; // every byte maps inside the first plane
+    }
+    if (length == bytes.size()) // all ASCII
+        return std::string(bytes);
+    std::string out(length, '\0');
     char* p = out.data();
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         p = b < 0x80 ? (*p = c, p + 1) : PutUtf8(p, HighByteToUnicode(b, page));
     }
-    out.resize(size_t(p - out.data()));
     return out;
 }
 

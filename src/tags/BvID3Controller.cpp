@@ -195,6 +195,8 @@ void TBvID3Controller::ReadTag(TBvReadStream& f) {
 void TBvID3Controller::ReadFrames(TBvID3Stream& s, TBvID3Version v) {
     const int idLength = v == ive2_2 ? 3 : 4;
     const int headerSize = v == ive2_2 ? 6 : 10;
+    // A tag holds a dozen frames or so; the list is not grown a frame at a time.
+    frames_.Reserve(16);
     while (s.BytesLeft() >= headerSize) {
         std::string id(size_t(idLength), '\0');
         if (s.Read(id.data(), idLength) < idLength)

@@ -238,14 +238,14 @@ TBvID3Encoding TBvID3Stream::ReadEncoding() {
 
 namespace {
 
-// Bytes up to the first zero byte or the end of what may be read.
-std::string ReadZeroTerminated(TBvID3Stream& s, int64_t& consumed) {
+// Bytes up to the first zero byte or the end of what may be read, where the stream holds them.
+std::string_view ReadZeroTerminated(TBvID3Stream& s, int64_t& consumed) {
     const int64_t left = std::max<int64_t>(0, s.BytesLeft());
     const char* start = s.Data() + std::min(s.Position(), s.Size());
     const int64_t avail = std::min(left, s.Size() - std::min(s.Position(), s.Size()));
     const void* zero = std::memchr(start, 0, size_t(avail));
     const int64_t n = zero ? static_cast<const char*>(zero) - start : avail;
-    std::string text(start, size_t(n));
+    const std::string_view text(start, size_t(n));
     consumed = n + (zero ? 1 : 0);
     s.Seek(s.Position() + consumed);
     return text;
