@@ -17,6 +17,7 @@ TBvID3Controller::TBvID3Controller() = default;
 TBvID3Controller::~TBvID3Controller() {
     clients_.clear();
     frames_.Clear();
+    ClearFrameNames();
 }
 
 void TBvID3Controller::SetActive(bool value) {
@@ -24,7 +25,7 @@ void TBvID3Controller::SetActive(bool value) {
         return;
     if (!value) {
         frames_.Clear();
-        frameNames_.clear();
+        ClearFrameNames();
         fileInfo_.ResetFileInfo();
         modified_ = false;
         active_ = false;
@@ -125,7 +126,7 @@ void TBvID3Controller::ReadTag(TBvReadStream& f) {
     header_.Reset();
     extendedHeader_.Reset();
     frames_.Clear();
-    frameNames_.clear();
+    ClearFrameNames();
     skippedFrames_ = 0;
     wholeFramesEnd_ = TBvID3Header::HeaderSize;
     bool unsynchronised = false;
@@ -211,7 +212,7 @@ void TBvID3Controller::ReadFrames(TBvID3Stream& s, TBvID3Version v) {
         } catch (const Exception&) {
             // The frame's bytes are skipped; the frames after it are still read.
             wholeFramesEnd_ = TBvID3Header::HeaderSize + s.Position();
-            ReleaseFrameName(frame->Name);
+            ReleaseFrameName(*frame);
             frames_.Remove(frame);
             ++skippedFrames_;
         }
@@ -256,6 +257,14 @@ void TBvID3Controller::UnregisterClient(void* client) {
 }
 
 void TBvID3Controller::NotifyClients() {
+    // A client may come or go while it is told: the ones registered now are told, from a
+    // copy. The usual single client is copied without a list of its own.
+    if (clients_.size() == 1) {
+        const auto only = clients_.front();
+        if (only.second)
+            only.second(only.first, *this, active_);
+        return;
+    }
     const auto clients = clients_;
     for (const auto& [client, callback] : clients)
         if (callback)
@@ -287,7 +296,66 @@ void TBvID3Controller::SetVersion(TBvID3Version v) {
 }
 
 std::string TBvID3Controller::UniqueFrameName(const std::string& idString, const char* className) {
-    std::string name = Name;
+    SpellFrameNames();
+    return ClaimName(Name, idString, className);
+}
+
+void TBvID3Controller::ClaimFrameName(TBvID3Frame& frame, const std::string& idString) {
+    // A claim made under another controller name waits for no one.
+    if (!nameClaims_.empty() && claimPrefix_ != Name)
+        SpellFrameNames();
+    if (nameClaims_.empty()) {
+        claimPrefix_ = Name;
+        // A tag holds a dozen frames or so: the list is not grown a claim at a time.
+        if (nameClaims_.capacity() == 0)
+            nameClaims_.reserve(16);
+    }
+    frame.nameClaim_ = int(nameClaims_.size());
+    nameClaims_.push_back({&frame, frame.FrameID(), frame.FrameClass(), idString});
+    ++liveClaims_;
+}
+
+void TBvID3Controller::SpellFrameNames() {
+    if (nameClaims_.empty())
+        return;
+    std::vector<TNameClaim> claims;
+    claims.swap(nameClaims_);
+    liveClaims_ = 0;
+    for (TNameClaim& c : claims) {
+        std::string visible = c.Id == fiUnknownFrame ? c.IdString : FrameIDToString(c.Id, 4);
+        if (visible[0] == '\0')
+            visible = FrameIDToString(c.Id, 3);
+        std::string name = ClaimName(claimPrefix_, visible, FrameClassName(c.Class));
+        if (c.Frame) {
+            c.Frame->name_ = std::move(name);
+            c.Frame->nameClaim_ = -1;
+        }
+    }
+    // The list keeps its room for the next claims.
+    claims.clear();
+    nameClaims_.swap(claims);
+}
+
+void TBvID3Controller::ForgetNameClaim(int claim) {
+    nameClaims_[size_t(claim)].Frame = nullptr;
+    --liveClaims_;
+}
+
+void TBvID3Controller::ReleaseFrameName(TBvID3Frame& frame) {
+    frameNames_.erase(frame.Name());
+}
+
+void TBvID3Controller::ClearFrameNames() {
+    // A frame that outlives the list still gets the name it claimed.
+    if (liveClaims_ > 0)
+        SpellFrameNames();
+    nameClaims_.clear();
+    frameNames_.clear();
+}
+
+std::string TBvID3Controller::ClaimName(const std::string& prefix, const std::string& idString,
+                                        const char* className) {
+    std::string name = prefix;
     if (idString.empty() || (idString[0] >= '0' && idString[0] <= '9'))
         name += className ? className : "Frame";
     name += idString;
