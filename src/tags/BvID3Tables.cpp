@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <vector>
 
 namespace {
 
@@ -204,19 +203,44 @@ constexpr uint32_t IdKey(std::string_view s) {
     return key;
 }
 
-// The lookup lists, built once: static locals initialise thread-safely.
+// The lookup tables, built once: static locals initialise thread-safely. An identifier is
+// looked up in a small open-addressed table: every frame of every tag passes through here.
 struct TBvID3IdFinder {
-    // (key, identifier) sorted by key, for version 2.2 and for 2.3/2.4.
-    std::vector<std::pair<uint32_t, int>> Ids22, Ids23;
+    static constexpr int Bits = 9;
+    static constexpr uint32_t Slots = 1u << Bits;
+    struct TTable {
+        uint32_t Keys[Slots] = {}; // 0 marks a free slot: no identifier has a zero key
+        int16_t Ids[Slots] = {};
+        static uint32_t Slot(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - Bits); }
+        // The first identifier of a string keeps it, as the tables list them.
+        void Add(uint32_t key, int id) {
+            uint32_t i = Slot(key);
+            while (Keys[i] != 0) {
+                if (Keys[i] == key)
+                    return;
+                i = (i + 1) & (Slots - 1);
+            }
+            Keys[i] = key;
+            Ids[i] = int16_t(id);
+        }
+        int Find(uint32_t key) const {
+            for (uint32_t i = Slot(key);; i = (i + 1) & (Slots - 1)) {
+                if (Keys[i] == key)
+                    return Ids[i];
+                if (Keys[i] == 0)
+                    return -1;
+            }
+        }
+    };
+    // For version 2.2 and for 2.3/2.4.
+    TTable Ids22, Ids23;
     TBvID3IdFinder() {
         for (int i = 0; i < FrameIDCount; ++i) {
             if (FrameIDTable[i][0][0])
-                Ids22.emplace_back(IdKey(FrameIDTable[i][0]), i);
+                Ids22.Add(IdKey(FrameIDTable[i][0]), i);
             if (FrameIDTable[i][1][0])
-                Ids23.emplace_back(IdKey(FrameIDTable[i][1]), i);
+                Ids23.Add(IdKey(FrameIDTable[i][1]), i);
         }
-        std::sort(Ids22.begin(), Ids22.end());
-        std::sort(Ids23.begin(), Ids23.end());
     }
     static const TBvID3IdFinder& Get() {
         static const TBvID3IdFinder finder;
@@ -252,18 +276,22 @@ std::string FrameIDToString(TBvID3FrameID id, int size) {
 TBvID3FrameID StringToFrameID(std::string_view s) {
     if (s.empty())
         return fiPaddingFrame;
-    if ((s.size() == 3 || s.size() == 4) &&
-        std::all_of(s.begin(), s.end(), [](char c) { return c == '\0'; }))
-        return fiPaddingFrame;
     if (s.size() != 3 && s.size() != 4)
         return fiErrorFrame;
-    if (!std::all_of(s.begin(), s.end(), IsIdentifierChar))
+    // One pass: the key, and whether all are zeros (padding) or all identifier characters.
+    uint32_t key = 0;
+    bool identifier = true;
+    for (char c : s) {
+        key = (key << 8) | uint8_t(c);
+        identifier = identifier && IsIdentifierChar(c);
+    }
+    if (key == 0)
+        return fiPaddingFrame;
+    if (!identifier)
         return fiErrorFrame;
     const auto& finder = TBvID3IdFinder::Get();
-    const auto& list = s.size() == 3 ? finder.Ids22 : finder.Ids23;
-    const uint32_t key = IdKey(s);
-    const auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(key, 0));
-    return it == list.end() || it->first != key ? fiUnknownFrame : TBvID3FrameID(it->second);
+    const int id = (s.size() == 3 ? finder.Ids22 : finder.Ids23).Find(key);
+    return id < 0 ? fiUnknownFrame : TBvID3FrameID(id);
 }
 
 int GenreToID(std::string_view name, bool withExtension) {
