@@ -251,8 +251,9 @@ std::string_view ReadZeroTerminated(TBvID3Stream& s, int64_t& consumed) {
     return text;
 }
 
-// Whole units up to the first zero unit (which is consumed) or the end of what may be read.
-std::u16string ReadUnits(TBvID3Stream& s, bool bigEndian, int64_t& consumed) {
+// Whole units up to the first zero unit (which is consumed) or the end of what may be read;
+// ascii tells whether every unit was below 0x80.
+std::u16string ReadUnits(TBvID3Stream& s, bool bigEndian, int64_t& consumed, bool& ascii) {
     const int64_t from = std::min(s.Position(), s.Size());
     const int64_t avail = std::min(std::max<int64_t>(0, s.BytesLeft()), s.Size() - from);
     const auto* p = reinterpret_cast<const uint8_t*>(s.Data() + from);
@@ -262,8 +263,13 @@ std::u16string ReadUnits(TBvID3Stream& s, bool bigEndian, int64_t& consumed) {
         ++length;
     std::u16string text(size_t(length), u'\0');
     const int hi = bigEndian ? 0 : 1;
-    for (int64_t i = 0; i < length; ++i)
-        text[size_t(i)] = char16_t((p[2 * i + hi] << 8) | p[2 * i + 1 - hi]);
+    char16_t all = 0;
+    for (int64_t i = 0; i < length; ++i) {
+        const char16_t unit = char16_t((p[2 * i + hi] << 8) | p[2 * i + 1 - hi]);
+        text[size_t(i)] = unit;
+        all |= unit;
+    }
+    ascii = all < 0x80;
     const int64_t taken = 2 * (length < units ? length + 1 : length);
     if (taken > 0) {
         consumed += taken;
@@ -294,6 +300,8 @@ bool LooksBigEndian(const TBvID3Stream& s) {
 
 int64_t TBvID3Stream::ReadStringEnc(TBvID3StringPair& pair) {
     int64_t consumed = 0;
+    // Unicode text of ASCII characters alone is its own UTF-8: it is not converted back.
+    bool ascii = false;
     pair = {};
     switch (source_) {
     case ienISO_8859_1:
@@ -306,25 +314,34 @@ int64_t TBvID3Stream::ReadStringEnc(TBvID3StringPair& pair) {
         Read(bom, 2);
         consumed = 2;
         if (bom[0] == 0xFF && bom[1] == 0xFE) {
-            pair.Wide = ReadUnits(*this, false, consumed);
+            pair.Wide = ReadUnits(*this, false, consumed, ascii);
         } else if (bom[0] == 0xFE && bom[1] == 0xFF) {
-            pair.Wide = ReadUnits(*this, true, consumed);
+            pair.Wide = ReadUnits(*this, true, consumed, ascii);
         } else {
             // No mark: those two bytes are the first character.
             Seek(Position() - 2);
             consumed = 0;
-            pair.Wide = ReadUnits(*this, LooksBigEndian(*this), consumed);
+            pair.Wide = ReadUnits(*this, LooksBigEndian(*this), consumed, ascii);
         }
         break;
     }
     case ienUTF_16BE:
-        pair.Wide = ReadUnits(*this, true, consumed);
+        pair.Wide = ReadUnits(*this, true, consumed, ascii);
         break;
-    case ienUTF_8:
-        pair.Wide = UTF8ToWideString(ReadZeroTerminated(*this, consumed));
+    case ienUTF_8: {
+        const std::string_view bytes = ReadZeroTerminated(*this, consumed);
+        ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
+        if (ascii)
+            pair.Wide.assign(bytes.begin(), bytes.end());
+        else
+            pair.Wide = UTF8ToWideString(bytes);
         break;
     }
-    ConvertPair(pair, source_, dest_);
+    }
+    if (ascii && dest_ == ienISO_8859_1)
+        pair.Ansi.assign(pair.Wide.begin(), pair.Wide.end());
+    else
+        ConvertPair(pair, source_, dest_);
     return consumed;
 }
 

@@ -85,10 +85,10 @@ public:
             if (at >= size_ - TailSize) {
                 LoadTail();
                 const int64_t offset = at - tailStart_;
-                if (offset >= int64_t(tail_.size()))
+                if (offset >= tailLength_)
                     break; // the file gave fewer bytes than it said
-                const int64_t take = std::min(n - done, int64_t(tail_.size()) - offset);
-                std::memcpy(out + done, tail_.data() + offset, size_t(take));
+                const int64_t take = std::min(n - done, tailLength_ - offset);
+                std::memcpy(out + done, tail_ + offset, size_t(take));
                 done += take;
                 continue;
             }
@@ -201,8 +201,7 @@ private:
             return;
         tailLoaded_ = true;
         tailStart_ = std::max<int64_t>(0, size_ - TailSize);
-        tail_.resize(size_t(size_ - tailStart_));
-        tail_.resize(size_t(ReadAt(tail_.data(), int64_t(tail_.size()), tailStart_)));
+        tailLength_ = ReadAt(tail_, size_ - tailStart_, tailStart_);
     }
 
     int fd_ = -1;
@@ -211,7 +210,9 @@ private:
     std::shared_ptr<char[]> head_;
     int64_t headLoaded_ = 0;
     bool headEnded_ = false;
-    std::string tail_;
+    // The last bytes, where an ID3v1 trailer sits: held in the stream, not on the heap.
+    char tail_[TailSize];
+    int64_t tailLength_ = 0;
     bool tailLoaded_ = false;
     int64_t tailStart_ = 0;
     // The stretch of the file NextData last found to hold data.
