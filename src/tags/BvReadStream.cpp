@@ -58,7 +58,14 @@ public:
         }
         size_ = st.st_size;
     }
-    ~TBvFileReadStream() override { ::close(fd_); }
+    ~TBvFileReadStream() override {
+        ::close(fd_);
+        // A head no reader holds any more is kept for the next file's first read.
+        if (head_ && head_.use_count() == 1 && headSize_ <= SpareLimit && headSize_ > spareSize_) {
+            spareHead_ = std::move(head_);
+            spareSize_ = headSize_;
+        }
+    }
     TBvFileReadStream(const TBvFileReadStream&) = delete;
     TBvFileReadStream& operator=(const TBvFileReadStream&) = delete;
 
@@ -186,11 +193,19 @@ private:
         end = std::min(end, limit);
         if (end <= headLoaded_)
             return false;
-        // The buffer is never filled with zeros first: clearing it cost as much as reading.
-        auto grown = std::make_shared_for_overwrite<char[]>(size_t(end));
-        if (headLoaded_ > 0)
-            std::memcpy(grown.get(), head_.get(), size_t(headLoaded_));
-        head_ = std::move(grown);
+        if (headLoaded_ == 0 && spareHead_ && spareSize_ >= end) {
+            // Files are opened one after another: the last one's head serves again.
+            head_ = std::move(spareHead_);
+            headSize_ = spareSize_;
+            spareSize_ = 0;
+        } else {
+            // The buffer is never filled with zeros first: clearing it cost as much as reading.
+            auto grown = std::make_shared_for_overwrite<char[]>(size_t(end));
+            if (headLoaded_ > 0)
+                std::memcpy(grown.get(), head_.get(), size_t(headLoaded_));
+            head_ = std::move(grown);
+            headSize_ = end;
+        }
         const int64_t got = ReadAt(head_.get() + headLoaded_, end - headLoaded_, headLoaded_);
         headEnded_ = got < end - headLoaded_;
         headLoaded_ += got;
@@ -208,6 +223,11 @@ private:
     int64_t size_ = 0;
     int64_t position_ = 0;
     std::shared_ptr<char[]> head_;
+    int64_t headSize_ = 0;
+    // One head block of a closed file, per thread; a small one only, not a large tag's.
+    static constexpr int64_t SpareLimit = 64 * 1024;
+    static thread_local std::shared_ptr<char[]> spareHead_;
+    static thread_local int64_t spareSize_;
     int64_t headLoaded_ = 0;
     bool headEnded_ = false;
     // The last bytes, where an ID3v1 trailer sits: held in the stream, not on the heap.
@@ -223,6 +243,9 @@ int OpenForReading(const std::string& linuxPath) {
     // Without blocking: a named pipe would wait in open for a writer.
     return ::open(linuxPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
+
+thread_local std::shared_ptr<char[]> TBvFileReadStream::spareHead_;
+thread_local int64_t TBvFileReadStream::spareSize_ = 0;
 
 } // namespace
 

@@ -534,6 +534,40 @@ TEST(BvID3v2, PicturesOutliveTheFileTheyWereReadFrom) {
     }
 }
 
+// Files opened one after another may share a block of memory for their heads: a short
+// file must not show what a longer one before it left behind its own end.
+TEST(BvID3v2, FilesReadOneAfterAnotherShowOnlyTheirOwnBytes) {
+    const std::string dir = std::string(BV_BINARY_DIR) + "/tags_v2_series";
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    const std::string title = V2Frame(3, "TIT2", std::string("\0Title", 6));
+    const std::string artist = V2Frame(3, "TPE1", std::string("\0Artist", 7));
+    const std::string whole = V2Tag(3, title + artist) + CbrAudio(20);
+    // The same tag cut behind its title: the artist's place is past the end.
+    const std::string cut = V2Tag(3, title + artist).substr(0, 10 + title.size());
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        const char* artist;
+    } files[] = {{"whole", whole, "Artist"}, {"cut", cut, ""}, {"again", whole, "Artist"}};
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.name);
+        const std::string linux = dir + "/" + c.name + ".mp3";
+        FILE* f = std::fopen(linux.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        std::fclose(f);
+        std::string windows = "C:" + linux;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        const auto stream = OpenTagFile(windows);
+        TBvID3v2 tag;
+        tag.OpenStream(*stream);
+        std::remove(linux.c_str());
+        EXPECT_EQ(tag.Texts().Title(), "Title");
+        const TStrings& artists = tag.Texts().LeadArtist();
+        EXPECT_EQ(artists.Count() > 0 ? artists[0] : std::string(), c.artist);
+    }
+}
+
 // A tag whose size runs past the end of the file hid all the audio: the track read
 // as 0:00 and 0 kbit/s. The audio is looked for behind the last whole frame instead.
 TEST(BvID3v2, TagSizePastTheEndStillFindsTheAudio) {
