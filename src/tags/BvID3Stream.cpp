@@ -331,17 +331,25 @@ int64_t TBvID3Stream::ReadStringEnc(TBvID3StringPair& pair) {
     case ienUTF_8: {
         const std::string_view bytes = ReadZeroTerminated(*this, consumed);
         ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
-        if (ascii)
-            pair.Wide.assign(bytes.begin(), bytes.end());
-        else
+        if (ascii) {
+            // Copied a unit at a time into place: an assign from other characters would
+            // build a string of its own first.
+            pair.Wide.resize(bytes.size());
+            for (size_t i = 0; i < bytes.size(); ++i)
+                pair.Wide[i] = char16_t(bytes[i]);
+        } else {
             pair.Wide = UTF8ToWideString(bytes);
+        }
         break;
     }
     }
-    if (ascii && dest_ == ienISO_8859_1)
-        pair.Ansi.assign(pair.Wide.begin(), pair.Wide.end());
-    else
+    if (ascii && dest_ == ienISO_8859_1) {
+        pair.Ansi.resize(pair.Wide.size());
+        for (size_t i = 0; i < pair.Wide.size(); ++i)
+            pair.Ansi[i] = char(pair.Wide[i]);
+    } else {
         ConvertPair(pair, source_, dest_);
+    }
     return consumed;
 }
 
