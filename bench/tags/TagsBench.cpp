@@ -28,6 +28,10 @@ std::string SyncSafe(uint32_t v) {
     return {char((v >> 21) & 0x7F), char((v >> 14) & 0x7F), char((v >> 7) & 0x7F), char(v & 0x7F)};
 }
 
+std::string BE32Of(uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
 std::string Frame(const std::string& id, const std::string& data) {
     return id + SyncSafe(uint32_t(data.size())) + std::string(2, '\0') + data;
 }
@@ -181,6 +185,128 @@ void BM_ReadTagsOfSmallFiles(benchmark::State& state) {
     state.counters["peak_heap_MB"] = peak;
 }
 BENCHMARK(BM_ReadTagsOfSmallFiles)
+    ->ArgName("files")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// A collection as people have it: a quarter of the files with only an ID3v1 trailer, ID3v2.3
+// tags with ISO-8859-1 or UTF-16 texts, some ID3v2.4 tags in UTF-8, a 20 KB cover in every
+// seventh, and a VBR header ("Xing" or "Info") counting the audio in most files.
+std::string Frame23(const std::string& id, const std::string& data) {
+    const uint32_t n = uint32_t(data.size());
+    return id + std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} +
+           std::string(2, '\0') + data;
+}
+
+std::string Utf16Text(const std::string& ascii) {
+    std::string t = "\x01\xFF\xFE";
+    for (char c : ascii)
+        t += std::string{c, '\0'};
+    return t;
+}
+
+std::string MixedFile(int n) {
+    const std::string artist = "Artist " + std::to_string(n % 300);
+    const std::string title = "Title number " + std::to_string(n);
+    const std::string album = "Album " + std::to_string(n / 12);
+    const std::string cover =
+        n % 7 == 0 ? std::string("\0image/jpeg\0\x03\0", 14) + std::string(20000, 'j') : "";
+    std::string file;
+    switch (n % 4) {
+    case 0: // ID3v1 only
+        break;
+    case 1: { // ID3v2.4, UTF-8
+        std::string body = Frame("TPE1", "\x03" + artist) + Frame("TIT2", "\x03" + title) +
+                           Frame("TALB", "\x03" + album) + Frame("TRCK", "\x03" "3/12") +
+                           Frame("TCON", "\x03" "Rock") +
+                           Frame("COMM", std::string("\x03" "eng\0", 5) + "A comment");
+        if (!cover.empty())
+            body += Frame("APIC", cover);
+        file = "ID3\x04" + std::string(2, '\0') + SyncSafe(uint32_t(body.size())) + body;
+        break;
+    }
+    default: { // ID3v2.3, ISO-8859-1 or UTF-16
+        const bool wide = n % 4 == 3;
+        const auto text = [&](const std::string& t) { return wide ? Utf16Text(t) : "\0" + t; };
+        std::string body = Frame23("TSSE", "\0" "LAME 64bits version 3.100") +
+                           Frame23("TIT2", text(title)) + Frame23("TPE1", text(artist)) +
+                           Frame23("TALB", text(album)) + Frame23("TRCK", "\0" "3/12") +
+                           Frame23("TCON", "\0" "Rock") +
+                           Frame23("COMM", std::string("\0" "eng\0", 5) + "A comment") +
+                           Frame23("TLEN", "\0" "4000");
+        if (!cover.empty())
+            body += Frame23("APIC", cover);
+        body.append(n % 5 == 0 ? 512 : 0, '\0');
+        file = "ID3\x03" + std::string(2, '\0') + SyncSafe(uint32_t(body.size())) + body;
+        break;
+    }
+    }
+    // 40 frames of 128 kbit/s; all but every tenth file start with a VBR header counting them.
+    const std::string header("\xFF\xFB\x90\x00", 4);
+    std::string first = header + std::string(413, '\x55');
+    if (n % 10 != 9) {
+        const uint32_t frames = 40, bytes = 40 * 417;
+        const std::string vbr = std::string(n % 3 == 0 ? "Xing" : "Info") + BE32Of(3) +
+                                BE32Of(frames) + BE32Of(bytes);
+        first.replace(36, vbr.size(), vbr);
+    }
+    file += first;
+    for (int i = 1; i < 40; ++i)
+        file += header + std::string(413, '\x55');
+    if (n % 4 == 0 || n % 3 == 0) {
+        std::string trailer = "TAG" + std::string(125, '\0');
+        trailer.replace(3, title.size() > 30 ? 30 : title.size(), title.substr(0, 30));
+        trailer.replace(33, artist.size(), artist);
+        trailer.replace(63, album.size(), album);
+        file += trailer;
+    }
+    return file;
+}
+
+struct TMixedFolder {
+    std::filesystem::path dir;
+    std::vector<std::string> names;
+    explicit TMixedFolder(int count) {
+        char tmpl[] = "/tmp/bv_tags_mixed_XXXXXX";
+        dir = mkdtemp(tmpl);
+        for (int i = 0; i < count; ++i) {
+            const auto path = dir / ("track" + std::to_string(i) + ".mp3");
+            const std::string bytes = MixedFile(i);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            names.push_back("C:" + path.string());
+            for (char& c : names.back())
+                if (c == '/')
+                    c = '\\';
+        }
+    }
+    ~TMixedFolder() { std::filesystem::remove_all(dir); }
+};
+
+void BM_ReadTagsOfMixedFiles(benchmark::State& state) {
+    const int count = int(state.range(0));
+    static std::map<int, std::unique_ptr<TMixedFolder>> folders;
+    auto& folder = folders[count];
+    if (!folder)
+        folder = std::make_unique<TMixedFolder>(count);
+    size_t checksum = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const int64_t start = HeapNow();
+        ResetHeapPeak();
+        for (const std::string& name : folder->names)
+            checksum += ReadAsTheAddDoes(name);
+        peak = std::max(peak, HeapPeakGrowthMB(start));
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.counters["files_per_second"] =
+        benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate);
+    state.counters["peak_heap_MB"] = peak;
+}
+BENCHMARK(BM_ReadTagsOfMixedFiles)
     ->ArgName("files")
     ->Arg(1000)
     ->Arg(10000)

@@ -507,15 +507,36 @@ std::string ToLinuxPath(std::string_view p) {
             return c ? c->Root : std::string("/");
         });
     }
-    std::vector<std::string> parts;
-    if (!NormalizeComponents(rest, '\\', '/', parts))
-        throw EInOutError(Format("The path \"%s\" leads out of its drive", {p}));
+    // The components are put straight behind the root: ".." takes back the last one, as the
+    // path is read. No list of parts is made; every file opened comes through here.
     std::string out = root == "/" ? std::string() : root;
-    for (const auto& part : parts)
-        out += "/" + UnescapeWindowsName(part);
+    out.reserve(out.size() + rest.size() + 1);
+    int parts = 0;
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = i;
+        while (j < rest.size() && rest[j] != '\\' && rest[j] != '/')
+            ++j;
+        const std::string_view part = rest.substr(i, j - i);
+        if (part == "..") {
+            if (parts == 0)
+                throw EInOutError(Format("The path \"%s\" leads out of its drive", {p}));
+            // A component holds no "/" of its own: the last one is found back by it.
+            out.resize(out.rfind('/'));
+            --parts;
+        } else if (!part.empty() && part != ".") {
+            out += '/';
+            if (part.find('\xEF') == std::string_view::npos)
+                out.append(part);
+            else
+                out += UnescapeWindowsName(part);
+            ++parts;
+        }
+        i = j + 1;
+    }
     if (out.empty())
         out = "/";
-    else if (!parts.empty() && (rest.back() == '\\' || rest.back() == '/'))
+    else if (parts > 0 && (rest.back() == '\\' || rest.back() == '/'))
         out += "/";
     return out;
 }

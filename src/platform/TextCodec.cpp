@@ -168,11 +168,58 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+// Writes the UTF-8 form of a code point (U+FFFD for one that has none) and returns the end.
+char* PutUtf8(char* p, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = kReplacement;
+    if (cp < 0x80) {
+        *p++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (cp >> 6));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (cp >> 12));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (cp >> 18));
+        *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return p;
+}
+
+} // namespace
+
+// Both conversions measure the result first and write it in place: tag texts are short, and
+// a character at a time appended cost more than the whole rest of reading them.
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size() * 3 / 2);
+    size_t length = 0;
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t u = utf16[i];
+        if (u < 0x80) {
+            length += 1;
+        } else if (u < 0x800) {
+            length += 2;
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() &&
+                   utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3; // a lone surrogate becomes U+FFFD, three bytes too
+        }
+    }
+    std::string out(length, '\0');
+    char* p = out.data();
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t u = utf16[i];
+        if (u < 0x80) {
+            *p++ = static_cast<char>(u);
+            continue;
+        }
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
             utf16[i + 1] <= 0xDFFF) {
             u = 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
@@ -180,16 +227,26 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         } else if (u >= 0xD800 && u <= 0xDFFF) {
             u = kReplacement;
         }
-        AppendUtf8(out, u);
+        p = PutUtf8(p, u);
     }
     return out;
 }
 
 std::string SingleByteToUtf8(std::string_view bytes, TCodePage page) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (char c : bytes)
-        AppendUtf8(out, HighByteToUnicode(static_cast<unsigned char>(c), page));
+    size_t length = 0;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const char32_t cp = b < 0x80 ? b : HighByteToUnicode(b, page);
+        length += cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3; // every byte maps inside the first plane
+    }
+    if (length == bytes.size()) // all ASCII
+        return std::string(bytes);
+    std::string out(length, '\0');
+    char* p = out.data();
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        p = b < 0x80 ? (*p = c, p + 1) : PutUtf8(p, HighByteToUnicode(b, page));
+    }
     return out;
 }
 

@@ -15,12 +15,12 @@ void TBvID3AudioEncryptionFrame::WriteFrame(TBvID3Stream& s) {
     s.WriteIsoString(OwnerID, true);
     s.WriteBE16(PreviewStart);
     s.WriteBE16(PreviewLength);
-    s.Write(data_);
+    s.Write(DataView());
 }
 
 int64_t TBvID3AudioEncryptionFrame::GetFrameSize(TBvID3Encoding) const {
     return int64_t(Utf8ToSingleByte(OwnerID, TCodePage::Latin1).size()) + 1 + 4 +
-           int64_t(data_.size());
+           int64_t(DataView().size());
 }
 
 bool TBvID3AudioEncryptionFrame::SameUniqueIDAs(const TBvID3Frame& f) const {

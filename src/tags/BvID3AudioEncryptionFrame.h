@@ -10,7 +10,7 @@ public:
     void ReadFrame(TBvID3Stream& s) override;
     void WriteFrame(TBvID3Stream& s) override;
     int64_t GetFrameSize(TBvID3Encoding) const override;
-    bool GetIsEmpty() const override { return OwnerID.empty() && data_.empty(); }
+    bool GetIsEmpty() const override { return OwnerID.empty() && DataView().empty(); }
     bool SameUniqueIDAs(const TBvID3Frame& f) const override;
 
     std::string OwnerID;

@@ -17,6 +17,7 @@ TBvID3Controller::TBvID3Controller() = default;
 TBvID3Controller::~TBvID3Controller() {
     clients_.clear();
     frames_.Clear();
+    ClearFrameNames();
 }
 
 void TBvID3Controller::SetActive(bool value) {
@@ -24,7 +25,7 @@ void TBvID3Controller::SetActive(bool value) {
         return;
     if (!value) {
         frames_.Clear();
-        frameNames_.clear();
+        ClearFrameNames();
         fileInfo_.ResetFileInfo();
         modified_ = false;
         active_ = false;
@@ -125,7 +126,7 @@ void TBvID3Controller::ReadTag(TBvReadStream& f) {
     header_.Reset();
     extendedHeader_.Reset();
     frames_.Clear();
-    frameNames_.clear();
+    ClearFrameNames();
     skippedFrames_ = 0;
     wholeFramesEnd_ = TBvID3Header::HeaderSize;
     bool unsynchronised = false;
@@ -149,15 +150,26 @@ void TBvID3Controller::ReadTag(TBvReadStream& f) {
                 tagStream_.SetAllowedEncodings(AllowedEncodings(readVersion_, readEncodingChoice_));
                 // A tag longer than the file (a cut-off download) gives what is there.
                 const int64_t available = std::max<int64_t>(0, f.Size() - TBvID3Header::HeaderSize);
-                std::string body(size_t(std::min<int64_t>(header_.Size(), available)), '\0');
-                f.Seek(TBvID3Header::HeaderSize);
-                body.resize(size_t(f.Read(body.data(), int64_t(body.size()))));
+                const int64_t wanted = std::min<int64_t>(header_.Size(), available);
+                // The frames are read where the file stream holds them; a stream that
+                // cannot lend its bytes gives a copy.
+                std::string copy;
+                std::string_view body = f.View(TBvID3Header::HeaderSize, wanted);
+                if (int64_t(body.size()) != wanted) {
+                    copy.resize(size_t(wanted));
+                    f.Seek(TBvID3Header::HeaderSize);
+                    copy.resize(size_t(f.Read(copy.data(), wanted)));
+                    body = copy;
+                }
                 if (header_.Flags() & hfUnsynchronisation) {
                     bool previousFF = false;
-                    body = UnsyncDecode(body, previousFF);
+                    tagStream_.Assign(UnsyncDecode(body, previousFF));
                     unsynchronised = true;
+                } else if (copy.empty()) {
+                    tagStream_.AssignView(body, f.ViewOwner());
+                } else {
+                    tagStream_.Assign(std::move(copy));
                 }
-                tagStream_.Assign(std::move(body));
                 if (header_.Flags() & hfExtendedHeader) {
                     extendedHeader_.Read(tagStream_);
                     wholeFramesEnd_ = TBvID3Header::HeaderSize + tagStream_.Position();
@@ -184,6 +196,8 @@ void TBvID3Controller::ReadTag(TBvReadStream& f) {
 void TBvID3Controller::ReadFrames(TBvID3Stream& s, TBvID3Version v) {
     const int idLength = v == ive2_2 ? 3 : 4;
     const int headerSize = v == ive2_2 ? 6 : 10;
+    // A tag holds a dozen frames or so; the list is not grown a frame at a time.
+    frames_.Reserve(16);
     while (s.BytesLeft() >= headerSize) {
         std::string id(size_t(idLength), '\0');
         if (s.Read(id.data(), idLength) < idLength)
@@ -198,7 +212,7 @@ void TBvID3Controller::ReadFrames(TBvID3Stream& s, TBvID3Version v) {
         } catch (const Exception&) {
             // The frame's bytes are skipped; the frames after it are still read.
             wholeFramesEnd_ = TBvID3Header::HeaderSize + s.Position();
-            ReleaseFrameName(frame->Name);
+            ReleaseFrameName(*frame);
             frames_.Remove(frame);
             ++skippedFrames_;
         }
@@ -243,6 +257,14 @@ void TBvID3Controller::UnregisterClient(void* client) {
 }
 
 void TBvID3Controller::NotifyClients() {
+    // A client may come or go while it is told: the ones registered now are told, from a
+    // copy. The usual single client is copied without a list of its own.
+    if (clients_.size() == 1) {
+        const auto only = clients_.front();
+        if (only.second)
+            only.second(only.first, *this, active_);
+        return;
+    }
     const auto clients = clients_;
     for (const auto& [client, callback] : clients)
         if (callback)
@@ -274,14 +296,75 @@ void TBvID3Controller::SetVersion(TBvID3Version v) {
 }
 
 std::string TBvID3Controller::UniqueFrameName(const std::string& idString, const char* className) {
-    std::string base = idString;
-    if (base.empty() || (base[0] >= '0' && base[0] <= '9'))
-        base = std::string(className ? className : "Frame") + base;
-    base = Name + base;
-    std::string name = base;
-    for (int n = 2; frameNames_.count(name); ++n)
-        name = base + std::to_string(n);
-    frameNames_.insert(name);
+    SpellFrameNames();
+    return ClaimName(Name, idString, className);
+}
+
+void TBvID3Controller::ClaimFrameName(TBvID3Frame& frame, const std::string& idString) {
+    // A claim made under another controller name waits for no one.
+    if (!nameClaims_.empty() && claimPrefix_ != Name)
+        SpellFrameNames();
+    if (nameClaims_.empty()) {
+        claimPrefix_ = Name;
+        // A tag holds a dozen frames or so: the list is not grown a claim at a time.
+        if (nameClaims_.capacity() == 0)
+            nameClaims_.reserve(16);
+    }
+    frame.nameClaim_ = int(nameClaims_.size());
+    nameClaims_.push_back({&frame, frame.FrameID(), frame.FrameClass(), idString});
+    ++liveClaims_;
+}
+
+void TBvID3Controller::SpellFrameNames() {
+    if (nameClaims_.empty())
+        return;
+    std::vector<TNameClaim> claims;
+    claims.swap(nameClaims_);
+    liveClaims_ = 0;
+    for (TNameClaim& c : claims) {
+        std::string visible = c.Id == fiUnknownFrame ? c.IdString : FrameIDToString(c.Id, 4);
+        if (visible[0] == '\0')
+            visible = FrameIDToString(c.Id, 3);
+        std::string name = ClaimName(claimPrefix_, visible, FrameClassName(c.Class));
+        if (c.Frame) {
+            c.Frame->name_ = std::move(name);
+            c.Frame->nameClaim_ = -1;
+        }
+    }
+    // The list keeps its room for the next claims.
+    claims.clear();
+    nameClaims_.swap(claims);
+}
+
+void TBvID3Controller::ForgetNameClaim(int claim) {
+    nameClaims_[size_t(claim)].Frame = nullptr;
+    --liveClaims_;
+}
+
+void TBvID3Controller::ReleaseFrameName(TBvID3Frame& frame) {
+    frameNames_.erase(frame.Name());
+}
+
+void TBvID3Controller::ClearFrameNames() {
+    // A frame that outlives the list still gets the name it claimed.
+    if (liveClaims_ > 0)
+        SpellFrameNames();
+    nameClaims_.clear();
+    frameNames_.clear();
+}
+
+std::string TBvID3Controller::ClaimName(const std::string& prefix, const std::string& idString,
+                                        const char* className) {
+    std::string name = prefix;
+    if (idString.empty() || (idString[0] >= '0' && idString[0] <= '9'))
+        name += className ? className : "Frame";
+    name += idString;
+    // The first of an identifier takes the plain name, the next ones a number from 2 on.
+    const size_t base = name.size();
+    for (int n = 2; !frameNames_.insert(name).second; ++n) {
+        name.resize(base);
+        name += std::to_string(n);
+    }
     return name;
 }
 

@@ -79,9 +79,19 @@ public:
 
     // The stream frames read from while a tag is read (per-frame unsynchronisation).
     TBvID3Stream& TempStream() { return tempStream_; }
-    // Claims a unique component name for a new frame.
+    // Claims a unique component name: after every name claimed before, the first of an
+    // identifier takes the plain name, the next ones a number from 2 on.
     std::string UniqueFrameName(const std::string& idString, const char* className);
-    void ReleaseFrameName(const std::string& name) { frameNames_.erase(name); }
+    // Claims the name of a frame just made (idString for an identifier the tables lack).
+    // The name is spelt out only when someone asks for one: the claims are kept in order,
+    // so the names come out as if each had been spelt out at once.
+    void ClaimFrameName(TBvID3Frame& frame, const std::string& idString);
+    // Spells out every name claimed and not yet spelt out.
+    void SpellFrameNames();
+    // A frame gone before its name was asked for: its name stays claimed.
+    void ForgetNameClaim(int claim);
+    // Gives the frame's name back for a new frame to take.
+    void ReleaseFrameName(TBvID3Frame& frame);
 
     // Frames whose content was damaged and therefore dropped, for the curious.
     int SkippedFrames() const { return skippedFrames_; }
@@ -109,7 +119,22 @@ private:
     TBvID3EncodingChoice readEncodingChoice_ = ecAuto;
     int updateCount_ = 0;
     TBvID3Version readVersion_ = ive2_4;
+    // Drops every name, and the claims of frames that are gone.
+    void ClearFrameNames();
+    std::string ClaimName(const std::string& prefix, const std::string& idString,
+                          const char* className);
+
+    struct TNameClaim {
+        TBvID3Frame* Frame; // null once the frame is gone
+        TBvID3FrameID Id;
+        TBvID3FrameClass Class;
+        std::string IdString;
+    };
     std::unordered_set<std::string> frameNames_;
+    std::vector<TNameClaim> nameClaims_;
+    // The controller's name when the claims were made: every claim of the list shares it.
+    std::string claimPrefix_;
+    int liveClaims_ = 0;
     int skippedFrames_ = 0;
     // File offset just past the last frame read whole (past the header before any).
     int64_t wholeFramesEnd_ = 0;

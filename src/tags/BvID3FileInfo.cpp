@@ -105,6 +105,9 @@ private:
     bool ended_ = false;
 };
 
+// The longest frame a valid header can describe (Layer II of MPEG-2 at 160 kbit/s and 8 kHz).
+constexpr int64_t MaxFrameLength = 2881;
+
 struct TFrameHeader {
     int version, layer, rateIndex, length;
 };
@@ -326,25 +329,47 @@ void TBvID3FileInfo::ReadFileInfo(TBvReadStream& stream, int64_t startOffset) {
     ResetFileInfo();
     // The size is known even when no frame is found, so such a file still shows it.
     FileByteSize = stream.Size();
+    // The ID3v1 trailer is looked at only when it can change the answer: a file whose first
+    // frame lies well before the end and whose VBR header counts the audio bytes costs no
+    // read at its end.
+    bool trailerKnown = FileByteSize < 128;
     bool trailer = false;
-    if (FileByteSize >= 128) {
+    const auto knowTrailer = [&] {
+        if (trailerKnown)
+            return;
+        trailerKnown = true;
         char tag[3];
         stream.Seek(FileByteSize - 128);
         trailer = stream.Read(tag, 3) == 3 && std::memcmp(tag, "TAG", 3) == 0;
-    }
+    };
     uint8_t header[HeaderCopySize];
-    FirstFrameOffset = FindFirstFrame(stream, startOffset, FileByteSize - (trailer ? 128 : 0),
-                                      header, HeaderCopySize);
+    // Searched to the file's end first. Every candidate up to a frame found that far before
+    // the trailer, and the frame after each, lies before it either way, so the trailer
+    // changes nothing then; otherwise the search is made again without the trailer's bytes.
+    FirstFrameOffset = FindFirstFrame(stream, startOffset, FileByteSize, header, HeaderCopySize);
+    if (FirstFrameOffset < 0 || FirstFrameOffset + MaxFrameLength + 4 > FileByteSize - 128) {
+        knowTrailer();
+        if (trailer)
+            FirstFrameOffset =
+                FindFirstFrame(stream, startOffset, FileByteSize - 128, header, HeaderCopySize);
+    }
     if (FirstFrameOffset < 0)
         return;
     DecodeFrameHeader(header);
     ReadVbrHeader(header);
     TFrameHeader first{};
     ParseFrameHeader(header, first);
+    // Audio bytes counted by the VBR header that end before the trailer would weigh the
+    // same with or without it.
+    if (!(IsVariableRate && AudioByteCount > 0 &&
+          AudioByteCount <= FileByteSize - FirstFrameOffset - 128))
+        knowTrailer();
     DropImplausibleVbrCounts(trailer, first.length);
     // A byte count from the VBR header already leaves the trailer out.
-    if (AudioByteCount == 0)
+    if (AudioByteCount == 0) {
+        knowTrailer();
         HasV1Trailer = trailer;
+    }
     CalcLengthAndRate();
 }
 

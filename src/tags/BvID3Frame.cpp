@@ -120,6 +120,17 @@ TBvID3Frame::TBvID3Frame(TBvID3Controller* controller, TBvID3FrameID id,
         idString_ = idString;
 }
 
+TBvID3Frame::~TBvID3Frame() {
+    if (nameClaim_ >= 0)
+        controller_->ForgetNameClaim(nameClaim_);
+}
+
+const std::string& TBvID3Frame::Name() const {
+    if (nameClaim_ >= 0)
+        controller_->SpellFrameNames();
+    return name_;
+}
+
 bool TBvID3Frame::SupportsVersion(TBvID3Version v) const {
     return v == ive2_2 || v == ive2_3 || v == ive2_4;
 }
@@ -150,7 +161,7 @@ void TBvID3Frame::Modified() {
 
 std::string TBvID3Frame::ErrorText(const std::string& text) const {
     return ID3ErrorText(controller_,
-                        Format("Error in frame %s (%s), %s", {FrameName(), Name, text}));
+                        Format("Error in frame %s (%s), %s", {FrameName(), Name(), text}));
 }
 
 void TBvID3Frame::SetFrameID(TBvID3FrameID id) {
@@ -287,8 +298,7 @@ bool TBvID3Frame::Read(TBvID3Stream& s, TBvID3Version v) {
     frameSize_ = dataSize;
     try {
         if (v == ive2_4 && (flags_ & fhfUnsynchronisationApplied)) {
-            std::string raw(size_t(dataSize), '\0');
-            s.Read(raw.data(), dataSize);
+            const std::string_view raw = s.ReadView(dataSize);
             bool previousFF = false;
             TBvID3Stream& temp = controller_->TempStream();
             temp.Assign(UnsyncDecode(raw, previousFF));

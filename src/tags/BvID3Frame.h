@@ -41,7 +41,10 @@ enum TBvID3CheckAction { caRepair = 0, caRaise = 1, caReport = 2 };
 class TBvID3Frame : public TObject {
 public:
     TBvID3Frame(TBvID3Controller* controller, TBvID3FrameID id, const std::string& idString);
-    ~TBvID3Frame() override = default;
+    ~TBvID3Frame() override;
+    // A frame belongs to one controller's list and is never copied.
+    TBvID3Frame(const TBvID3Frame&) = delete;
+    TBvID3Frame& operator=(const TBvID3Frame&) = delete;
 
     virtual TBvID3FrameClass FrameClass() const = 0;
     virtual void ReadFrame(TBvID3Stream& s) = 0;
@@ -77,8 +80,9 @@ public:
     int64_t FrameSize() const { return frameSize_; }
     int Index() const;
     void SetIndex(int index);
-    // The component name, unique within the controller.
-    std::string Name;
+    // The component name, unique within the controller. It is claimed when the frame is
+    // made but spelt out only when asked for: a read of a tag never needs it.
+    const std::string& Name() const;
 
 protected:
     // Controller's Changed when a value changed outside reading.
@@ -87,7 +91,11 @@ protected:
     std::string ErrorText(const std::string& text) const;
 
 private:
+    friend class TBvID3Controller;
     TBvID3Controller* controller_;
+    std::string name_;
+    // The frame's place among the controller's names not yet spelt out; -1 once it has one.
+    int nameClaim_ = -1;
     TBvID3FrameID frameID_;
     std::string idString_;
     int64_t frameSize_ = 0;

@@ -93,12 +93,8 @@ std::unique_ptr<TBvID3Frame> CreateFrame(TBvID3Controller* controller, TBvID3Fra
         f = Make<TBvID3AudioEncryptionFrame>(controller, id, idString);
         break;
     }
-    if (controller) {
-        std::string visible = id == fiUnknownFrame ? idString : FrameIDToString(id, 4);
-        if (visible[0] == '\0')
-            visible = FrameIDToString(id, 3);
-        f->Name = controller->UniqueFrameName(visible, FrameClassName(cls));
-    }
+    if (controller)
+        controller->ClaimFrameName(*f, id == fiUnknownFrame ? idString : std::string());
     return f;
 }
 

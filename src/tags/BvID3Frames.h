@@ -16,6 +16,7 @@ public:
     TBvID3Frame* Add(std::unique_ptr<TBvID3Frame> frame);
     void Remove(TBvID3Frame* frame);
     void Clear() { items_.clear(); }
+    void Reserve(int count) { items_.reserve(size_t(count)); }
     // Frames a version cannot hold are dropped after a conversion.
     void RemoveUnsupported(TBvID3Version v);
 

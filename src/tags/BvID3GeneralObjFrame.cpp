@@ -17,7 +17,7 @@ void TBvID3GeneralObjFrame::WriteFrame(TBvID3Stream& s) {
     s.WriteTerminator();
     s.WriteStringEnc(ContentDescription);
     s.WriteTerminator();
-    s.Write(data_);
+    s.Write(DataView());
 }
 
 int64_t TBvID3GeneralObjFrame::GetFrameSize(TBvID3Encoding e) const {
@@ -26,10 +26,10 @@ int64_t TBvID3GeneralObjFrame::GetFrameSize(TBvID3Encoding e) const {
     ConvertPair(d, Encoding(), e);
     return 1 + int64_t(Utf8ToSingleByte(MIMEType, TCodePage::Latin1).size()) + 1 +
            EncodedLength(f, e) + TerminatorLength(e) + EncodedLength(d, e) + TerminatorLength(e) +
-           int64_t(data_.size());
+           int64_t(DataView().size());
 }
 
 bool TBvID3GeneralObjFrame::GetIsEmpty() const {
-    return data_.empty() && MIMEType.empty() && FileName.Ansi.empty() && FileName.Wide.empty() &&
+    return DataView().empty() && MIMEType.empty() && FileName.Ansi.empty() && FileName.Wide.empty() &&
            ContentDescription.Ansi.empty() && ContentDescription.Wide.empty();
 }

@@ -57,7 +57,7 @@ void TBvID3PictureFrame::WriteFrame(TBvID3Stream& s) {
     if (MIMEType == "-->")
         s.WriteIsoString(URL, false);
     else
-        s.Write(data_);
+        s.Write(DataView());
 }
 
 int64_t TBvID3PictureFrame::GetFrameSize(TBvID3Encoding e) const {
@@ -68,7 +68,7 @@ int64_t TBvID3PictureFrame::GetFrameSize(TBvID3Encoding e) const {
                              : int64_t(Utf8ToSingleByte(MIMEType, TCodePage::Latin1).size()) + 1;
     return 1 + mime + 1 + EncodedLength(d, e) + TerminatorLength(e) +
            (MIMEType == "-->" ? int64_t(Utf8ToSingleByte(URL, TCodePage::Latin1).size())
-                              : int64_t(data_.size()));
+                              : int64_t(DataView().size()));
 }
 
 bool TBvID3PictureFrame::SameUniqueIDAs(const TBvID3Frame& f) const {

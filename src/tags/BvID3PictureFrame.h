@@ -36,7 +36,7 @@ public:
     void ReadFrame(TBvID3Stream& s) override;
     void WriteFrame(TBvID3Stream& s) override;
     int64_t GetFrameSize(TBvID3Encoding e) const override;
-    bool GetIsEmpty() const override { return data_.empty() && URL.empty(); }
+    bool GetIsEmpty() const override { return DataView().empty() && URL.empty(); }
     bool SameUniqueIDAs(const TBvID3Frame& f) const override;
     void Assign(const TBvID3Frame* source) override;
 

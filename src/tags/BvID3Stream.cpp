@@ -35,6 +35,18 @@ std::string UnsyncEncode(std::string_view bytes) {
 
 void TBvID3Stream::Assign(std::string bytes) {
     data_ = std::move(bytes);
+    owner_.reset();
+    Owned();
+    position_ = 0;
+    // New contents start outside any frame, also after a frame reader failed.
+    readingFrame_ = writingFrame_ = false;
+}
+
+void TBvID3Stream::AssignView(std::string_view bytes, std::shared_ptr<const void> owner) {
+    data_.clear();
+    owner_ = std::move(owner);
+    bytes_ = bytes.data();
+    size_ = int64_t(bytes.size());
     position_ = 0;
     // New contents start outside any frame, also after a frame reader failed.
     readingFrame_ = writingFrame_ = false;
@@ -42,31 +54,46 @@ void TBvID3Stream::Assign(std::string bytes) {
 
 void TBvID3Stream::Clear() {
     data_.clear();
+    owner_.reset();
+    Owned();
     position_ = 0;
     readingFrame_ = writingFrame_ = false;
 }
 
-int64_t TBvID3Stream::Read(void* buffer, int64_t count) {
+std::string_view TBvID3Stream::ReadView(int64_t count) {
     int64_t limit = Size();
     if (readingFrame_)
         limit = std::min(limit, frameStart_ + frameSize_);
     const int64_t n = std::min(count, limit - position_);
     if (n <= 0)
-        return 0;
-    std::memcpy(buffer, data_.data() + position_, size_t(n));
+        return {};
+    const std::string_view view(bytes_ + position_, size_t(n));
     position_ += n;
-    return n;
+    return view;
+}
+
+int64_t TBvID3Stream::Read(void* buffer, int64_t count) {
+    const std::string_view view = ReadView(count);
+    if (!view.empty())
+        std::memcpy(buffer, view.data(), view.size());
+    return int64_t(view.size());
 }
 
 void TBvID3Stream::Write(const void* buffer, int64_t count) {
     if (count <= 0)
         return;
-    if (position_ > Size())
+    // Writing goes to the stream's own copy.
+    if (bytes_ != data_.data()) {
+        data_.assign(bytes_, size_t(size_));
+        owner_.reset();
+    }
+    if (position_ > int64_t(data_.size()))
         data_.resize(size_t(position_), '\0');
     const size_t at = size_t(position_);
     if (at + size_t(count) > data_.size())
         data_.resize(at + size_t(count));
     std::memcpy(data_.data() + at, buffer, size_t(count));
+    Owned();
     position_ += count;
 }
 
@@ -211,29 +238,42 @@ TBvID3Encoding TBvID3Stream::ReadEncoding() {
 
 namespace {
 
-// Bytes up to the first zero byte or the end of what may be read.
-std::string ReadZeroTerminated(TBvID3Stream& s, int64_t& consumed) {
+// Bytes up to the first zero byte or the end of what may be read, where the stream holds them.
+std::string_view ReadZeroTerminated(TBvID3Stream& s, int64_t& consumed) {
     const int64_t left = std::max<int64_t>(0, s.BytesLeft());
-    const char* start = s.Bytes().data() + std::min(s.Position(), s.Size());
+    const char* start = s.Data() + std::min(s.Position(), s.Size());
     const int64_t avail = std::min(left, s.Size() - std::min(s.Position(), s.Size()));
     const void* zero = std::memchr(start, 0, size_t(avail));
     const int64_t n = zero ? static_cast<const char*>(zero) - start : avail;
-    std::string text(start, size_t(n));
+    const std::string_view text(start, size_t(n));
     consumed = n + (zero ? 1 : 0);
     s.Seek(s.Position() + consumed);
     return text;
 }
 
-std::u16string ReadUnits(TBvID3Stream& s, bool bigEndian, int64_t& consumed) {
-    std::u16string text;
-    uint8_t b[2];
-    while (s.CanRead(2) && s.Read(b, 2) == 2) {
-        consumed += 2;
-        const char16_t unit =
-            bigEndian ? char16_t((b[0] << 8) | b[1]) : char16_t((b[1] << 8) | b[0]);
-        if (unit == 0)
-            break;
-        text += unit;
+// Whole units up to the first zero unit (which is consumed) or the end of what may be read;
+// ascii tells whether every unit was below 0x80.
+std::u16string ReadUnits(TBvID3Stream& s, bool bigEndian, int64_t& consumed, bool& ascii) {
+    const int64_t from = std::min(s.Position(), s.Size());
+    const int64_t avail = std::min(std::max<int64_t>(0, s.BytesLeft()), s.Size() - from);
+    const auto* p = reinterpret_cast<const uint8_t*>(s.Data() + from);
+    const int64_t units = avail / 2;
+    int64_t length = 0;
+    while (length < units && (p[2 * length] | p[2 * length + 1]) != 0)
+        ++length;
+    std::u16string text(size_t(length), u'\0');
+    const int hi = bigEndian ? 0 : 1;
+    char16_t all = 0;
+    for (int64_t i = 0; i < length; ++i) {
+        const char16_t unit = char16_t((p[2 * i + hi] << 8) | p[2 * i + 1 - hi]);
+        text[size_t(i)] = unit;
+        all |= unit;
+    }
+    ascii = all < 0x80;
+    const int64_t taken = 2 * (length < units ? length + 1 : length);
+    if (taken > 0) {
+        consumed += taken;
+        s.Seek(from + taken);
     }
     return text;
 }
@@ -245,7 +285,7 @@ std::u16string ReadUnits(TBvID3Stream& s, bool bigEndian, int64_t& consumed) {
 bool LooksBigEndian(const TBvID3Stream& s) {
     const int64_t from = std::min(s.Position(), s.Size());
     const int64_t avail = std::min(std::max<int64_t>(0, s.BytesLeft()), s.Size() - from);
-    const auto* p = reinterpret_cast<const uint8_t*>(s.Bytes().data() + from);
+    const auto* p = reinterpret_cast<const uint8_t*>(s.Data() + from);
     int64_t zeroFirst = 0, zeroSecond = 0;
     for (int64_t i = 0; i + 1 < avail; i += 2) {
         if (p[i] == 0 && p[i + 1] == 0)
@@ -260,6 +300,8 @@ bool LooksBigEndian(const TBvID3Stream& s) {
 
 int64_t TBvID3Stream::ReadStringEnc(TBvID3StringPair& pair) {
     int64_t consumed = 0;
+    // Unicode text of ASCII characters alone is its own UTF-8: it is not converted back.
+    bool ascii = false;
     pair = {};
     switch (source_) {
     case ienISO_8859_1:
@@ -272,25 +314,42 @@ int64_t TBvID3Stream::ReadStringEnc(TBvID3StringPair& pair) {
         Read(bom, 2);
         consumed = 2;
         if (bom[0] == 0xFF && bom[1] == 0xFE) {
-            pair.Wide = ReadUnits(*this, false, consumed);
+            pair.Wide = ReadUnits(*this, false, consumed, ascii);
         } else if (bom[0] == 0xFE && bom[1] == 0xFF) {
-            pair.Wide = ReadUnits(*this, true, consumed);
+            pair.Wide = ReadUnits(*this, true, consumed, ascii);
         } else {
             // No mark: those two bytes are the first character.
             Seek(Position() - 2);
             consumed = 0;
-            pair.Wide = ReadUnits(*this, LooksBigEndian(*this), consumed);
+            pair.Wide = ReadUnits(*this, LooksBigEndian(*this), consumed, ascii);
         }
         break;
     }
     case ienUTF_16BE:
-        pair.Wide = ReadUnits(*this, true, consumed);
+        pair.Wide = ReadUnits(*this, true, consumed, ascii);
         break;
-    case ienUTF_8:
-        pair.Wide = UTF8ToWideString(ReadZeroTerminated(*this, consumed));
+    case ienUTF_8: {
+        const std::string_view bytes = ReadZeroTerminated(*this, consumed);
+        ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
+        if (ascii) {
+            // Copied a unit at a time into place: an assign from other characters would
+            // build a string of its own first.
+            pair.Wide.resize(bytes.size());
+            for (size_t i = 0; i < bytes.size(); ++i)
+                pair.Wide[i] = char16_t(bytes[i]);
+        } else {
+            pair.Wide = UTF8ToWideString(bytes);
+        }
         break;
     }
-    ConvertPair(pair, source_, dest_);
+    }
+    if (ascii && dest_ == ienISO_8859_1) {
+        pair.Ansi.resize(pair.Wide.size());
+        for (size_t i = 0; i < pair.Wide.size(); ++i)
+            pair.Ansi[i] = char(pair.Wide[i]);
+    } else {
+        ConvertPair(pair, source_, dest_);
+    }
     return consumed;
 }
 

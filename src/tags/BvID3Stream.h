@@ -6,6 +6,7 @@
 #include "BvID3Types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Drops every 0x00 that follows a 0xFF; previousFF carries the state between chunks.
@@ -15,16 +16,29 @@ std::string UnsyncEncode(std::string_view bytes);
 
 class TBvID3Stream {
 public:
-    // Bytes.
+    TBvID3Stream() = default;
+    // The stream may point into its own copy: it is never copied.
+    TBvID3Stream(const TBvID3Stream&) = delete;
+    TBvID3Stream& operator=(const TBvID3Stream&) = delete;
+
+    // Bytes written.
     const std::string& Bytes() const { return data_; }
-    std::string& Bytes() { return data_; }
+    // The bytes read from: a copy the stream owns, or bytes it only looks at (a tag in the
+    // file's head as read), which the caller keeps alive and unchanged while they are read.
     void Assign(std::string bytes);
+    void AssignView(std::string_view bytes, std::shared_ptr<const void> owner = nullptr);
+    // What keeps viewed bytes alive beyond the read, when anything does: a frame may then
+    // keep a large value as a view instead of a copy.
+    const std::shared_ptr<const void>& Owner() const { return owner_; }
     void Clear();
-    int64_t Size() const { return int64_t(data_.size()); }
+    const char* Data() const { return bytes_; }
+    int64_t Size() const { return size_; }
     int64_t Position() const { return position_; }
     void Seek(int64_t position) { position_ = position < 0 ? 0 : position; }
     // Reads at most count bytes, never past the current frame; returns how many came.
     int64_t Read(void* buffer, int64_t count);
+    // The same bytes Read would give, without copying them.
+    std::string_view ReadView(int64_t count);
     void Write(const void* buffer, int64_t count);
     void Write(std::string_view bytes) { Write(bytes.data(), int64_t(bytes.size())); }
 
@@ -76,7 +90,15 @@ public:
 private:
     void ChooseDestination();
 
+    void Owned() {
+        bytes_ = data_.data();
+        size_ = int64_t(data_.size());
+    }
+
     std::string data_;
+    std::shared_ptr<const void> owner_;
+    const char* bytes_ = data_.data();
+    int64_t size_ = 0;
     int64_t position_ = 0;
     bool readingFrame_ = false;
     bool writingFrame_ = false;

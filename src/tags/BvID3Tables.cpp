@@ -195,21 +195,67 @@ bool IsIdentifierChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
 }
 
-// The lookup lists, built once: static locals initialise thread-safely.
-struct TBvID3TermFinder {
-    std::map<std::string, int, std::less<>> Ids22, Ids23, Genres;
-    TBvID3TermFinder() {
+// An identifier of three or four characters as one number, for a lookup without strings.
+constexpr uint32_t IdKey(std::string_view s) {
+    uint32_t key = 0;
+    for (char c : s)
+        key = (key << 8) | uint8_t(c);
+    return key;
+}
+
+// The lookup tables, built once: static locals initialise thread-safely. An identifier is
+// looked up in a small open-addressed table: every frame of every tag passes through here.
+struct TBvID3IdFinder {
+    static constexpr int Bits = 9;
+    static constexpr uint32_t Slots = 1u << Bits;
+    struct TTable {
+        uint32_t Keys[Slots] = {}; // 0 marks a free slot: no identifier has a zero key
+        int16_t Ids[Slots] = {};
+        static uint32_t Slot(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - Bits); }
+        // The first identifier of a string keeps it, as the tables list them.
+        void Add(uint32_t key, int id) {
+            uint32_t i = Slot(key);
+            while (Keys[i] != 0) {
+                if (Keys[i] == key)
+                    return;
+                i = (i + 1) & (Slots - 1);
+            }
+            Keys[i] = key;
+            Ids[i] = int16_t(id);
+        }
+        int Find(uint32_t key) const {
+            for (uint32_t i = Slot(key);; i = (i + 1) & (Slots - 1)) {
+                if (Keys[i] == key)
+                    return Ids[i];
+                if (Keys[i] == 0)
+                    return -1;
+            }
+        }
+    };
+    // For version 2.2 and for 2.3/2.4.
+    TTable Ids22, Ids23;
+    TBvID3IdFinder() {
         for (int i = 0; i < FrameIDCount; ++i) {
             if (FrameIDTable[i][0][0])
-                Ids22.emplace(FrameIDTable[i][0], i);
+                Ids22.Add(IdKey(FrameIDTable[i][0]), i);
             if (FrameIDTable[i][1][0])
-                Ids23.emplace(FrameIDTable[i][1], i);
+                Ids23.Add(IdKey(FrameIDTable[i][1]), i);
         }
+    }
+    static const TBvID3IdFinder& Get() {
+        static const TBvID3IdFinder finder;
+        return finder;
+    }
+};
+
+struct TBvID3GenreFinder {
+    std::map<std::string, int, std::less<>> Genres;
+    TBvID3GenreFinder() {
         for (int i = 0; i < GenreCount; ++i)
             Genres.emplace(LowerCase(::Genres[i]), i);
     }
-    static const TBvID3TermFinder& Get() {
-        static const TBvID3TermFinder finder;
+    static const TBvID3GenreFinder& Get() {
+        static const TBvID3GenreFinder finder;
         return finder;
     }
 };
@@ -230,24 +276,29 @@ std::string FrameIDToString(TBvID3FrameID id, int size) {
 TBvID3FrameID StringToFrameID(std::string_view s) {
     if (s.empty())
         return fiPaddingFrame;
-    if ((s.size() == 3 || s.size() == 4) &&
-        std::all_of(s.begin(), s.end(), [](char c) { return c == '\0'; }))
-        return fiPaddingFrame;
     if (s.size() != 3 && s.size() != 4)
         return fiErrorFrame;
-    if (!std::all_of(s.begin(), s.end(), IsIdentifierChar))
+    // One pass: the key, and whether all are zeros (padding) or all identifier characters.
+    uint32_t key = 0;
+    bool identifier = true;
+    for (char c : s) {
+        key = (key << 8) | uint8_t(c);
+        identifier = identifier && IsIdentifierChar(c);
+    }
+    if (key == 0)
+        return fiPaddingFrame;
+    if (!identifier)
         return fiErrorFrame;
-    const auto& finder = TBvID3TermFinder::Get();
-    const auto& list = s.size() == 3 ? finder.Ids22 : finder.Ids23;
-    const auto it = list.find(s);
-    return it == list.end() ? fiUnknownFrame : TBvID3FrameID(it->second);
+    const auto& finder = TBvID3IdFinder::Get();
+    const int id = (s.size() == 3 ? finder.Ids22 : finder.Ids23).Find(key);
+    return id < 0 ? fiUnknownFrame : TBvID3FrameID(id);
 }
 
 int GenreToID(std::string_view name, bool withExtension) {
     const int fallback = withExtension ? 255 : 12;
     if (name.empty())
         return fallback;
-    const auto& genres = TBvID3TermFinder::Get().Genres;
+    const auto& genres = TBvID3GenreFinder::Get().Genres;
     std::string key = LowerCase(name);
     auto it = genres.find(key);
     if (it == genres.end() && key == "psychadelic")

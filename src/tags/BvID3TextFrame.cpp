@@ -10,7 +10,7 @@ void TBvID3CustomTextFrame::ReadFrame(TBvID3Stream& s) {
     SetEncodingQuiet(s.ReadEncoding());
     TBvID3StringPair pair;
     s.ReadStringEnc(pair);
-    SetText(pair);
+    TakeText(std::move(pair));
 }
 
 void TBvID3CustomTextFrame::WriteFrame(TBvID3Stream& s) {

@@ -8,6 +8,8 @@ public:
     using TBvID3Frame::TBvID3Frame;
     virtual void GetText(TBvID3StringPair& pair) const = 0;
     virtual void SetText(const TBvID3StringPair& pair) = 0;
+    // The same for a text just read, which a frame that keeps it as it is may take over.
+    virtual void TakeText(TBvID3StringPair&& pair) { SetText(pair); }
 
     void ReadFrame(TBvID3Stream& s) override;
     void WriteFrame(TBvID3Stream& s) override;
@@ -26,6 +28,7 @@ public:
     TBvID3FrameClass FrameClass() const override { return TBvID3FrameClass::Text; }
     void GetText(TBvID3StringPair& pair) const override { pair = text_; }
     void SetText(const TBvID3StringPair& pair) override;
+    void TakeText(TBvID3StringPair&& pair) override { text_ = std::move(pair); }
     bool CheckFrame(int errorAction) override;
 
     const std::string& Text() const { return text_.Ansi; }

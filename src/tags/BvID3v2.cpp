@@ -321,7 +321,10 @@ void TBvID3PicturesDesc::SetInfo(TBvID3PictureType type, const std::string& valu
     images_.SetInfo(type, value);
 }
 
-TBvID3Images::TBvID3Images(TBvID3v2& owner) : TBvID3Persistent(owner) {
+TBvID3Images::TBvID3Images(TBvID3v2& owner) : TBvID3Persistent(owner) {}
+
+void TBvID3Images::Wire() {
+    wired_ = true;
     for (int t = 0; t < PictureTypeCount; ++t)
         pictures_.Picture(TBvID3PictureType(t)).OnChange = [this, t](TBvID3Picture&) {
             PictureChanged(TBvID3PictureType(t));
@@ -338,7 +341,7 @@ void TBvID3Images::Load() {
                 const int t = int(p->PictureType);
                 if (t >= 0 && t < PictureTypeCount && !found[t]) {
                     found[t] = true;
-                    pictures_.Picture(TBvID3PictureType(t)).SetStored(p->Data());
+                    pictures_.Picture(TBvID3PictureType(t)).SetStored(p->DataView());
                 }
             }
     for (int t = 0; t < PictureTypeCount; ++t)

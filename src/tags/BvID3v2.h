@@ -278,6 +278,8 @@ public:
     // The pictures are taken from the tag's frames when first asked for after an open or
     // close: most reads of a tag never look at them.
     TBvID3Pictures& Pictures() {
+        if (!wired_)
+            Wire();
         if (stale_)
             Load();
         return pictures_;
@@ -298,9 +300,12 @@ private:
     // Every picture as the tag now holds it, in one pass over the frames.
     void Load();
     void PictureChanged(TBvID3PictureType type);
+    // Each picture tells its changes to its frame; set up on the first ask for the pictures.
+    void Wire();
     TBvID3Pictures pictures_;
     TBvID3PicturesDesc infos_{*this};
     bool stale_ = false;
+    bool wired_ = false;
 };
 
 class TBvID3v2 : public TBvID3Controller {

@@ -21,6 +21,14 @@ int64_t TBvBytesStream::Read(void* buffer, int64_t count) {
     return n;
 }
 
+std::string_view TBvBytesStream::View(int64_t position, int64_t count) {
+    if (count <= 0 || position < 0 || position >= Size())
+        return {};
+    const std::string_view view = bytes_.substr(size_t(position), size_t(count));
+    bytesRead_ += int64_t(view.size());
+    return view;
+}
+
 int64_t TBvBytesStream::Seek(int64_t position) {
     position_ = position < 0 ? 0 : position;
     return position_;
@@ -50,7 +58,14 @@ public:
         }
         size_ = st.st_size;
     }
-    ~TBvFileReadStream() override { ::close(fd_); }
+    ~TBvFileReadStream() override {
+        ::close(fd_);
+        // A head no reader holds any more is kept for the next file's first read.
+        if (head_ && head_.use_count() == 1 && headSize_ <= SpareLimit && headSize_ > spareSize_) {
+            spareHead_ = std::move(head_);
+            spareSize_ = headSize_;
+        }
+    }
     TBvFileReadStream(const TBvFileReadStream&) = delete;
     TBvFileReadStream& operator=(const TBvFileReadStream&) = delete;
 
@@ -77,10 +92,10 @@ public:
             if (at >= size_ - TailSize) {
                 LoadTail();
                 const int64_t offset = at - tailStart_;
-                if (offset >= int64_t(tail_.size()))
+                if (offset >= tailLength_)
                     break; // the file gave fewer bytes than it said
-                const int64_t take = std::min(n - done, int64_t(tail_.size()) - offset);
-                std::memcpy(out + done, tail_.data() + offset, size_t(take));
+                const int64_t take = std::min(n - done, tailLength_ - offset);
+                std::memcpy(out + done, tail_ + offset, size_t(take));
                 done += take;
                 continue;
             }
@@ -100,6 +115,21 @@ public:
     }
     int64_t Position() const override { return position_; }
     int64_t Size() const override { return size_; }
+    // Bytes of the head are handed out where they lie; the head grows as a read would.
+    std::string_view View(int64_t position, int64_t count) override {
+        if (count <= 0 || position < 0 || position >= size_)
+            return {};
+        const int64_t end = position + std::min(count, size_ - position);
+        if (end > std::min(MaxHead, size_ - TailSize) || position > headLoaded_ + FramesRoom)
+            return {};
+        if (end > headLoaded_ && !GrowHead(end))
+            return {};
+        if (end > headLoaded_)
+            return {}; // the file gave fewer bytes than it said
+        return {head_.get() + position, size_t(end - position)};
+    }
+    // A head that grows is a new block: the old one lives on while a reader holds it.
+    std::shared_ptr<const void> ViewOwner() const override { return head_; }
     int64_t NextData(int64_t position) override {
         if (position >= size_)
             return size_;
@@ -163,11 +193,19 @@ private:
         end = std::min(end, limit);
         if (end <= headLoaded_)
             return false;
-        // The buffer is never filled with zeros first: clearing it cost as much as reading.
-        auto grown = std::make_unique_for_overwrite<char[]>(size_t(end));
-        if (headLoaded_ > 0)
-            std::memcpy(grown.get(), head_.get(), size_t(headLoaded_));
-        head_ = std::move(grown);
+        if (headLoaded_ == 0 && spareHead_ && spareSize_ >= end) {
+            // Files are opened one after another: the last one's head serves again.
+            head_ = std::move(spareHead_);
+            headSize_ = spareSize_;
+            spareSize_ = 0;
+        } else {
+            // The buffer is never filled with zeros first: clearing it cost as much as reading.
+            auto grown = std::make_shared_for_overwrite<char[]>(size_t(end));
+            if (headLoaded_ > 0)
+                std::memcpy(grown.get(), head_.get(), size_t(headLoaded_));
+            head_ = std::move(grown);
+            headSize_ = end;
+        }
         const int64_t got = ReadAt(head_.get() + headLoaded_, end - headLoaded_, headLoaded_);
         headEnded_ = got < end - headLoaded_;
         headLoaded_ += got;
@@ -178,17 +216,23 @@ private:
             return;
         tailLoaded_ = true;
         tailStart_ = std::max<int64_t>(0, size_ - TailSize);
-        tail_.resize(size_t(size_ - tailStart_));
-        tail_.resize(size_t(ReadAt(tail_.data(), int64_t(tail_.size()), tailStart_)));
+        tailLength_ = ReadAt(tail_, size_ - tailStart_, tailStart_);
     }
 
     int fd_ = -1;
     int64_t size_ = 0;
     int64_t position_ = 0;
-    std::unique_ptr<char[]> head_;
+    std::shared_ptr<char[]> head_;
+    int64_t headSize_ = 0;
+    // One head block of a closed file, per thread; a small one only, not a large tag's.
+    static constexpr int64_t SpareLimit = 64 * 1024;
+    static thread_local std::shared_ptr<char[]> spareHead_;
+    static thread_local int64_t spareSize_;
     int64_t headLoaded_ = 0;
     bool headEnded_ = false;
-    std::string tail_;
+    // The last bytes, where an ID3v1 trailer sits: held in the stream, not on the heap.
+    char tail_[TailSize];
+    int64_t tailLength_ = 0;
     bool tailLoaded_ = false;
     int64_t tailStart_ = 0;
     // The stretch of the file NextData last found to hold data.
@@ -199,6 +243,9 @@ int OpenForReading(const std::string& linuxPath) {
     // Without blocking: a named pipe would wait in open for a writer.
     return ::open(linuxPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
+
+thread_local std::shared_ptr<char[]> TBvFileReadStream::spareHead_;
+thread_local int64_t TBvFileReadStream::spareSize_ = 0;
 
 } // namespace
 

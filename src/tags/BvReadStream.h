@@ -21,6 +21,16 @@ public:
     // hole of a sparse file, the size when only a hole follows. A stream that cannot tell
     // returns the position itself.
     virtual int64_t NextData(int64_t position) { return position; }
+    // The count bytes at position (fewer where the stream ends) where the stream already
+    // holds them in memory, or may load them there, without a copy; an empty view when
+    // it cannot. Valid until the next call on the stream. The position does not move.
+    virtual std::string_view View(int64_t position, int64_t count) {
+        (void)position, (void)count;
+        return {};
+    }
+    // What keeps the bytes of the last View alive after the stream moves on or is gone, so
+    // a reader may keep them without a copy; null when nothing does.
+    virtual std::shared_ptr<const void> ViewOwner() const { return nullptr; }
 };
 
 // Bytes in memory; the caller keeps them alive.
@@ -31,6 +41,7 @@ public:
     int64_t Seek(int64_t position) override;
     int64_t Position() const override { return position_; }
     int64_t Size() const override { return int64_t(bytes_.size()); }
+    std::string_view View(int64_t position, int64_t count) override;
     // How many bytes were handed out, to show that a reader skips the audio.
     int64_t BytesRead() const { return bytesRead_; }
 

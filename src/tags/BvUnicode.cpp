@@ -177,6 +177,11 @@ WideString UTF8ToWideString(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
         const uint8_t lead = uint8_t(s[i]);
+        if (lead < 0x80) {
+            out += char16_t(lead);
+            ++i;
+            continue;
+        }
         const int extra = lead < 0xC0   ? 0
                           : lead < 0xE0 ? 1
                           : lead < 0xF0 ? 2

@@ -275,8 +275,8 @@ TEST(BvID3Writing, FrameNamesAreUniqueAndIdentifiersChecked) {
     tag.OpenStream(none);
     TBvID3Frame* a = tag.AddFrame(fiComment);
     TBvID3Frame* b = tag.AddFrame(fiComment);
-    EXPECT_EQ(a->Name, "BvID3v21COMM");
-    EXPECT_EQ(b->Name, "BvID3v21COMM2");
+    EXPECT_EQ(a->Name(), "BvID3v21COMM");
+    EXPECT_EQ(b->Name(), "BvID3v21COMM2");
     EXPECT_THROW(a->SetFrameName("TIT2"), EBvID3Error);
     a->SetFrameName("uslt");
     EXPECT_EQ(a->FrameID(), fiUnsyncedLyrics);
@@ -288,6 +288,43 @@ TEST(BvID3Writing, FrameNamesAreUniqueAndIdentifiersChecked) {
     EXPECT_FALSE(CanAddFrame(tag, fiTitle));
     tag.SetVersion(ive2_4);
     EXPECT_EQ(tag.Version(), ive2_4);
+}
+
+TEST(BvID3Writing, FrameNamesComeOutInTheOrderTheFramesWereMade) {
+    // Names are spelt out late; they must still be the ones each frame claimed when made:
+    // under the controller name of that moment, after the frames made before it, a frame
+    // dropped unnamed keeping its name and a damaged frame giving its name back.
+    const std::string body = V2Frame(3, "COMM", std::string("\0eng", 4)) +
+                             V2Frame(3, "9ABC", "xy") +
+                             V2Frame(3, "TXXX", std::string("\x09key\0value", 10)) +
+                             V2Frame(3, "TXXX", std::string("\0key\0value", 10)) +
+                             V2Frame(3, "COMM", std::string("\0eng", 4));
+    const std::string bytes = V2Tag(3, body);
+    TBvBytesStream stream(bytes);
+    TBvID3v2 tag;
+    tag.Name = "T1";
+    tag.OpenStream(stream);
+    EXPECT_EQ(tag.SkippedFrames(), 1);
+    ASSERT_EQ(tag.FrameCount(), 4);
+    tag.Frames().Remove(tag.Frames().Items(0));
+    tag.Name = "T2";
+    TBvID3Frame* second = tag.AddFrame(fiComment);
+    tag.Name = "T1";
+    TBvID3Frame* third = tag.AddFrame(fiComment);
+    tag.Name = "T3";
+    const char* const expected[] = {"T1TBvID3SkipFrame9ABC", "T1TXXX", "T1COMM2", "T2COMM",
+                                    "T1COMM3"};
+    ASSERT_EQ(tag.FrameCount(), 5);
+    EXPECT_EQ(second->Name(), "T2COMM");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tag.Frames().Items(i)->Name(), expected[i]) << i;
+    EXPECT_EQ(third->Name(), "T1COMM3");
+    // A new frame after the names were spelt out takes the next free one.
+    EXPECT_EQ(tag.AddFrame(fiComment)->Name(), "T3COMM");
+    tag.Close();
+    tag.Name = "";
+    tag.OpenStream(stream);
+    EXPECT_EQ(tag.Frames().Items(3)->Name(), "COMM2");
 }
 
 TEST(BvID3Writing, VersionConversionCarriesTheRecordingDate) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -439,12 +440,19 @@ TEST(BvID3v2, FilesAreReadAsFarAsTheirTagAndFirstFrames) {
         const char* openAs;
         int maxReads;
         int64_t maxBytes;
+        int seconds = 208;
     } cases[] = {
         {"plain.mp3", V2Tag(3, texts, 0, 1024) + CbrAudio(8000) + V1Trailer("t", "a", "b"),
          "plain.mp3", 2, 20 * 1024},
         {"cover.mp3", V2Tag(3, texts + picture, 0, 1024) + CbrAudio(8000), "cover.mp3", 3,
          240 * 1024},
         {"Case.mp3", V2Tag(3, texts) + CbrAudio(8000), "CASE.MP3", 2, 20 * 1024},
+        // The VBR header counts the audio bytes, which end before the trailer: the end of
+        // the file is not read.
+        {"counted.mp3",
+         V2Tag(3, texts) + VbrFrame(FrameHeader(3, 1, 9, 0), 417, "Info", 8000, 8000 * 417) +
+             CbrAudio(7999) + V1Trailer("t", "a", "b"),
+         "counted.mp3", 1, 8 * 1024, 209},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,7 +465,12 @@ TEST(BvID3v2, FilesAreReadAsFarAsTheirTagAndFirstFrames) {
         for (char& ch : windows)
             if (ch == '/')
                 ch = '\\';
-        TBvID3v2().SetFileName(windows); // the drive map is read on first use: not counted
+        {
+            // The drive map is read on the first open of a name: not counted.
+            TBvID3v2 warm;
+            warm.SetFileName(windows);
+            warm.Open();
+        }
         const TIoCount first = ProcessIo();
         const TIoCount before = ProcessIo(); // first to before: what a look costs
         TBvID3v2 tag;
@@ -468,12 +481,90 @@ TEST(BvID3v2, FilesAreReadAsFarAsTheirTagAndFirstFrames) {
         const int64_t bytes = (after.bytes - before.bytes) - (before.bytes - first.bytes);
         EXPECT_EQ(tag.Texts().Title(), "Title");
         EXPECT_EQ(tag.FileInfo().BitrateKbps, 128);
-        EXPECT_EQ(tag.FileInfo().LengthSeconds, 208);
+        EXPECT_EQ(tag.FileInfo().LengthSeconds, c.seconds);
         if (first.reads >= 0) { // a kernel without the counts leaves them unchecked
             EXPECT_LE(reads, c.maxReads);
             EXPECT_LE(bytes, c.maxBytes);
         }
         std::remove(linux.c_str());
+    }
+}
+
+// A large picture stays in the file's head as read until someone asks for it; the tag is
+// read by name, so the file and its stream are gone by then. The picture, its frame and a
+// tag written anew still hold every byte.
+TEST(BvID3v2, PicturesOutliveTheFileTheyWereReadFrom) {
+    const std::string dir = std::string(BV_BINARY_DIR) + "/tags_v2_lent";
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    std::string image = "\xFF\xD8\xFF\xE0";
+    for (int i = 0; image.size() < 30000; ++i)
+        image += char(i * 7);
+    const struct {
+        const char* name;
+        std::string body;
+        std::string data;
+    } cases[] = {
+        {"large", std::string("\0image/jpeg\0\x03\0", 14) + image, image},
+        {"small", std::string("\0image/jpeg\0\x03\0", 14) + image.substr(0, 100),
+         image.substr(0, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string linux = dir + "/" + c.name + ".mp3";
+        const std::string file =
+            V2Tag(3, V2Frame(3, "TIT2", std::string("\0Title", 6)) + V2Frame(3, "APIC", c.body)) +
+            CbrAudio(20);
+        FILE* f = std::fopen(linux.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+        std::string windows = "C:" + linux;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        TBvID3v2 tag;
+        tag.SetFileName(windows);
+        tag.Open();
+        std::remove(linux.c_str());
+        const TBvID3PictureFrame* frame = tag.Images().Picture(ptCoverFront);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->DataView(), c.data);
+        EXPECT_NE(tag.RenderTag().find(c.data), std::string::npos);
+        EXPECT_EQ(tag.Images().Pictures().CoverFront().Data(), c.data);
+        EXPECT_EQ(frame->Data(), c.data);
+        EXPECT_EQ(frame->GetFrameSize(ienISO_8859_1), int64_t(c.body.size()));
+    }
+}
+
+// Files opened one after another may share a block of memory for their heads: a short
+// file must not show what a longer one before it left behind its own end.
+TEST(BvID3v2, FilesReadOneAfterAnotherShowOnlyTheirOwnBytes) {
+    const std::string dir = std::string(BV_BINARY_DIR) + "/tags_v2_series";
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    const std::string title = V2Frame(3, "TIT2", std::string("\0Title", 6));
+    const std::string artist = V2Frame(3, "TPE1", std::string("\0Artist", 7));
+    const std::string whole = V2Tag(3, title + artist) + CbrAudio(20);
+    // The same tag cut behind its title: the artist's place is past the end.
+    const std::string cut = V2Tag(3, title + artist).substr(0, 10 + title.size());
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        const char* artist;
+    } files[] = {{"whole", whole, "Artist"}, {"cut", cut, ""}, {"again", whole, "Artist"}};
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.name);
+        const std::string linux = dir + "/" + c.name + ".mp3";
+        FILE* f = std::fopen(linux.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        std::fclose(f);
+        std::string windows = "C:" + linux;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        const auto stream = OpenTagFile(windows);
+        TBvID3v2 tag;
+        tag.OpenStream(*stream);
+        std::remove(linux.c_str());
+        EXPECT_EQ(tag.Texts().Title(), "Title");
+        const TStrings& artists = tag.Texts().LeadArtist();
+        EXPECT_EQ(artists.Count() > 0 ? artists[0] : std::string(), c.artist);
     }
 }
 
