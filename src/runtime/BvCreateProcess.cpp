@@ -383,6 +383,10 @@ void TBvCreateProcess::Run() {
     }
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The child keeps its standard streams and nothing else: a descriptor a library opened
+    // without close-on-exec (an output file, a lock on the card) never lives on in an encoder
+    // that outlasts this process.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t noSignals, allSignals;
     sigemptyset(&noSignals);
     sigfillset(&allSignals);

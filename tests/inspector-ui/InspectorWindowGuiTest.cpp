@@ -35,6 +35,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long a report may take to reach the memo. The fill sizes its pieces by the time they
+// take, so on a loaded machine the pieces become small and a ten-megabyte report takes
+// minutes; a test waits for the report, not for a share of the machine.
+constexpr std::chrono::minutes kReportTime(10);
+
 class InspectorWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,7 +85,7 @@ protected:
     // Lets the event loop run until the window has shown its report; counts the rounds.
     int WaitUntilShown() {
         int rounds = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = std::chrono::steady_clock::now() + kReportTime;
         while (Window->Busy() && std::chrono::steady_clock::now() < deadline) {
             PumpEvents(1);
             ++rounds;
@@ -98,7 +103,7 @@ protected:
     }
     // Lets the event loop run until the report is coming into the memo, a part of it shown.
     void WaitUntilFilling() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = std::chrono::steady_clock::now() + kReportTime;
         while ((Window->Reading() || Window->Memo1->Lines()->Count() == 0) &&
                std::chrono::steady_clock::now() < deadline) {
             QApplication::processEvents();
@@ -435,7 +440,7 @@ TEST_F(InspectorWindow, CtrlEndAndCtrlHomeGoToTheEndAndTheStartOfTheReport) {
 TEST_F(InspectorWindow, TheProgressLeavesTheScreenWhenTheReportIsComplete) {
     Chosen = Write("iTunesDB", InspectorTest::MakeDatabase(3000));
     QTest::mouseClick(Window->Button1->Widget(), Qt::LeftButton);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + kReportTime;
     bool progressShown = false;
     while (Window->Busy() && std::chrono::steady_clock::now() < deadline) {
         PumpEvents(1);

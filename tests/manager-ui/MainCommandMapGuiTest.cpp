@@ -276,9 +276,10 @@ protected:
         QTest::qWait(ms);
         PumpEvents();
     }
-    // Waits until the hint is shown (or gone), at most ten seconds.
+    // Waits until the hint is shown (or gone), at most a minute.
     void WaitForHint(bool shown) {
-        WaitUntil([&] { return form->PanelHint->Visible() == shown; }, 10);
+        EXPECT_TRUE(WaitUntil([&] { return form->PanelHint->Visible() == shown; }))
+            << (shown ? "the hint did not show" : "the hint did not go");
     }
     // The hint over line 0 of the track view, as a pause of the mouse there shows it.
     void ShowHint() {
@@ -508,8 +509,8 @@ protected:
                 // The hint shows and the pointer comes to rest on this row's own control
                 // (the panel's bare edge, its text, its check box). The hide delay is then
                 // running, as after a leave the pointer came back from unseen; a move on the
-                // control alone must stop it, so the hint outlasts a short delay. (A move the
-                // check box leaves unused reaches the panel too, which keeps the hint as well.)
+                // control alone must stop it, so the hint outlasts a short delay. (A move on the
+                // check box is its own: the panel beneath does not get it too.)
                 ShowHint();
                 auto* on = dynamic_cast<TWinControl*>(b.Control);
                 QWidget* widget = on ? on->Widget() : w.PanelHint->Widget();
@@ -570,6 +571,10 @@ protected:
             ShowHint();
             M().TimerAfterShow.Enabled = false;
             w.TimerAfterShow->SetEnabled(false);
+            // The pointer leaves the hint from on it: whether the hint, shown beside the
+            // pointer, came up under it depends on where a loaded machine let the show run.
+            if (!enter && control == w.PanelHint)
+                Enter(control, true);
             Enter(control, enter);
             M().TimerAfterShow.Interval = 20;
             w.TimerAfterShow->SetInterval(20);

@@ -389,13 +389,22 @@ TEST(UpdateKilled, KilledAtADozenMomentsThenACleanRunLeavesNothingBehind) {
         std::this_thread::sleep_for(std::chrono::milliseconds(after));
         run.Kill();
         SCOPED_TRACE("killed after " + std::to_string(after) + " ms of " + std::to_string(whole));
+        // The killed run's own hold on the card went with its process; an encoder it was
+        // starting at that moment holds a copy only until its program runs.
+        {
+            TFolderLock free;
+            ASSERT_TRUE(free.Lock(t.Card, 60'000)) << "the killed run still holds the card";
+        }
         const std::string db = t.Db();
         ASSERT_FALSE(db.empty()) << "the database of the first run is still there";
         EXPECT_TRUE(DatabaseChecker::Check(db).Ok()) << DatabaseChecker::Check(db).Error;
+        // Each round is judged by what its own read says.
         t.LogLines.clear();
+        t.Ui.Warnings.clear();
         t.M().ReadiTuneDB1Click();
         t.Pump();
         EXPECT_FALSE(t.Logged("Could not read")) << t.AllLog();
+        EXPECT_FALSE(t.Logged("is being used by another run")) << t.AllLog();
         EXPECT_TRUE(t.Ui.Warnings.empty()) << t.Ui.Warnings.front();
         // The library is a whole set of one save: every run adds its seven files.
         TScriptedManagerUi ui;

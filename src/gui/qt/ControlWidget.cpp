@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -36,10 +37,46 @@ bool GuardedCall(TObject* sender, const std::function<void()>& work) {
     }
 }
 
+namespace {
+
+// The windowed control a widget stands for: a self-drawn one's, or the one whose filter
+// watches a stock widget (or its viewport).
+TWinControl* ControlOfWidget(QObject* widget) {
+    if (auto* own = dynamic_cast<TBvWidget*>(widget))
+        return own->Control;
+    for (QObject* child : widget->children())
+        if (auto* filter = dynamic_cast<TBvEventFilter*>(child))
+            return filter->Control;
+    return nullptr;
+}
+
+// Whether a move without buttons reached this widget only because a child control under the
+// pointer left it unused, and Qt passed it on to the parent. A mouse move belongs to the
+// window under the pointer alone: the parent neither tracks the pointer onto itself nor runs
+// its own move handling for it. A disabled child takes no input, so its parent still gets it.
+bool MoveLeftByAChild(QObject* receiver, QEvent* event, TWinControl* control) {
+    if (event->type() != QEvent::MouseMove)
+        return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || me->buttons() != Qt::NoButton || QWidget::mouseGrabber())
+        return false;
+    for (QWidget* w = widget->childAt(me->position().toPoint()); w && w != widget;
+         w = w->parentWidget()) {
+        if (TWinControl* other = ControlOfWidget(w))
+            return other != control && w->isEnabled();
+    }
+    return false;
+}
+
+} // namespace
+
 bool TBvWidget::event(QEvent* e) {
     if (Control && e->type() != QEvent::Paint) {
         bool consumed = false;
         TWinControl* control = Control;
+        if (MoveLeftByAChild(this, e, control))
+            return true;
         if (!GuardedCall(control, [&] { consumed = control->QtEvent(e); }))
             return true;
         if (consumed)
@@ -170,6 +207,8 @@ bool TBvEventFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     bool consumed = false;
     TWinControl* control = Control;
+    if (MoveLeftByAChild(watched, event, control))
+        return true;
     if (QEvent* mapped = ClientDropEvent(watched, event)) {
         std::unique_ptr<QEvent> own(mapped);
         if (!GuardedCall(control, [&] { consumed = control->QtEvent(mapped); }))
