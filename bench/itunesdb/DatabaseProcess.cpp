@@ -95,9 +95,9 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
     return {text, end};
 }
 
-// The snapshot an update takes of a table of `tracks` rows, the texts the same as
-// libgpod's program writes: the rows made first, then each field given its text, as the
-// update copies the table column by column.
+// The snapshot an update takes of a table of `tracks` rows, the texts the same as the
+// reference writer we time against writes: the rows made first, then each field given its
+// text, as the update copies the table column by column.
 TDatabaseSnapshot Library(int tracks) {
     TDatabaseSnapshot s;
     s.PhoneDrive = 'E';
