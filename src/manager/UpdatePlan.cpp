@@ -283,10 +283,9 @@ bool TUpdateJob::MakeConvertFolder() {
     if (ConvertJobs.empty())
         return true;
     try {
-        Convert.TempFolder = CreateTempFolder(ConvertFolderPrefix);
         // Locked while the run uses it: the start of another instance removes only the
         // folders of runs that have ended.
-        ConvertFolderLock.TryLock(ToLinuxPath(Convert.TempFolder));
+        Convert.TempFolder = CreateLockedTempFolder(ConvertFolderPrefix, ConvertFolderLock);
     } catch (const Exception& e) {
         Owner.Log.AddLog(Owner.Messages.Fmt(EncodeFailedName, {e.Message()}));
         Owner.Log.AddLog(Owner.Messages.Text(UpdateFailedName));

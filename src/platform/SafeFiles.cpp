@@ -111,6 +111,37 @@ int CreateUniqueFileIn(int folderFd, const std::string& prefix, unsigned mode, s
     return -1;
 }
 
+namespace {
+
+// Whether name in folderFd is the entry fd has open.
+bool NamesOpenEntry(int folderFd, const std::string& name, int fd) {
+    struct stat opened, now;
+    return ::fstat(fd, &opened) == 0 &&
+           ::fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == now.st_dev && opened.st_ino == now.st_ino;
+}
+
+} // namespace
+
+int CreateLockedUniqueFileIn(int folderFd, const std::string& prefix, unsigned mode,
+                             std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate;
+        TFileHandle file(CreateUniqueFileIn(folderFd, prefix, mode, candidate));
+        if (!file.Valid())
+            return -1;
+        // A clean-up holding it removes it; one that removed it already left a name that
+        // no longer leads here. Either way the next name is tried.
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 &&
+            NamesOpenEntry(folderFd, candidate, file.Get())) {
+            name = std::move(candidate);
+            return file.Release();
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
     if (this != &other) {
         Close();
@@ -412,16 +443,15 @@ TReplacementFile WriteReplacementIn(int folderFd, const std::string& targetName,
     std::string prefix(1, '.');
     prefix.append(targetName, 0, keep).push_back('.');
     std::string tmp;
-    const int fd = CreateUniqueFileIn(folderFd, prefix, 0666, tmp);
+    // Locked while it exists under its temporary name: the clean-up at start-up leaves
+    // a locked one alone, as it belongs to a process that still runs.
+    const int fd = CreateLockedUniqueFileIn(folderFd, prefix, 0666, tmp);
     if (fd < 0) {
         const int code = SetLastErrorFromErrno();
         throw EFCreateError(
             Format("Cannot create file \"%s\". %s", {shownName, SysErrorMessage(code)}));
     }
     TReplacementFile file(fd, folderFd, tmp);
-    // Locked while it exists under its temporary name: the clean-up at start-up leaves
-    // a locked one alone, as it belongs to a process that still runs.
-    ::flock(fd, LOCK_EX | LOCK_NB);
     auto fail = [&](int code) {
         throw EWriteError(
             Format("Cannot write file \"%s\". %s", {shownName, SysErrorMessage(code)}));
@@ -481,6 +511,28 @@ void TFolderLock::Unlock() {
     handle_.Close();
 }
 
+bool TFolderLock::HoldsEntry(const std::string& linuxPath) const {
+    struct stat locked, now;
+    return handle_.Valid() && ::fstat(handle_.Get(), &locked) == 0 &&
+           ::lstat(linuxPath.c_str(), &now) == 0 && locked.st_dev == now.st_dev &&
+           locked.st_ino == now.st_ino;
+}
+
+std::string CreateLockedTempFolder(std::string_view prefix, TFolderLock& lock) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string folder = CreateTempFolder(prefix);
+        const std::string linuxFolder = ToLinuxPath(folder);
+        // A clean-up that holds the folder is removing it; one that was quicker left the
+        // name leading nowhere. Either way a fresh folder is made.
+        TFileHandle handle(::open(linuxFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW |
+                                                           O_CLOEXEC));
+        if (lock.TryLockHandle(std::move(handle)) && lock.HoldsEntry(linuxFolder))
+            return folder;
+        lock.Unlock();
+    }
+    throw EInOutError("Unable to create a temporary folder that stays in place.");
+}
+
 // ---- Leftovers ----------------------------------------------------------------------
 
 namespace {
@@ -492,10 +544,7 @@ bool LockedByNobody(int folderFd, const std::string& name, bool folder, TFileHan
     handle = TFileHandle(::openat(folderFd, name.c_str(), flags));
     if (!handle.Valid() || ::flock(handle.Get(), LOCK_EX | LOCK_NB) != 0)
         return false;
-    struct stat opened, now;
-    return ::fstat(handle.Get(), &opened) == 0 &&
-           ::fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-           opened.st_dev == now.st_dev && opened.st_ino == now.st_ino;
+    return NamesOpenEntry(folderFd, name, handle.Get());
 }
 
 int RemoveLeftovers(const TFileHandle& folder,

@@ -40,6 +40,12 @@ public:
     bool Valid() const { return fd_ >= 0; }
     // 0, or -1 with errno.
     int Close();
+    // Hands the descriptor over to the caller, who closes it.
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -148,6 +154,11 @@ private:
 // a link. Returns the descriptor (read-write, closed on exec) and sets name; -1 with
 // errno on failure.
 int CreateUniqueFileIn(int folderFd, const std::string& prefix, unsigned mode, std::string& name);
+// The same, returned already locked (flock): the clean-up of leftovers that another
+// instance runs at its start takes only unlocked files, and a file it took between the
+// create and the lock is given up for a new name.
+int CreateLockedUniqueFileIn(int folderFd, const std::string& prefix, unsigned mode,
+                             std::string& name);
 
 // Makes a file's contents and hands them, piece after piece, to `write`; what it raises
 // ends the file's writing.
@@ -200,10 +211,19 @@ public:
     bool TryLockHandle(TFileHandle handle);
     void Unlock();
     bool Locked() const { return handle_.Valid(); }
+    // Whether the lock is held and linuxPath still names what it locks (a clean-up may
+    // have removed the entry before the lock was taken).
+    bool HoldsEntry(const std::string& linuxPath) const;
 
 private:
     TFileHandle handle_;
 };
+
+// A new temporary folder (see CreateTempFolder), returned locked by lock: the start of
+// another instance removes unlocked folders of this kind, so the folder is never seen
+// unlocked for longer than the moment between its creation and its lock, and one removed
+// in that moment is replaced by a fresh one. Raises EInOutError when none can be made.
+std::string CreateLockedTempFolder(std::string_view prefix, TFolderLock& lock);
 
 // Removes from a Linux folder the regular files whose names pass isLeftover and that
 // no living process holds locked (the writers of such files lock them while they

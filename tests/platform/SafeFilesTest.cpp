@@ -1,16 +1,21 @@
 #include "SafeFiles.h"
 
+#include "Drives.h"
 #include "FileTestSupport.h"
 #include "RtFileUtils.h"
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -211,6 +216,64 @@ TEST_F(SafeFilesTest, LeftoversGoOnlyWhenNobodyHoldsThem) {
     EXPECT_EQ(1, RemoveUnlockedLeftoverFolders(card_, isFolder));
     EXPECT_FALSE(fs::exists(OnCard("brisvane-convert-AbC123")));
     EXPECT_TRUE(fs::exists(Outside("sub/keep.txt")));
+}
+
+// Another instance starting while this one makes its temporaries: its clean-up runs over
+// and over, and every folder and file made here must still be there, locked, afterwards.
+TEST_F(SafeFilesTest, TemporariesMadeWhileAnotherInstanceCleansUpSurviveIt) {
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ASSERT_EQ(0, setenv("TMPDIR", card_.c_str(), 1));
+    const std::string prefix = "brisvane-race";
+    auto isTempFolder = [&](const std::string& name) {
+        return name.size() == prefix.size() + 7 && name.rfind(prefix + "-", 0) == 0;
+    };
+    auto isTempFile = [](const std::string& name) { return name.rfind(".race.", 0) == 0; };
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> cleanups{0};
+    // Two others, so that a clean-up is nearly always under way.
+    auto cleanUp = [&] {
+        while (!stop) {
+            RemoveUnlockedLeftoverFolders(card_, isTempFolder);
+            RemoveUnlockedLeftovers(card_, isTempFile);
+            ++cleanups;
+        }
+    };
+    std::thread otherInstance(cleanUp), thirdInstance(cleanUp);
+    TFileHandle card(open(card_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::unique_ptr<TFolderLock>> folderLocks;
+    std::vector<std::string> folders;
+    std::vector<TFileHandle> files;
+    std::vector<std::string> fileNames;
+    for (int i = 0; i < 600; ++i) {
+        folderLocks.push_back(std::make_unique<TFolderLock>());
+        folders.push_back(ToLinuxPath(CreateLockedTempFolder(prefix, *folderLocks.back())));
+        std::string name;
+        files.emplace_back(CreateLockedUniqueFileIn(card.Get(), ".race.", 0600, name));
+        ASSERT_TRUE(files.back().Valid()) << strerror(errno);
+        fileNames.push_back(name);
+    }
+    // The clean-up also runs after the last one was made.
+    const int seen = cleanups;
+    while (cleanups < seen + 2)
+        std::this_thread::yield();
+    stop = true;
+    otherInstance.join();
+    thirdInstance.join();
+    if (savedTmp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+
+    for (size_t i = 0; i < folders.size(); ++i) {
+        EXPECT_TRUE(fs::is_directory(folders[i])) << folders[i];
+        EXPECT_TRUE(folderLocks[i]->HoldsEntry(folders[i])) << folders[i];
+        TFolderLock other;
+        EXPECT_FALSE(other.TryLock(folders[i])) << folders[i] << " is still locked";
+    }
+    for (const std::string& name : fileNames)
+        EXPECT_TRUE(fs::exists(card_ + "/" + name)) << name;
 }
 
 TEST_F(SafeFilesTest, AtomicReplaceLeavesNoTemporaryFile) {
