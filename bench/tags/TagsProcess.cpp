@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <string>
 #include <strings.h>
@@ -75,28 +76,40 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::vector<std::string> names;
+    // The names lie one after another in one block, each with its terminating zero, and
+    // are sorted as offsets into it: a folder of many files costs two growing blocks, not
+    // a string each, and the sort moves numbers rather than strings.
+    std::string nameBlock;
+    std::vector<uint32_t> names;
     while (const dirent* entry = ::readdir(folder))
-        if (IsMp3(entry->d_name))
-            names.emplace_back(entry->d_name);
+        if (IsMp3(entry->d_name)) {
+            names.push_back(uint32_t(nameBlock.size()));
+            nameBlock.append(entry->d_name).push_back('\0');
+        }
     ::closedir(folder);
-    std::sort(names.begin(), names.end());
-    const std::string windowsDir = ToWindowsPath(dir) + "\\";
+    const char* const block = nameBlock.data();
+    std::sort(names.begin(), names.end(),
+              [block](uint32_t a, uint32_t b) { return std::strcmp(block + a, block + b) < 0; });
+    std::string path = ToWindowsPath(dir) + "\\";
+    const size_t dirLength = path.size();
     uint64_t sum = 0;
     int files = 0;
-    for (const std::string& name : names) {
+    for (const uint32_t offset : names) {
+        const char* const name = block + offset;
+        path.resize(dirLength);
+        path.append(name);
         TTrackAnswer a;
         try {
-            a = ReadTrack(windowsDir + name);
+            a = ReadTrack(path);
         } catch (const Exception& e) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), e.Message().c_str());
+            std::fprintf(stderr, "%s: %s\n", name, e.Message().c_str());
             continue;
         }
         ++files;
         sum += uint64_t(a.Seconds) + uint64_t(a.Kbps) + a.Artist.size() + a.Title.size() +
                a.Album.size();
         if (print)
-            std::printf("%s\t%s\t%s\t%s\t%d\t%d\n", name.c_str(), a.Artist.c_str(), a.Title.c_str(),
+            std::printf("%s\t%s\t%s\t%s\t%d\t%d\n", name, a.Artist.c_str(), a.Title.c_str(),
                         a.Album.c_str(), a.Seconds, a.Kbps);
     }
     if (!print)

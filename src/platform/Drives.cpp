@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <shared_mutex>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -21,13 +20,25 @@ namespace {
 std::shared_mutex tableMutex;
 std::optional<std::vector<TDriveEntry>> table;
 
+// Read with the system's calls, not a file stream: the drive table is built when the first
+// path is turned, and a stream there would set up the locale machinery for every program
+// that only opens files.
 std::string ReadSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string out;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        out.append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return out;
 }
 
 // mountinfo writes blanks and some other bytes in a field as "\ooo".
@@ -358,9 +369,12 @@ std::vector<TDriveEntry> BuildDriveTable(std::string_view mountInfo, std::string
     };
     std::vector<Mount> mounts;
     std::set<std::string> seenDevices;
-    std::istringstream in{std::string(mountInfo)};
-    std::string line;
-    while (std::getline(in, line)) {
+    for (size_t start = 0; start < mountInfo.size();) {
+        size_t end = mountInfo.find('\n', start);
+        if (end == std::string_view::npos)
+            end = mountInfo.size();
+        const std::string_view line = mountInfo.substr(start, end - start);
+        start = end + 1;
         auto f = SplitBlank(line);
         auto dash = std::find(f.begin(), f.end(), std::string_view("-"));
         if (f.size() < 5 || dash == f.end() || dash + 2 >= f.end())
