@@ -107,6 +107,18 @@ protected:
         EXPECT_EQ(1024, shot.width());
         shot.save(QString::fromStdString(dir + "/" + name + ".png"));
     }
+    // The pointer comes to rest at a point of the track view, and the loop turns until the
+    // hint of that line shows, however loaded the machine is. The pointer arrives from a
+    // pixel beside the point: the last test may have left it right there, and a move to
+    // where the pointer already is is no move. A hint of another line, armed when the
+    // window appeared under a pointer left over from the last test, is waited out.
+    bool RestOnTrackView(QPoint at) {
+        TBvPlaylist* view = form->BvPlaylist;
+        const int line = view->ItemAtPos(Point(at.x(), at.y()), true);
+        QTest::mouseMove(Viewport(view), at - QPoint(1, 0));
+        QTest::mouseMove(Viewport(view), at);
+        return WaitUntil([&] { return form->PanelHint->Visible() && M().Hint.Line == line; });
+    }
     void FillTracks(int n) {
         for (int r = 0; r < n; ++r)
             M().Model.AppendTrack(
@@ -455,12 +467,7 @@ TEST_F(MainBoxes, ALanguageFileChangesTheHintsTemplateAndItsLabels) {
     EXPECT_EQ("Interpret:", form->TagLabels[TForm1::TagArtist]->Caption());
     TBvPlaylist* view = form->BvPlaylist;
     const TRect r = view->ItemRect(2);
-    QTest::mouseMove(Viewport(view), QPoint(r.Left + 40, (r.Top + r.Bottom) / 2));
-    for (int turn = 0; turn < 300 && !form->PanelHint->Visible(); ++turn) {
-        PumpEvents();
-        QTest::qWait(10);
-    }
-    ASSERT_TRUE(form->PanelHint->Visible());
+    ASSERT_TRUE(RestOnTrackView(QPoint(r.Left + 40, (r.Top + r.Bottom) / 2)));
     // The bitrate label keeps its built-in caption.
     EXPECT_EQ("Interpret: Artist 2\r\nDauer: 04:02 (MPEG Audio)\r\nBitrate: 192 kbit/s",
               form->LabelPopupText->Caption());
@@ -472,20 +479,10 @@ TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
     M().Options.edHintHide = "4000";
     M().ApplyOptions();
     PumpEvents();
-    FillTracks(40);
+    FillTracks(60); // more lines than the view shows, so one lies under the bottom edge
     TBvPlaylist* view = form->BvPlaylist;
-    // The pointer rests until the show delay it armed has run out, however loaded the
-    // machine is.
-    auto rest = [&](QPoint at) {
-        QTest::mouseMove(Viewport(view), at);
-        PumpEvents();
-        for (int turn = 0; turn < 500 && M().TimerBeforeShow.Enabled; ++turn)
-            QTest::qWait(10);
-        PumpEvents();
-    };
     const TRect r = view->ItemRect(2);
-    rest(QPoint(r.Left + 40, (r.Top + r.Bottom) / 2));
-    ASSERT_TRUE(form->PanelHint->Visible());
+    ASSERT_TRUE(RestOnTrackView(QPoint(r.Left + 40, (r.Top + r.Bottom) / 2)));
     const std::string text = form->LabelPopupText->Caption();
     EXPECT_EQ(6, std::count(text.begin(), text.end(), '\n')) << text;
     EXPECT_NE(std::string::npos, text.find("Song number 2"));
@@ -504,11 +501,10 @@ TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
     // Near the right and the bottom edge it opens to the left and above.
     const int right = view->ClientWidth() - 20;
     const int bottom = view->ClientHeight() - 20;
-    rest(QPoint(right, bottom));
-    ASSERT_TRUE(form->PanelHint->Visible());
+    ASSERT_TRUE(RestOnTrackView(QPoint(right, bottom)));
     within();
-    EXPECT_LT(form->PanelHint->Left(), view->Left() + right);
-    EXPECT_LT(form->PanelHint->Top(), view->Top() + bottom);
+    EXPECT_LT(form->PanelHint->Left() + form->PanelHint->Width(), view->Left() + right);
+    EXPECT_LT(form->PanelHint->Top() + form->PanelHint->Height(), view->Top() + bottom);
 
     // A double-click on the hint opens the tag editor on its track.
     const int hinted = M().Hint.Row;
@@ -521,13 +517,16 @@ TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
 
     // Unticking the panel's box switches the hints off.
     M().cbInfoHintsClick(true);
-    rest(QPoint(r.Left + 40, (r.Top + r.Bottom) / 2 + 1));
-    ASSERT_TRUE(form->PanelHint->Visible());
+    ASSERT_TRUE(RestOnTrackView(QPoint(r.Left + 40, (r.Top + r.Bottom) / 2 + 1)));
     QTest::mouseClick(form->cbInfoHints->Widget(), Qt::LeftButton);
     PumpEvents();
     EXPECT_FALSE(M().Options.cbInfoHints);
     EXPECT_FALSE(form->PanelHint->Visible());
-    rest(QPoint(r.Left + 40, (r.Top + r.Bottom) / 2 + 30));
+    QTest::mouseMove(Viewport(view), QPoint(r.Left + 40, (r.Top + r.Bottom) / 2 + 30));
+    PumpEvents();
+    EXPECT_FALSE(M().TimerBeforeShow.Enabled) << "no hint is on its way";
+    QTest::qWait(200);
+    PumpEvents();
     EXPECT_FALSE(form->PanelHint->Visible());
 }
 
