@@ -107,7 +107,7 @@ int TTrackModel::AppendTracks(TBvMultiStringHolder& table, int rows) {
     for (TTrackColumn column : TrackColumns) {
         from.push_back(&TrackColumn(table, column));
         if (rows > 0)
-            from.back()->Get(rows - 1);
+            from.back()->View(rows - 1);
         whole = whole && from.back()->Count() == rows;
     }
     size_t i = 0;
@@ -121,7 +121,7 @@ int TTrackModel::AppendTracks(TBvMultiStringHolder& table, int rows) {
         to.BeginUpdate();
         to.Reserve(to.Count() + rows);
         for (int r = 0; r < rows; ++r)
-            to.Add(source[r]);
+            to.Add(std::string(source.View(r)));
         to.EndUpdate();
     }
     SyncSerials();
