@@ -1,7 +1,7 @@
-// Reading the card: the database read alone and the whole "Read iTunesDB"
-// command, the card file scan against as many listed rows as files, and
-// removing dead tracks. Each benchmark also reports the peak heap growth of one
-// run (HeapPeak.h) and removes the folders it makes.
+// Reading the card: the database read alone, the read with its handover to the track
+// list, and the whole "Read iTunesDB" command, the card file scan against as many listed
+// rows as files, and removing dead tracks. Each benchmark also reports the peak heap
+// growth of one run (HeapPeak.h) and removes the folders it makes.
 #include "CardDatabaseReader.h"
 #include "DatabaseInspector.h"
 #include "Dispatcher.h"
@@ -156,6 +156,51 @@ void BM_CardDatabaseRead(benchmark::State& state) {
     DatabaseRead(state, false);
 }
 BENCHMARK(BM_CardDatabaseRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The card read's database read with its handover, as the card read job and the GUI
+// thread do it: the tables handed to the reader's table and key lists on the worker, then
+// the rows taken over by the track list. Counts the track list's memory with the read's.
+void BM_CardReadHandover(benchmark::State& state) {
+    const int tracks = static_cast<int>(state.range(0));
+    TCardFolder card;
+    WriteCardDatabase(card, tracks);
+    const std::string path = "E:\\iTunes\\iTunes_Control\\iTunes\\iTunesDB";
+    TReaderContext context;
+    context.PhoneDrive = 'E';
+    double peak = 0, rssPeak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<TTrackModel>();
+        auto temp = std::make_unique<TBvMultiStringHolder>(MakeTempStringHolder());
+        auto uids = std::make_unique<TPlaylistLists>();
+        ResetRssPeak();
+        const double rssStart = RssNowMB();
+        const int64_t start = HeapNow();
+        ResetHeapPeak();
+        state.ResumeTiming();
+        {
+            TCardTables tables;
+            TCardDatabaseReader reader;
+            reader.Read(path, tables, context);
+            tables.MoveTo(*temp, *uids);
+        }
+        for (size_t p = 0; p < uids->size(); ++p)
+            model->PlaylistTrackUIDs[p].MoveStringsFrom((*uids)[p]);
+        model->AppendTracks(*temp, TrackColumn(*temp, TTrackColumn::UID).Count());
+        state.PauseTiming();
+        peak = std::max(peak, HeapPeakGrowthMB(start));
+        rssPeak = std::max(rssPeak, RssPeakMB() - rssStart);
+        if (model->TrackCount() != tracks)
+            state.SkipWithError("tracks lost");
+        model.reset();
+        temp.reset();
+        uids.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_heap_MB"] = peak;
+    state.counters["peak_rss_MB"] = rssPeak;
+}
+BENCHMARK(BM_CardReadHandover)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same with the report the inspector window shows.
 void BM_InspectorReport(benchmark::State& state) {

@@ -256,6 +256,7 @@ void SendDrawItem(TWinControl* control, uint32_t ctlType, int index, QImage& ima
 
 std::vector<std::string> TControlStrings::TakeAndClear() {
     std::vector<std::string> taken;
+    MakeStrings();
     if (items_.empty())
         return taken;
     taken.swap(items_);

@@ -63,28 +63,49 @@ std::vector<std::string> TCardTables::ColumnStrings(TTrackColumn column) const {
     return texts;
 }
 
+std::array<TTextColumn, TCardTables::ColumnCount> TCardTables::Columns() const {
+    // Each column sized first, so that its texts are copied once into a block of their own
+    // and none grows on the way.
+    const int rows = Rows();
+    std::array<size_t, ColumnCount> bytes{};
+    for (int r = 0, cell = 0; r < rows; ++r)
+        for (size_t c = 0; c < ColumnCount; ++c, ++cell)
+            bytes[c] += cells_.Start(cell + 1) - cells_.Start(cell);
+    std::array<TTextColumn, ColumnCount> columns;
+    for (size_t c = 0; c < ColumnCount; ++c)
+        columns[c].Reserve(rows, bytes[c]);
+    const std::string_view chars = cells_.Chars();
+    for (int r = 0, cell = 0; r < rows; ++r)
+        for (size_t c = 0; c < ColumnCount; ++c, ++cell) {
+            const size_t begin = cells_.Start(cell);
+            columns[c].Add(chars.substr(begin, cells_.Start(cell + 1) - begin));
+        }
+    return columns;
+}
+
 void TCardTables::MoveTo(TBvMultiStringHolder& temp, TPlaylistLists& uids) {
+    std::array<TTextColumn, ColumnCount> columns = Columns();
+    cells_.Clear();
     for (TTrackColumn column : TrackColumns) {
         TStringList& list = TrackColumn(temp, column);
         list.Clear();
-        std::vector<std::string> texts = ColumnStrings(column);
-        list.AppendMoved(texts);
+        list.AppendText(std::move(columns[static_cast<size_t>(column)]));
     }
     TStringList& names = temp.StringsByName(PlaylistNamesColumn);
     names.Clear();
     std::vector<std::string> playlists = std::move(names_);
     names.AppendMoved(playlists);
-    cells_.Clear();
     for (size_t p = 0; p < uids.size(); ++p) {
         uids[p].Clear();
         if (p >= firstKeys_.size())
             continue;
         const int count = KeyCount(static_cast<int>(p));
-        std::vector<std::string> keys;
-        keys.reserve(static_cast<size_t>(count));
-        for (int k = 0; k < count; ++k)
-            keys.emplace_back(keys_.View(firstKeys_[p] + k));
-        uids[p].AppendMoved(keys);
+        const int first = firstKeys_[p];
+        TTextColumn keys;
+        keys.Reserve(count, keys_.Start(first + count) - keys_.Start(first));
+        for (int k = first; k < first + count; ++k)
+            keys.Add(keys_.View(k));
+        uids[p].AppendText(std::move(keys));
     }
     Clear();
 }

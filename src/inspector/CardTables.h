@@ -9,6 +9,7 @@
 #include "TrackColumns.h"
 #include "iTunesDB.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,10 +53,13 @@ public:
 
     // ---- Handing over -----------------------------------------------------------------
     // The tables as string lists: the reader's table (see MakeTempStringHolder) and the
-    // key lists, both emptied first. The tables are emptied once copied.
+    // key lists, both emptied first. Each list takes a column's texts as one block of text
+    // (TStrings::AppendText), not a string per cell. The tables are emptied once copied.
     void MoveTo(TBvMultiStringHolder& temp, TPlaylistLists& uids);
     // One column's texts as strings of their own.
     std::vector<std::string> ColumnStrings(TTrackColumn column) const;
+    // The texts column by column, each column a block of its own.
+    std::array<TTextColumn, ColumnCount> Columns() const;
 
 private:
     TTextColumn cells_; // row by row, the row's texts in TrackColumns order

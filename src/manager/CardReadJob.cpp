@@ -62,11 +62,11 @@ std::vector<std::vector<int>> PlaylistRowsOf(const TBvMultiStringHolder& temp,
         const TStringList& uids = uidLists[static_cast<size_t>(p)];
         rows[static_cast<size_t>(p)].assign(static_cast<size_t>(uids.Count()), -1);
         for (int k = 0; k < uids.Count(); ++k)
-            positions[uids[k]].push_back({p, k});
+            positions[uids.View(k)].push_back({p, k});
     }
     const TStringList& uidColumn = TrackColumn(temp, TTrackColumn::UID);
     for (int r = 0; r < uidColumn.Count(); ++r)
-        if (auto it = positions.find(uidColumn[r]); it != positions.end())
+        if (auto it = positions.find(uidColumn.View(r)); it != positions.end())
             for (const auto& [p, k] : it->second)
                 rows[static_cast<size_t>(p)][static_cast<size_t>(k)] = r;
     return rows;
@@ -104,21 +104,22 @@ int BuildPlaylistsFromDB(TTrackManager& m, TBvMultiStringHolder& temp,
     return firstRow;
 }
 
-bool OnDrive(const std::string& path, char drive) {
+bool OnDrive(std::string_view path, char drive) {
     return LowerCase(ExtractFileDrive(path)) == LowerCase(std::string(1, drive) + ":");
 }
 
 // Which of the files are gone. With the card away every card file would look dead;
 // those are kept.
-std::vector<bool> DeadFiles(const std::vector<std::string>& files, char drive, bool cardThere,
-                            const std::atomic<uint8_t>& cancel) {
-    std::vector<bool> dead(files.size(), false);
+std::vector<bool> DeadFiles(size_t count, const std::function<std::string_view(size_t)>& files,
+                            char drive, bool cardThere, const std::atomic<uint8_t>& cancel) {
+    std::vector<bool> dead(count, false);
     // Each folder listed once: asking per file made a large card slow.
     TFileExistsCache exists;
-    for (size_t i = 0; i < files.size() && !cancel; ++i) {
-        if (!cardThere && OnDrive(files[i], drive))
+    for (size_t i = 0; i < count && !cancel; ++i) {
+        const std::string_view file = files(i);
+        if (!cardThere && OnDrive(file, drive))
             continue;
-        dead[i] = !exists.Exists(files[i]);
+        dead[i] = !exists.Exists(file);
     }
     return dead;
 }
@@ -130,7 +131,7 @@ std::vector<std::string> ColumnOf(const TBvMultiStringHolder& table, TTrackColum
     std::vector<std::string> values;
     values.reserve(static_cast<size_t>(column.Count()));
     for (int i = 0; i < column.Count(); ++i)
-        values.push_back(column[i]);
+        values.emplace_back(column.View(i));
     return values;
 }
 
@@ -194,16 +195,17 @@ void TCardReadJob::Read() {
             Stopped = true;
             return;
         }
-        // Looked at where the read left them: a copy of a large card's paths took as much
-        // memory again.
-        const std::vector<std::string>& files = TrackColumn(Temp, TTrackColumn::FileName).Items();
-        FindDeadFiles(files);
-        for (size_t i = 0; i < files.size(); ++i)
-            if (!Dead[i])
-                listed.Add(files[i]);
+        // Looked at where the read left them, in its block of text: strings of a large
+        // card's paths took as much memory again.
+        const TStringList& files = TrackColumn(Temp, TTrackColumn::FileName);
+        FindDeadFiles(static_cast<size_t>(files.Count()),
+                      [&files](size_t i) { return files.View(static_cast<int>(i)); });
+        for (int i = 0; i < files.Count(); ++i)
+            if (!Dead[static_cast<size_t>(i)])
+                listed.Add(files.View(i));
     }
     if (!ReadDatabase && !SearchFiles)
-        FindDeadFiles(Listed);
+        FindDeadFiles(Listed.size(), [this](size_t i) { return std::string_view(Listed[i]); });
     if (SearchFiles && !cancel)
         SearchCardFiles(Runs.Owner, *this, listed, cancel,
                         [this](const std::string& line) { Runs.PostLog(line); });
@@ -225,8 +227,8 @@ void TCardReadJob::ReadTheDatabase(TFileNameSet& listed) {
         TCardDatabaseReader reader;
         TCardTables tables;
         Scan = reader.Read(db, tables, context);
-        // The rows become the strings the track list holds here on the worker, so the
-        // GUI thread only takes them over.
+        // The rows go to the track list's columns as blocks of text, which the GUI thread
+        // takes over whole.
         tables.MoveTo(Temp, Uids);
     } catch (const Exception& e) {
         ReadFailed = true;
@@ -260,11 +262,12 @@ void TCardReadJob::LogWhatTheReadLeftOut() {
         Runs.PostLog(msg.Fmt(CutPlaylistName, {IntToStr(result.CutPlaylistItems)}));
 }
 
-void TCardReadJob::FindDeadFiles(const std::vector<std::string>& files) {
+void TCardReadJob::FindDeadFiles(size_t count,
+                                 const std::function<std::string_view(size_t)>& files) {
     Runs.PostLog(Texts.Text(MessageName::SearchingBadLinks));
     if (!CardThere)
         Runs.PostLog(Texts.Fmt("card_absent", {DriveText(Drive)}));
-    Dead = DeadFiles(files, Drive, CardThere, Runs.Cancel);
+    Dead = DeadFiles(count, files, Drive, CardThere, Runs.Cancel);
 }
 
 // ---- On the GUI thread -----------------------------------------------------------

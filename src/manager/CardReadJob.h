@@ -9,8 +9,10 @@
 #include "TrackManagerRuns.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TCardReadJob : TRunJob {
@@ -55,7 +57,8 @@ struct TCardReadJob : TRunJob {
 private:
     void ReadTheDatabase(TFileNameSet& listed);
     void LogWhatTheReadLeftOut();
-    void FindDeadFiles(const std::vector<std::string>& files);
+    // The files, `count` of them, by index.
+    void FindDeadFiles(size_t count, const std::function<std::string_view(size_t)>& files);
     // The results applied by kind; viewLater set when the run ends on a later turn.
     void ApplyRead(bool& viewLater);
     void ApplyFileScan();

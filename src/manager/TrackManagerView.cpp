@@ -45,7 +45,7 @@ void ForEachPlaylistLine(TTrackManager& m, int index, int from, int to, TAdd&& a
         columns[static_cast<size_t>(column)] = &TrackColumn(m.Model.TrackListHolder, column);
     int row = 0;
     const TDisplayTemplate::TFieldReader field = [&](TTrackColumn column) {
-        return std::string_view(columns[static_cast<size_t>(column)]->Get(row));
+        return columns[static_cast<size_t>(column)]->View(row);
     };
     const std::vector<uint64_t>& serials = m.Model.RowSerials();
     const int tracks = static_cast<int>(serials.size());

@@ -36,7 +36,7 @@ void TTrackModel::ResetRunFlags() {
 }
 
 void TTrackModel::GetTrackField(int row, TTrackColumn column, std::string& result) const {
-    result = TrackColumn(TrackListHolder, column).Get(row);
+    result = TrackColumn(TrackListHolder, column).View(row);
 }
 
 void TTrackModel::GetMediaDBField(int row, TTrackColumn column, std::string& result) const {
@@ -62,15 +62,17 @@ std::string FileNameKey(std::string_view name) {
 }
 
 TFileNameSet::TFileNameSet(const TStrings& names) {
-    keys_.reserve(static_cast<size_t>(names.Count()));
-    for (const std::string& name : names.Items())
-        keys_.insert(FileNameKey(name));
+    const int count = names.Count();
+    keys_.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        keys_.insert(FileNameKey(names.View(i)));
 }
 
 bool TTrackModel::IsInTrackList(std::string_view path) const {
     const std::string key = FileNameKey(path);
-    for (const std::string& name : TrackColumn(TrackListHolder, TTrackColumn::FileName).Items())
-        if (FileNameKey(name) == key)
+    const TStringList& names = TrackColumn(TrackListHolder, TTrackColumn::FileName);
+    for (int i = 0; i < names.Count(); ++i)
+        if (FileNameKey(names.View(i)) == key)
             return true;
     return false;
 }
@@ -105,7 +107,7 @@ int TTrackModel::AppendTracks(TBvMultiStringHolder& table, int rows) {
     for (TTrackColumn column : TrackColumns) {
         from.push_back(&TrackColumn(table, column));
         if (rows > 0)
-            from.back()->Get(rows - 1);
+            from.back()->View(rows - 1);
         whole = whole && from.back()->Count() == rows;
     }
     size_t i = 0;
@@ -119,7 +121,7 @@ int TTrackModel::AppendTracks(TBvMultiStringHolder& table, int rows) {
         to.BeginUpdate();
         to.Reserve(to.Count() + rows);
         for (int r = 0; r < rows; ++r)
-            to.Add(source[r]);
+            to.Add(std::string(source.View(r)));
         to.EndUpdate();
     }
     SyncSerials();
@@ -276,7 +278,7 @@ TDatabaseSnapshot TTrackModel::Snapshot(const TStrings& playlistNames) const {
         const TStringList& list = TrackColumn(TrackListHolder, column);
         const auto field = TrackRowField(column);
         for (int r = 0; r < rows; ++r)
-            s.Tracks[static_cast<size_t>(r)].*field = list.Get(r);
+            s.Tracks[static_cast<size_t>(r)].*field = list.View(r);
     }
     s.PlaylistNames = playlistNames.Items();
     for (int p = 0; p < playlistNames.Count() && p < MaxPlaylists; ++p)

@@ -8,11 +8,29 @@
 
 const std::string& TStrings::Get(int index) const {
     CheckIndex(index);
+    MakeStrings();
     return items_[static_cast<size_t>(index)];
+}
+
+std::string_view TStrings::View(int index) const {
+    CheckIndex(index);
+    return text_ ? text_->View(index) : std::string_view(items_[static_cast<size_t>(index)]);
+}
+
+void TStrings::MakeStringsFromText() const {
+    const TTextColumn& text = *text_;
+    std::vector<std::string> items;
+    items.reserve(static_cast<size_t>(text.Count()));
+    const std::string_view chars = text.Chars();
+    for (int i = 0; i < text.Count(); ++i)
+        items.emplace_back(chars.substr(text.Start(i), text.Start(i + 1) - text.Start(i)));
+    items_ = std::move(items);
+    text_.reset();
 }
 
 void TStrings::Put(int index, std::string value) {
     CheckIndex(index);
+    MakeStrings();
     items_[static_cast<size_t>(index)] = std::move(value);
     ItemChanged(TStringsChangeKind::Replaced, index);
     Changed();
@@ -27,11 +45,13 @@ void TStrings::PutObject(int index, TObject* object) {
     CheckIndex(index);
     if (!object && objects_.empty())
         return;
+    MakeStrings();
     KeepObjects();
     objects_[static_cast<size_t>(index)] = object;
 }
 
 int TStrings::Add(std::string value) {
+    MakeStrings();
     items_.push_back(std::move(value));
     if (!objects_.empty())
         objects_.push_back(nullptr);
@@ -50,6 +70,7 @@ int TStrings::AddObject(std::string value, TObject* object) {
 }
 
 void TStrings::AddStrings(const TStrings& other) {
+    other.MakeStrings();
     BeginUpdate();
     for (int i = 0; i < other.Count(); ++i)
         AddObject(other.items_[static_cast<size_t>(i)], other.ObjectAt(static_cast<size_t>(i)));
@@ -65,15 +86,18 @@ void TStrings::MoveStringsFrom(TStrings& other) {
         return typeid(list) == typeid(TStringList) &&
                !static_cast<const TStringList&>(list).Sorted();
     };
-    if (items_.empty() && plain(*this) && plain(other)) {
+    if (Empty() && plain(*this) && plain(other)) {
         items_.swap(other.items_);
         objects_.swap(other.objects_);
+        text_.swap(other.text_);
         ItemChanged(TStringsChangeKind::Reset);
         Changed();
         other.ItemChanged(TStringsChangeKind::Reset);
         other.Changed();
         return;
     }
+    other.MakeStrings();
+    MakeStrings();
     items_.reserve(items_.size() + other.items_.size());
     BeginUpdate();
     TScopeExit done([this] { EndUpdate(); });
@@ -83,8 +107,9 @@ void TStrings::MoveStringsFrom(TStrings& other) {
 }
 
 void TStrings::AppendMoved(std::vector<std::string>& texts) {
-    if (items_.empty() && typeid(*this) == typeid(TStringList) &&
+    if (Empty() && typeid(*this) == typeid(TStringList) &&
         !static_cast<const TStringList&>(*this).Sorted()) {
+        text_.reset();
         items_.swap(texts);
         texts.clear();
         objects_.clear(); // no objects: kept only once one is set
@@ -94,6 +119,7 @@ void TStrings::AppendMoved(std::vector<std::string>& texts) {
         }
         return;
     }
+    MakeStrings();
     items_.reserve(items_.size() + texts.size());
     if (!objects_.empty())
         objects_.reserve(objects_.size() + texts.size());
@@ -104,12 +130,34 @@ void TStrings::AppendMoved(std::vector<std::string>& texts) {
     texts.clear();
 }
 
+void TStrings::AppendText(TTextColumn text) {
+    if (Empty() && typeid(*this) == typeid(TStringList) &&
+        !static_cast<const TStringList&>(*this).Sorted()) {
+        items_.clear();
+        objects_.clear();
+        text_.reset();
+        if (text.Empty())
+            return;
+        text_ = std::make_shared<const TTextColumn>(std::move(text));
+        ItemChanged(TStringsChangeKind::Reset);
+        Changed();
+        return;
+    }
+    MakeStrings();
+    items_.reserve(items_.size() + static_cast<size_t>(text.Count()));
+    BeginUpdate();
+    TScopeExit done([this] { EndUpdate(); });
+    for (int i = 0; i < text.Count(); ++i)
+        Add(text.Get(i));
+}
+
 void TStrings::Insert(int index, std::string value) {
     InsertObject(index, std::move(value), nullptr);
 }
 
 void TStrings::InsertObject(int index, std::string value, TObject* object) {
     CheckIndex(index, true);
+    MakeStrings();
     items_.insert(items_.begin() + index, std::move(value));
     if (!objects_.empty()) {
         objects_.insert(objects_.begin() + index, object);
@@ -123,6 +171,7 @@ void TStrings::InsertObject(int index, std::string value, TObject* object) {
 
 void TStrings::Delete(int index) {
     CheckIndex(index);
+    MakeStrings();
     items_.erase(items_.begin() + index);
     if (!objects_.empty())
         objects_.erase(objects_.begin() + index);
@@ -131,6 +180,7 @@ void TStrings::Delete(int index) {
 }
 
 void TStrings::DeleteFlagged(const std::vector<bool>& remove, std::vector<std::string>* removed) {
+    MakeStrings();
     const size_t flagged = std::min(remove.size(), items_.size());
     size_t first = 0;
     while (first < flagged && !remove[first])
@@ -207,6 +257,7 @@ void TStrings::DeleteFlagged(const std::vector<bool>& remove, std::vector<std::s
 void TStrings::Exchange(int a, int b) {
     CheckIndex(a);
     CheckIndex(b);
+    MakeStrings();
     std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
     if (!objects_.empty())
         std::swap(objects_[static_cast<size_t>(a)], objects_[static_cast<size_t>(b)]);
@@ -219,6 +270,7 @@ void TStrings::Move(int from, int to) {
     CheckIndex(to);
     if (from == to)
         return;
+    MakeStrings();
     std::string s = std::move(items_[static_cast<size_t>(from)]);
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + to, std::move(s));
@@ -232,8 +284,11 @@ void TStrings::Move(int from, int to) {
 }
 
 void TStrings::Clear() {
-    if (items_.empty())
+    if (Empty()) {
+        text_.reset();
         return;
+    }
+    text_.reset();
     items_.clear();
     objects_.clear();
     ItemChanged(TStringsChangeKind::Reset);
@@ -243,22 +298,31 @@ void TStrings::Clear() {
 void TStrings::Assign(const TStrings& other) {
     if (&other == this)
         return;
-    items_ = other.items_;
+    // A plain list shares the other's block of text; a control's list holds strings only.
+    if (other.text_ && typeid(*this) == typeid(TStringList)) {
+        items_.clear();
+        text_ = other.text_;
+    } else {
+        other.MakeStrings();
+        items_ = other.items_;
+        text_.reset();
+    }
     objects_ = other.objects_;
     ItemChanged(TStringsChangeKind::Reset);
     Changed();
 }
 
 int TStrings::IndexOf(std::string_view value) const {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (AnsiCompareText(items_[i], value) == 0)
-            return static_cast<int>(i);
+    const int count = Count();
+    for (int i = 0; i < count; ++i)
+        if (AnsiCompareText(View(i), value) == 0)
+            return i;
     return -1;
 }
 
 int TStrings::IndexOfObject(const TObject* object) const {
     if (objects_.empty())
-        return object == nullptr && !items_.empty() ? 0 : -1;
+        return object == nullptr && !Empty() ? 0 : -1;
     for (size_t i = 0; i < objects_.size(); ++i)
         if (objects_[i] == object)
             return static_cast<int>(i);
@@ -266,6 +330,8 @@ int TStrings::IndexOfObject(const TObject* object) const {
 }
 
 std::string TStrings::Text() const {
+    if (text_)
+        return text_->Text();
     size_t total = 0;
     for (const auto& s : items_)
         total += s.size() + 2;
@@ -280,6 +346,7 @@ std::string TStrings::Text() const {
 
 void TStrings::SetText(std::string_view text) {
     BeginUpdate();
+    text_.reset();
     items_.clear();
     objects_.clear();
     // The lines counted first, so a long file's entries take exactly their room.
@@ -322,6 +389,7 @@ std::string TStrings::ValueFromIndex(int index) const {
 }
 
 int TStrings::IndexOfName(std::string_view name) const {
+    MakeStrings();
     for (size_t i = 0; i < items_.size(); ++i) {
         size_t p = items_[i].find('=');
         if (p != std::string::npos &&
@@ -383,6 +451,7 @@ void TStringList::SetSorted(bool sorted) {
 }
 
 bool TStringList::Find(std::string_view value, int& index) const {
+    MakeStrings();
     return FindInSorted(
         Count(), Duplicates == TDuplicates::dupAccept,
         [&](int i) { return CompareStrings(items_[static_cast<size_t>(i)], value); }, index);
@@ -412,6 +481,7 @@ int TStringList::IndexOf(std::string_view value) const {
     if (!sorted_) {
         if (!CaseSensitive)
             return TStrings::IndexOf(value);
+        MakeStrings();
         for (size_t i = 0; i < items_.size(); ++i)
             if (AnsiCompareStr(items_[i], value) == 0)
                 return static_cast<int>(i);
@@ -430,6 +500,7 @@ void TStringList::Sort() {
 void TStringList::CustomSort(const std::function<int(const TStringList&, int, int)>& compare) {
     // A bottom-up merge sort: stable, and safe with a comparison that is not a
     // consistent order (std::sort may run out of bounds with one).
+    MakeStrings();
     std::vector<int> order(items_.size());
     std::iota(order.begin(), order.end(), 0);
     std::vector<int> merged(order.size());

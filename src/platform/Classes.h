@@ -4,9 +4,11 @@
 #pragma once
 
 #include "SysUtils.h"
+#include "TextColumn.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,12 @@ public:
     TStrings& operator=(const TStrings& other) = default;
     ~TStrings() override = default;
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    bool Empty() const { return items_.empty(); }
+    int Count() const { return text_ ? text_->Count() : static_cast<int>(items_.size()); }
+    bool Empty() const { return Count() == 0; }
     // Makes room for this many entries in all, so adding up to that many moves none.
     void Reserve(int count) {
         if (count > Count()) {
+            MakeStrings();
             items_.reserve(static_cast<size_t>(count));
             if (!objects_.empty())
                 objects_.reserve(static_cast<size_t>(count));
@@ -39,6 +42,9 @@ public:
 
     // Indexed access raises EListError "List index out of bounds (%d)" outside 0..Count-1.
     const std::string& Get(int index) const;
+    // The entry's text, valid until the list next changes. Unlike Get, it reads a list that
+    // keeps its entries as a block of text (see AppendText) without making them strings.
+    std::string_view View(int index) const;
     void Put(int index, std::string value);
     const std::string& operator[](int index) const { return Get(index); }
 
@@ -56,6 +62,13 @@ public:
     // list that is empty takes the whole vector at once, as one change; any other list
     // takes them one by one, as MoveStringsFrom does.
     void AppendMoved(std::vector<std::string>& texts);
+    // Appends the column's texts, with no objects. A plain unsorted list that is empty keeps
+    // the column whole, as one change, and makes its entries strings only when something
+    // asks for them as strings (Get, Items, any change); View, Count and IndexOf read the
+    // block as it is, and copies of the list share it. Any other list adds them one by one.
+    // A card of a hundred thousand tracks read into the track list is eight hundred thousand
+    // texts: a string and an allocation for each cost more than the read of the file.
+    void AppendText(TTextColumn text);
     virtual void Insert(int index, std::string value);
     // Virtual, like Add and Insert, so that a list whose entries live in a control can route
     // every change through that control's messages.
@@ -103,9 +116,20 @@ public:
     // Told of every change as soon as it is made, inside BeginUpdate/EndUpdate too.
     std::function<void(TStrings&, const TStringsChange&)> OnItemChange;
 
-    const std::vector<std::string>& Items() const { return items_; }
+    // Every entry as a string; a list that keeps its entries as a block of text makes them
+    // strings first. That is a change of the list's own memory, though not of its entries:
+    // like any change, it must not meet another thread's use of the list.
+    const std::vector<std::string>& Items() const {
+        MakeStrings();
+        return items_;
+    }
 
 protected:
+    // Turns a block of text the list keeps (see AppendText) into its strings.
+    void MakeStrings() const {
+        if (text_)
+            MakeStringsFromText();
+    }
     // Called when the first BeginUpdate starts an update and the last EndUpdate ends it.
     virtual void SetUpdateState(bool) {}
     void CheckIndex(int index, bool allowEnd = false) const;
@@ -121,10 +145,17 @@ protected:
             objects_.resize(items_.size(), nullptr);
     }
 
-    std::vector<std::string> items_;
+    // Made from text_ on the first use that needs strings, hence mutable.
+    mutable std::vector<std::string> items_;
     // Empty while every object is null, else one per entry.
     std::vector<TObject*> objects_;
     int updateCount_ = 0;
+
+private:
+    void MakeStringsFromText() const;
+    // The entries while the list keeps them as a block of text, items_ then empty; null
+    // otherwise. Never changed in place: copies of the list share it.
+    mutable std::shared_ptr<const TTextColumn> text_;
 };
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };

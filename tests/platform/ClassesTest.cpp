@@ -224,6 +224,203 @@ TEST(TStrings, AppendMovedTakesTheTexts) {
     }
 }
 
+namespace {
+
+TTextColumn ColumnOf(const std::vector<std::string>& texts) {
+    TTextColumn column;
+    for (const std::string& t : texts)
+        column.Add(t);
+    return column;
+}
+
+} // namespace
+
+// The card read hands each column over as one block of text. An empty plain list keeps it
+// whole and tells of the change once; any other list takes the texts one by one, a sorted
+// one in order, a control's kind of list telling of each.
+TEST(TStrings, AppendTextTakesTheColumn) {
+    struct TOtherList : TStringList {};
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Before;
+        bool Sorted;
+        bool Other;
+        std::vector<std::string> Texts;
+        std::vector<std::string> After;
+        int Changes;
+        int ItemChanges;
+    };
+    const std::vector<Case> cases = {
+        {"into an empty list", {}, false, false, {"c", "", "b"}, {"c", "", "b"}, 1, 1},
+        {"after entries already there", {"x"}, false, false, {"c", "a"}, {"x", "c", "a"}, 1, 2},
+        {"into a sorted list", {"bb"}, true, false, {"c", "a", "b"}, {"a", "b", "bb", "c"}, 1, 3},
+        {"into another kind of list", {}, false, true, {"c", "a"}, {"c", "a"}, 1, 2},
+        {"nothing into an empty list", {}, false, false, {}, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOtherList other;
+        TStringList plain;
+        TStringList& to = c.Other ? other : plain;
+        for (const std::string& s : c.Before)
+            to.Add(s);
+        to.SetSorted(c.Sorted);
+        int changes = 0, itemChanges = 0;
+        to.OnChange = [&](TStrings&) { ++changes; };
+        to.OnItemChange = [&](TStrings&, const TStringsChange&) { ++itemChanges; };
+        to.AppendText(ColumnOf(c.Texts));
+        ASSERT_EQ(static_cast<int>(c.After.size()), to.Count());
+        for (int i = 0; i < to.Count(); ++i)
+            EXPECT_EQ(c.After[static_cast<size_t>(i)], to.View(i));
+        EXPECT_EQ(c.After, to.Items());
+        EXPECT_EQ(c.Changes, changes);
+        EXPECT_EQ(c.ItemChanges, itemChanges);
+        EXPECT_EQ(nullptr, c.After.empty() ? nullptr : to.GetObject(0));
+    }
+}
+
+// A list that keeps its entries as a block of text answers and changes exactly as one that
+// holds them as strings: every operation is run on both and everything seen must agree.
+TEST(TStrings, AListKeepingABlockOfTextBehavesAsOneOfStrings) {
+    const std::vector<std::string> texts = {"b", "", "Äpfel", "a=1", "B", "c\\d", "a"};
+    TObject marker;
+    struct Case {
+        const char* Name;
+        std::function<std::string(TStringList&)> Run; // what the operation answers
+    };
+    const std::vector<Case> cases = {
+        {"reads", [](TStringList& l) {
+             return l.Get(2) + l[0] + std::to_string(l.Count()) + l.Text() +
+                    std::to_string(l.IndexOf("äPFEL")) + std::to_string(l.IndexOf("none")) +
+                    l.Values("a") + l.Names(3) + std::string(l.View(5));
+         }},
+        {"case-sensitive search", [](TStringList& l) {
+             l.CaseSensitive = true;
+             return std::to_string(l.IndexOf("b")) + std::to_string(l.IndexOf("B"));
+         }},
+        {"put", [](TStringList& l) { l.Put(1, "new"); return std::string(); }},
+        {"add and insert", [](TStringList& l) {
+             l.Insert(0, "first");
+             return std::to_string(l.Add("last"));
+         }},
+        {"delete", [](TStringList& l) { l.Delete(2); return std::string(); }},
+        {"delete flagged", [](TStringList& l) {
+             std::vector<std::string> removed;
+             l.DeleteFlagged({true, false, true, true, false, false, true}, &removed);
+             return removed.front() + removed.back();
+         }},
+        {"exchange and move", [](TStringList& l) {
+             l.Exchange(0, 6);
+             l.Move(1, 4);
+             return std::string();
+         }},
+        {"sort", [](TStringList& l) { l.Sort(); return std::string(); }},
+        {"sorted, then an add", [](TStringList& l) {
+             l.SetSorted(true);
+             return std::to_string(l.Add("ab"));
+         }},
+        {"custom sort", [](TStringList& l) {
+             l.CustomSort([](const TStringList& list, int a, int b) {
+                 return static_cast<int>(list[a].size()) - static_cast<int>(list[b].size());
+             });
+             return std::string();
+         }},
+        {"clear, then an add", [](TStringList& l) {
+             l.Clear();
+             l.Add("x");
+             return std::string();
+         }},
+        {"an object", [&marker](TStringList& l) {
+             l.PutObject(3, &marker);
+             return std::to_string(l.IndexOfObject(&marker));
+         }},
+        {"set text", [](TStringList& l) { l.SetText("p\r\nq"); return std::string(); }},
+        {"a value set", [](TStringList& l) { l.SetValue("a", "2"); return std::string(); }},
+        {"room, then an add", [](TStringList& l) {
+             l.Reserve(100);
+             l.Add("y");
+             return std::string();
+         }},
+        {"its entries moved to an empty list", [](TStringList& l) {
+             TStringList to;
+             to.MoveStringsFrom(l);
+             std::string seen = to.Text() + std::to_string(l.Count());
+             l.MoveStringsFrom(to);
+             return seen + std::to_string(to.Count());
+         }},
+        {"its entries moved after others", [](TStringList& l) {
+             TStringList to;
+             to.Add("0");
+             to.MoveStringsFrom(l);
+             return to.Text() + std::to_string(l.Count());
+         }},
+        {"entries moved in after its own", [](TStringList& l) {
+             TStringList from;
+             from.Add("z");
+             l.MoveStringsFrom(from);
+             return std::string();
+         }},
+        {"copied, the copy changed", [](TStringList& l) {
+             TStringList copy(l);
+             copy.Put(0, "changed");
+             TStringList assigned;
+             assigned.Assign(l);
+             assigned.Delete(0);
+             return copy.Text() + assigned.Text();
+         }},
+        {"added to another list", [](TStringList& l) {
+             TStringList to;
+             to.AddStrings(l);
+             return to.Text();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStringList strings, block;
+        for (const std::string& t : texts)
+            strings.Add(t);
+        block.AppendText(ColumnOf(texts));
+        std::vector<int> seen[2];
+        std::vector<int> changes(2, 0);
+        TStringList* lists[] = {&strings, &block};
+        for (int k = 0; k < 2; ++k) {
+            lists[k]->OnChange = [&changes, k](TStrings&) { ++changes[static_cast<size_t>(k)]; };
+            lists[k]->OnItemChange = [&seen, k](TStrings&, const TStringsChange& change) {
+                seen[k].insert(seen[k].end(), {static_cast<int>(change.Kind), change.Index,
+                                               change.Other});
+            };
+        }
+        EXPECT_EQ(c.Run(strings), c.Run(block));
+        EXPECT_EQ(strings.Items(), block.Items());
+        EXPECT_EQ(strings.Text(), block.Text());
+        EXPECT_EQ(seen[0], seen[1]);
+        EXPECT_EQ(changes[0], changes[1]);
+        for (int i = 0; i < strings.Count(); ++i)
+            EXPECT_EQ(strings.GetObject(i), block.GetObject(i));
+    }
+}
+
+// Copies share the block; a change to one leaves the other as it was, and an index out of
+// range is refused as for any list.
+TEST(TStrings, CopiesOfABlockOfTextChangeApart) {
+    TStringList list;
+    list.AppendText(ColumnOf({"a", "b", "c"}));
+    TStringList copy(list);
+    TStringList assigned;
+    assigned.Assign(list);
+    copy.Put(1, "x");
+    assigned.Delete(0);
+    list.Add("d");
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), list.Items());
+    EXPECT_EQ((std::vector<std::string>{"a", "x", "c"}), copy.Items());
+    EXPECT_EQ((std::vector<std::string>{"b", "c"}), assigned.Items());
+    TStringList untouched;
+    untouched.AppendText(ColumnOf({"a"}));
+    EXPECT_THROW(untouched.View(1), EListError);
+    EXPECT_THROW(untouched.Get(-1), EListError);
+    EXPECT_EQ("a", untouched.View(0));
+}
+
 // Deleting the flagged entries at once leaves what deleting them one by one from the last up
 // leaves, hands out the deleted texts in order, keeps each object with its entry, and tells of
 // the change once; a list of another class still deletes them one by one.
