@@ -223,6 +223,11 @@ public:
     void Add(const TViewLine& line) { Add(line.Text, line.Entry, line.Row, line.Serial); }
     // Gives back the room no line uses.
     void ShrinkToFit();
+    // Drops the lines of the rows that went and keeps the others in their order, in place:
+    // a line's row becomes rowNow[row] (-1 for a row that went, as for a row outside
+    // rowNow), and its entry moves up by the lines dropped before it, as a playlist closes
+    // up over the entries of the rows that went. Returns which old lines were dropped.
+    std::vector<bool> DropRows(const std::vector<int>& rowNow);
     const TTextColumn& Texts() const { return texts_; }
 
     class const_iterator {
@@ -286,6 +291,10 @@ struct TListView {
     // lines keep their selection, focus and place at the top, as SetLines with all the lines
     // and keepSelection keeps them, without a look at the old ones.
     void LinesAppended(int before);
+    // The lines of the rows that went are dropped and the others renumbered (see
+    // TViewLines::DropRows): the view then holds what SetLines with the lines made anew and
+    // keepSelection holds, the lines that stay still selected, focused and at the top.
+    void DropRows(const std::vector<int>& rowNow);
     bool IsSelected(int line) const { return Selected.count(line) != 0; }
     void Select(int line, bool on = true);
     void SelectAll();
@@ -765,6 +774,8 @@ private:
     void AppendPlaylistLines(int index, int from, int to, std::vector<TViewLine>& lines);
     // The tag editor follows its row after a refresh.
     void FollowTagEditorRow();
+    // Whether every line of the view names a row there is, by the row's own serial.
+    bool ShowsTheTracks(const TListView& view);
     struct TViewFill;
     void ViewFillPiece();
     void EndViewFill();

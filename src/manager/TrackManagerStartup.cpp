@@ -270,6 +270,46 @@ void TViewLines::ShrinkToFit() {
     serials_.shrink_to_fit();
 }
 
+std::vector<bool> TViewLines::DropRows(const std::vector<int>& rowNow) {
+    const size_t n = size();
+    std::vector<bool> dropped(n, false);
+    const bool wasPlaced = placed_;
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        // Read before line `kept` (at or before this one) is written.
+        const int row = wasPlaced ? places_[i].second : static_cast<int>(i);
+        const int entry = wasPlaced ? places_[i].first : static_cast<int>(i);
+        const int now = row >= 0 && static_cast<size_t>(row) < rowNow.size()
+                            ? rowNow[static_cast<size_t>(row)]
+                            : -1;
+        if (now < 0) {
+            dropped[i] = true;
+            continue;
+        }
+        const int entryNow = entry - static_cast<int>(i - kept);
+        if (!placed_ && (entryNow != static_cast<int>(kept) || now != static_cast<int>(kept))) {
+            // The lines so far named their own index; from here on they are written out.
+            places_.resize(n);
+            for (size_t j = 0; j < kept; ++j)
+                places_[j] = {static_cast<int>(j), static_cast<int>(j)};
+            placed_ = true;
+        }
+        if (placed_)
+            places_[kept] = {entryNow, now};
+        if (serialed_)
+            serials_[kept] = serials_[i];
+        ++kept;
+    }
+    if (kept == n)
+        return dropped;
+    texts_.Remove(dropped);
+    if (placed_)
+        places_.resize(kept);
+    if (serialed_)
+        serials_.resize(kept);
+    return dropped;
+}
+
 void TListView::SetLines(const std::vector<TViewLine>& lines, bool keepSelection) {
     TViewLines packed;
     size_t bytes = 0;
@@ -376,6 +416,33 @@ void TListView::LinesAppended(int before) {
     if (ItemIndex >= before)
         ItemIndex = -1;
     TopIndex = TopIndex < before ? std::max(TopIndex, 0) : 0;
+    DragEnabled = !Lines.empty();
+}
+
+void TListView::DropRows(const std::vector<int>& rowNow) {
+    ++Generation;
+    const std::vector<bool> dropped = Lines.DropRows(rowNow);
+    // What SetLines keeps of the lines that stay: their choice, the focus, and the top at the
+    // first line that stays from the old top down.
+    TLineSelection selected;
+    int focused = -1;
+    int top = -1;
+    int kept = 0;
+    for (size_t i = 0; i < dropped.size(); ++i) {
+        if (dropped[i])
+            continue;
+        const int line = static_cast<int>(i);
+        if (Selected.count(line))
+            selected.insert(kept);
+        if (line == ItemIndex)
+            focused = kept;
+        if (top < 0 && line >= TopIndex)
+            top = kept;
+        ++kept;
+    }
+    Selected = std::move(selected);
+    ItemIndex = focused;
+    TopIndex = std::max(top, 0);
     DragEnabled = !Lines.empty();
 }
 

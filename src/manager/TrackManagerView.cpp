@@ -90,6 +90,17 @@ void TTrackManager::ShowPlaylist(int index) {
     NotifyView(TViewId::TrackView);
 }
 
+bool TTrackManager::ShowsTheTracks(const TListView& view) {
+    const std::vector<uint64_t>& serials = Model.RowSerials();
+    for (size_t i = 0; i < view.Lines.size(); ++i) {
+        const int row = view.Lines.Row(i);
+        if (row < 0 || static_cast<size_t>(row) >= serials.size() ||
+            serials[static_cast<size_t>(row)] != view.Lines.Serial(i))
+            return false;
+    }
+    return true;
+}
+
 void TTrackManager::FollowTagEditorRow() {
     // The tag editor follows its row; once the row is gone it edits nothing.
     if (TagEditor.RowSerial != 0) {
@@ -311,10 +322,26 @@ void TTrackManager::btnRemoveClick() {
         if (keepInDeletedList[i])
             toDeletedList.push_back(doomed[i].Row);
     const int deletedBefore = TableRowCount(Model.DeletedHolder);
+    // The view's lines that stay are what a refresh would make of them, so they are kept as
+    // they are, renumbered, rather than made anew - while the view shows this list, whole,
+    // and every line the track it names.
+    const bool keepLines = BvPlaylistShows == shown && !viewFill_ && ShowsTheTracks(BvPlaylist);
     Model.DeleteTracks(remove, toDeletedList);
-    // The master list is the one shown: the refresh shows it once, keeping what stays
-    // selected and focused. The deleted list only grew: its new lines join the old ones.
-    ShowPlaylist(ListBoxPlayLists.ItemIndex);
+    // The master list is the one shown: it shows the same lines less the removed ones,
+    // keeping what stays selected and focused. The deleted list only grew: its new lines
+    // join the old ones.
+    if (keepLines) {
+        std::vector<int> rowNow(remove.size());
+        int gone = 0;
+        for (size_t r = 0; r < remove.size(); ++r) {
+            rowNow[r] = remove[r] ? -1 : static_cast<int>(r) - gone;
+            gone += remove[r] ? 1 : 0;
+        }
+        BvPlaylist.DropRows(rowNow);
+        NotifyView(TViewId::TrackView);
+    } else {
+        ShowPlaylist(ListBoxPlayLists.ItemIndex);
+    }
     DeletedRowsAppended(deletedBefore);
     FollowTagEditorRow();
     if (!notDeleted.empty()) {

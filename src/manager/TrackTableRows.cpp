@@ -68,6 +68,9 @@ void MoveTableRows(TBvMultiStringHolder& table, const std::vector<bool>& remove,
     const bool all = static_cast<int>(rows.size()) == removed;
     std::vector<bool> placed;
     for (TTrackColumn c : TrackColumns) {
+        // Each moved value straight to its place at the end of the other table.
+        if (TrackColumn(table, c).MoveFlaggedTo(remove, rows, TrackColumn(to, c)))
+            continue;
         std::vector<std::string> taken;
         TrackColumn(table, c).DeleteFlagged(remove, &taken);
         if (all) {

@@ -254,6 +254,59 @@ void TStrings::DeleteFlagged(const std::vector<bool>& remove, std::vector<std::s
     Changed();
 }
 
+bool TStrings::MoveFlaggedTo(const std::vector<bool>& remove, const std::vector<int>& rows,
+                             TStrings& to) {
+    if (&to == this || typeid(*this) != typeid(TStringList) || typeid(to) != typeid(TStringList) ||
+        static_cast<const TStringList&>(to).Sorted() || !objects_.empty())
+        return false;
+    const size_t n = items_.size();
+    const size_t flagged = std::min(remove.size(), n);
+    size_t count = 0;
+    for (size_t i = 0; i < flagged; ++i)
+        count += remove[i] ? 1 : 0;
+    // Nearly all go to an empty list: handing it this list's block, as DeleteFlagged and
+    // AppendMoved do, costs less than a fresh block for them.
+    if (to.items_.empty() && 5 * count >= 4 * n)
+        return false;
+    for (int row : rows)
+        if (row < 0 || static_cast<size_t>(row) >= flagged || !remove[static_cast<size_t>(row)])
+            throw EListError(Format("List index out of bounds (%d)", {row}));
+    const size_t base = to.items_.size();
+    const size_t needed = base + rows.size();
+    // A list that takes rows again and again grows by halves, not by each batch.
+    if (needed > to.items_.capacity())
+        to.items_.reserve(std::max(needed, to.items_.capacity() + to.items_.capacity() / 2));
+    for (int row : rows)
+        to.items_.push_back(std::move(items_[static_cast<size_t>(row)]));
+    if (!to.objects_.empty())
+        to.objects_.resize(to.items_.size(), nullptr);
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i < flagged && remove[i])
+            continue;
+        if (kept != i)
+            items_[kept] = std::move(items_[i]);
+        ++kept;
+    }
+    items_.resize(kept);
+    if (count > 0) {
+        ItemChanged(TStringsChangeKind::Reset);
+        Changed();
+    }
+    if (rows.empty())
+        return true;
+    if (base == 0) {
+        to.ItemChanged(TStringsChangeKind::Reset);
+        to.Changed();
+        return true;
+    }
+    to.BeginUpdate();
+    for (size_t i = base; i < to.items_.size(); ++i)
+        to.ItemChanged(TStringsChangeKind::Inserted, static_cast<int>(i));
+    to.EndUpdate();
+    return true;
+}
+
 void TStrings::Exchange(int a, int b) {
     CheckIndex(a);
     CheckIndex(b);

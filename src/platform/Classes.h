@@ -81,6 +81,13 @@ public:
     // tells its control.
     void DeleteFlagged(const std::vector<bool>& remove,
                        std::vector<std::string>* removed = nullptr);
+    // Moves the entries at `rows` (each flagged, each named once) to the end of `to` in that
+    // order and deletes every flagged entry, as DeleteFlagged with `removed` and AppendMoved of
+    // the rows' texts would, each text moved once. Only between plain lists, and not when most
+    // entries go to an empty list (which takes this list's block more cheaply): false, with
+    // nothing changed, when it does not apply. EListError, with nothing changed, for a row
+    // that is not flagged.
+    bool MoveFlaggedTo(const std::vector<bool>& remove, const std::vector<int>& rows, TStrings& to);
     void Exchange(int a, int b);
     void Move(int from, int to);
     virtual void Clear();

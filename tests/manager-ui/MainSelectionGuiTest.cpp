@@ -338,6 +338,44 @@ TEST_F(MainSelection, DeletedListAfterASecondRemoveShowsWhatAFillFromScratchShow
     EXPECT_EQ(after, shown());
 }
 
+// Remove by keys of lines chosen here and there leaves the track view showing what a fill from
+// scratch shows: each line's text and the row it names; the focused line stays on its track.
+TEST_F(MainSelection, TrackViewAfterARemoveOfScatteredLinesShowsWhatAFillFromScratchShows) {
+    Start();
+    Fill();
+    TBvPlaylist* view = form->BvPlaylist;
+    ClickLine(view, 1);
+    for (int line : {3, 6, 7, 11})
+        ClickLine(view, line, Qt::ControlModifier);
+    // Line 9 focused but not chosen.
+    ClickLine(view, 9, Qt::ControlModifier);
+    ClickLine(view, 9, Qt::ControlModifier);
+    ASSERT_EQ((std::vector<int>{1, 3, 6, 7, 11}), view->SelectedLines());
+    ASSERT_EQ(9, view->ItemIndex());
+    KeyIn(view, Qt::Key_Delete);
+    const auto shown = [view] {
+        std::vector<std::pair<std::string, int>> lines;
+        for (int line = 0; line < view->Lines()->Count(); ++line)
+            lines.emplace_back((*view->Lines())[line], view->RowOfLine(line));
+        return lines;
+    };
+    const auto after = shown();
+    std::vector<int> tracks;
+    for (int line = 0; line < view->Lines()->Count(); ++line)
+        tracks.push_back(TrackOf(view, line));
+    EXPECT_EQ((std::vector<int>{0, 2, 4, 5, 8, 9, 10}), tracks);
+    EXPECT_TRUE(view->SelectedLines().empty());
+    EXPECT_EQ(9, FocusedTrack(view));
+    // Each line names the row that now holds its track.
+    for (int line = 0; line < view->Lines()->Count(); ++line)
+        EXPECT_EQ("Song " + std::to_string(tracks[size_t(line)]),
+                  M().Model.TrackListHolder.StringsByName("Title").Get(view->RowOfLine(line)));
+    M().BvPlaylist.Clear();
+    M().RefreshTrackView();
+    PumpEvents();
+    EXPECT_EQ(after, shown());
+}
+
 } // namespace
 
 namespace {

@@ -102,6 +102,152 @@ TEST_F(TrackView, RemoveFromTheMasterMovesOffCardRowsToTheDeletedList) {
     EXPECT_EQ(2, M->DeletedList.Count());
 }
 
+// Remove of scattered lines leaves the view as a fill from scratch shows the master list: the
+// same texts, entries, rows and serials, line for line, whatever the order of the list, lines
+// without a row or a time among them; the focused line follows its track, and the top goes to
+// the first line that stays from the old top down.
+TEST_F(TrackView, RemoveOfScatteredLinesLeavesWhatAFillFromScratchShows) {
+    struct TCase {
+        std::string Name;
+        std::vector<std::string> Master; // empty: the rows in their order
+        std::string BadTimeRow;          // a row whose time cannot be shown ("" for none)
+        std::vector<int> Removed;
+        int Focused;
+        int Top;
+    };
+    const TCase cases[] = {
+        {"in row order", {}, "", {1, 4, 5, 8}, 6, 5},
+        {"first and last", {}, "", {0, 9}, 3, 0},
+        {"every other", {}, "", {0, 2, 4, 6, 8}, 9, 8},
+        {"reordered, with entries that show nothing",
+         {"7", "x", "2", "9", "0", "99", "5", "1", "-1", "3", "8", "4", "6"},
+         "2",
+         {0, 3, 4, 8},
+         5,
+         3},
+    };
+    struct TShown {
+        std::string Text;
+        int Entry, Row;
+        uint64_t Serial;
+        bool operator==(const TShown&) const = default;
+    };
+    const auto shown = [this] {
+        std::vector<TShown> lines;
+        for (const TViewLineRef l : M->BvPlaylist.Lines)
+            lines.push_back({std::string(l.Text), l.Entry, l.Row, l.Serial});
+        return lines;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        M->Model.ClearTracks();
+        for (int i = 0; i < 10; ++i)
+            AddRow("A" + std::to_string(i), "T" + std::to_string(i));
+        if (!c.BadTimeRow.empty())
+            M->Model.TrackListHolder.StringsByName("Time").Put(StrToInt(c.BadTimeRow), "bad");
+        if (!c.Master.empty()) {
+            M->Model.PlaylistTracks[0].Clear();
+            for (const std::string& e : c.Master)
+                M->Model.PlaylistTracks[0].Add(e);
+        }
+        Show(0);
+        ASSERT_EQ(c.Master.empty() ? 10 : 9, M->BvPlaylist.Count());
+        TListView& view = M->BvPlaylist;
+        const std::string focused(view.Lines[static_cast<size_t>(c.Focused)].Text);
+        int top = c.Top;
+        while (std::count(c.Removed.begin(), c.Removed.end(), top))
+            ++top;
+        const std::string atTop(view.Lines[static_cast<size_t>(top)].Text);
+        view.SelectNone();
+        for (int line : c.Removed)
+            view.Select(line);
+        view.ItemIndex = c.Focused;
+        view.TopIndex = c.Top;
+        M->btnRemoveClick();
+        ASSERT_EQ(static_cast<int>(10 - c.Removed.size()), M->Model.TrackCount());
+        const std::vector<TShown> after = shown();
+        EXPECT_TRUE(view.Selected.empty());
+        ASSERT_GE(view.ItemIndex, 0);
+        EXPECT_EQ(focused, view.Lines[static_cast<size_t>(view.ItemIndex)].Text);
+        EXPECT_EQ(atTop, view.Lines[static_cast<size_t>(view.TopIndex)].Text);
+        view.Clear();
+        Show(0);
+        EXPECT_EQ(after, shown());
+    }
+}
+
+// Dropping the lines of removed rows keeps what SetLines keeps when it is given the lines that
+// stay, renumbered: the same lines, choice, focus and top, the lines that name their own index
+// and those that do not.
+TEST(ListView, DroppedRowsLeaveWhatSettingTheLinesThatStayLeaves) {
+    struct TCase {
+        std::string Name;
+        std::vector<std::pair<int, int>> Places; // entry and row of each line; empty: its index
+        std::vector<int> RowNow;
+        std::vector<int> Selected;
+        int Focused;
+        int Top;
+    };
+    const TCase cases[] = {
+        {"own indexes, every other row goes", {}, {-1, 0, -1, 1, -1, 2}, {1, 2, 5}, 3, 2},
+        {"own indexes, the last rows go", {}, {0, 1, 2, 3, -1, -1}, {0, 4}, 5, 5},
+        {"own indexes, none goes", {}, {0, 1, 2, 3, 4, 5}, {2}, 1, 1},
+        {"entries past rows without lines",
+         {{0, 3}, {2, 1}, {3, 0}, {5, 2}, {6, 5}, {7, 4}},
+         {-1, 0, 1, -1, 2, 3},
+         {0, 1, 4},
+         4,
+         0},
+        {"a row past the table",
+         {{0, 0}, {1, 7}, {2, 1}, {3, 2}, {4, 3}, {5, 4}},
+         {0, -1, 1, 2, 3},
+         {},
+         -1,
+         1},
+        {"every row goes", {}, {-1, -1, -1, -1, -1, -1}, {0, 5}, 2, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto place = [&c](size_t line) {
+            return c.Places.empty() ? std::pair<int, int>(int(line), int(line)) : c.Places[line];
+        };
+        TListView dropped;
+        std::vector<TViewLine> stay;
+        int gone = 0;
+        for (size_t line = 0; line < 6; ++line) {
+            const auto [entry, row] = place(line);
+            const std::string text = "line " + std::to_string(line);
+            const uint64_t serial = 100 + line;
+            dropped.Lines.Add(text, entry, row, serial);
+            const int now = row >= 0 && size_t(row) < c.RowNow.size() ? c.RowNow[size_t(row)] : -1;
+            if (now < 0)
+                ++gone;
+            else
+                stay.push_back({text, entry - gone, now, serial});
+        }
+        for (int line : c.Selected)
+            dropped.Select(line);
+        dropped.ItemIndex = c.Focused;
+        dropped.TopIndex = c.Top;
+        TListView set = dropped;
+        set.SetLines(stay, true);
+        dropped.DropRows(c.RowNow);
+        ASSERT_EQ(set.Count(), dropped.Count());
+        for (size_t line = 0; line < stay.size(); ++line) {
+            const TViewLine a = dropped.Lines[line];
+            EXPECT_EQ(stay[line].Text, a.Text);
+            EXPECT_EQ(stay[line].Entry, a.Entry) << line;
+            EXPECT_EQ(stay[line].Row, a.Row) << line;
+            EXPECT_EQ(stay[line].Serial, a.Serial) << line;
+        }
+        EXPECT_EQ(set.SelectedLines(), dropped.SelectedLines());
+        EXPECT_EQ(set.ItemIndex, dropped.ItemIndex);
+        EXPECT_EQ(set.TopIndex, dropped.TopIndex);
+        EXPECT_EQ(set.DragEnabled, dropped.DragEnabled);
+        EXPECT_EQ(set.Generation, dropped.Generation);
+    }
+}
+
 TEST_F(TrackView, RemoveWithACardFileAsksAndFollowsTheAnswer) {
     struct TCase {
         TQuestionResult Answer;

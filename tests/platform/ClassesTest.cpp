@@ -482,6 +482,101 @@ TEST(TStrings, DeleteFlaggedLeavesWhatDeletingOneByOneLeaves) {
     }
 }
 
+// Moving the flagged entries to another list leaves both lists as DeleteFlagged and AppendMoved
+// of the texts in the rows' order leave them, tells each list once; it declines, changing
+// nothing, where it does not apply, and refuses a row that is not flagged.
+TEST(TStrings, MoveFlaggedToLeavesWhatDeletingAndAppendingLeave) {
+    struct TOtherList : TStringList {};
+    struct Case {
+        const char* Name;
+        std::vector<bool> Remove;
+        std::vector<int> Rows;
+        int Before;   // entries `to` holds before
+        bool Applies; // false: declined
+    };
+    const std::vector<Case> cases = {
+        {"a few go, in reverse",
+         {false, true, false, false, true, false, true},
+         {6, 4, 1},
+         0,
+         true},
+        {"every other goes to a list with entries",
+         {true, false, true, false, true, false, true, false},
+         {6, 0, 4, 2},
+         3,
+         true},
+        {"flagged ones not moved are dropped", {true, true, false, true}, {3}, 2, true},
+        {"flags shorter than the list", {false, true}, {1}, 0, true},
+        {"none goes", {}, {}, 1, true},
+        {"all go to an empty list",
+         {true, true, true, true, true, true, true, true},
+         {7, 6, 5, 4, 3, 2, 1, 0},
+         0,
+         false},
+        {"all go to a list with entries",
+         {true, true, true, true, true, true, true, true},
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStringList list, to, expected, expectedTo;
+        for (int i = 0; i < 8; ++i) {
+            // Long texts live outside the string, short ones inside: both must move whole.
+            const std::string text =
+                i % 2 ? "entry " + std::to_string(i) + std::string(40, 'x') : std::to_string(i);
+            list.Add(text);
+            expected.Add(text);
+        }
+        for (int i = 0; i < c.Before; ++i) {
+            to.Add("before " + std::to_string(i));
+            expectedTo.Add("before " + std::to_string(i));
+        }
+        std::vector<std::string> moved;
+        for (int row : c.Rows)
+            moved.push_back(expected[row]);
+        std::vector<std::string> removed;
+        expected.DeleteFlagged(c.Remove, &removed);
+        expectedTo.AppendMoved(moved);
+        int changes = 0, toChanges = 0, inserted = 0;
+        list.OnChange = [&](TStrings&) { ++changes; };
+        to.OnChange = [&](TStrings&) { ++toChanges; };
+        to.OnItemChange = [&](TStrings&, const TStringsChange& change) {
+            inserted += change.Kind == TStringsChangeKind::Inserted ? 1 : 0;
+        };
+        const std::vector<std::string> listBefore = list.Items(), toBefore = to.Items();
+        ASSERT_EQ(c.Applies, list.MoveFlaggedTo(c.Remove, c.Rows, to));
+        if (!c.Applies) {
+            EXPECT_EQ(listBefore, list.Items());
+            EXPECT_EQ(toBefore, to.Items());
+            continue;
+        }
+        EXPECT_EQ(expected.Items(), list.Items());
+        EXPECT_EQ(expectedTo.Items(), to.Items());
+        EXPECT_EQ(removed.empty() ? 0 : 1, changes);
+        EXPECT_EQ(c.Rows.empty() ? 0 : 1, toChanges);
+        EXPECT_EQ(c.Before > 0 ? static_cast<int>(c.Rows.size()) : 0, inserted);
+    }
+    TStringList list, to;
+    TOtherList other;
+    for (const char* text : {"a", "b", "c", "d"}) {
+        list.Add(text);
+        other.Add(text);
+    }
+    // Another class of list is left to the general way.
+    EXPECT_FALSE(other.MoveFlaggedTo({false, true}, {1}, to));
+    EXPECT_FALSE(list.MoveFlaggedTo({false, true}, {1}, other));
+    EXPECT_FALSE(list.MoveFlaggedTo({false, true}, {1}, list));
+    // A row that is not flagged, or past the flags, changes nothing.
+    for (const int row : {0, 3, -1}) {
+        EXPECT_THROW(list.MoveFlaggedTo({false, true}, {1, row}, to), EListError) << row;
+        EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), list.Items());
+        EXPECT_TRUE(to.Empty());
+    }
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), other.Items());
+}
+
 // A list keeps no objects while all are null, and an object set on one entry then stays with
 // its entry through every change of the list.
 TEST(TStrings, AnObjectStaysWithItsEntryWhetherOrNotOthersHaveOne) {
