@@ -259,6 +259,9 @@ bool TStrings::MoveFlaggedTo(const std::vector<bool>& remove, const std::vector<
     if (&to == this || typeid(*this) != typeid(TStringList) || typeid(to) != typeid(TStringList) ||
         static_cast<const TStringList&>(to).Sorted() || !objects_.empty())
         return false;
+    // Either list may still keep its entries as a block of text (a card just read).
+    MakeStrings();
+    to.MakeStrings();
     const size_t n = items_.size();
     const size_t flagged = std::min(remove.size(), n);
     size_t count = 0;

@@ -373,6 +373,20 @@ TEST(TStrings, AListKeepingABlockOfTextBehavesAsOneOfStrings) {
              to.AddStrings(l);
              return to.Text();
          }},
+        {"flagged entries moved to another list", [](TStringList& l) {
+             TStringList to;
+             to.Add("kept");
+             const bool applied =
+                 l.MoveFlaggedTo({false, true, false, true, false, false, true}, {6, 1}, to);
+             return std::to_string(applied) + to.Text();
+         }},
+        {"flagged entries of another list moved in", [](TStringList& l) {
+             TStringList from;
+             for (const char* t : {"m", "n", "o", "p"})
+                 from.Add(t);
+             const bool applied = from.MoveFlaggedTo({true, false, true, false}, {2, 0}, l);
+             return std::to_string(applied) + from.Text();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
