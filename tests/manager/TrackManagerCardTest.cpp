@@ -2,6 +2,7 @@
 
 #include "RtFileUtils.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -130,6 +131,60 @@ TEST(CardEndToEnd, UpdateResetReadAndScanBringEverythingBack) {
 }
 
 // ---- Reading the card ------------------------------------------------------------
+
+// A Remove right after the read, before anything else has touched the rows it brought
+// in, takes the chosen tracks to the deleted list and leaves the others, every column in
+// step, and the card's files where they are.
+TEST(CardRead, ARemoveRightAfterTheReadMovesTheChosenTracks) {
+    TCardRun t;
+    for (const auto& [fixture, as] :
+         std::vector<std::pair<std::string, std::string>>{{"v23_latin1_cbr.mp3", "music/one.mp3"},
+                                                          {"v11_only.mp3", "music/two.mp3"},
+                                                          {"v24_utf8_vbr.mp3", "music/three.mp3"},
+                                                          {"v11_only.mp3", "music/four.mp3"}})
+        t.PcFile(fixture, as);
+    t.Ui.FolderChoices.push_back({true, WindowsPathOf(t.Folder.Path("pc/music"))});
+    TTrackManager& m = t.M();
+    m.btnAddDIRClick();
+    ASSERT_EQ(4, m.Model.TrackCount());
+    t.Update();
+    ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+    m.btnResetProgClick();
+    m.ReadiTuneDB1Click();
+    t.Pump();
+    ASSERT_EQ(4, m.Model.TrackCount());
+    // Read as the window reads them, leaving the read's texts as they came.
+    auto viewed = [&](const char* name) {
+        const TStrings& column = m.Model.TrackListHolder.StringsByName(name);
+        std::vector<std::string> texts;
+        for (int i = 0; i < column.Count(); ++i)
+            texts.emplace_back(column.View(i));
+        return texts;
+    };
+    const std::vector<std::string> files = viewed("FileName");
+    const std::vector<std::string> titles = viewed("Title");
+
+    m.BvPlaylist.SelectNone();
+    m.BvPlaylist.Select(1);
+    m.BvPlaylist.Select(3);
+    t.Ui.Answers.push_back(TQuestionResult::No); // the card's files stay
+    m.btnRemoveClick();
+
+    EXPECT_EQ((std::vector<std::string>{files[0], files[2]}), Column(m, "FileName"));
+    EXPECT_EQ((std::vector<std::string>{titles[0], titles[2]}), Column(m, "Title"));
+    std::vector<std::string> deleted;
+    const TStrings& deletedFiles = m.Model.DeletedHolder.StringsByName("FileName");
+    for (int i = 0; i < deletedFiles.Count(); ++i)
+        deleted.push_back(deletedFiles[i]);
+    std::sort(deleted.begin(), deleted.end());
+    std::vector<std::string> expected{files[1], files[3]};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, deleted);
+    EXPECT_EQ(2, m.BvPlaylist.Count());
+    EXPECT_EQ((std::vector<std::string>{"0", "1"}), Entries(m, 0));
+    for (const std::string& f : files)
+        EXPECT_TRUE(FileExists(f)) << f;
+}
 
 TEST(CardRead, DeadTracksGoAndPlaylistsFollowWithRepeatedKeys) {
     TCardRun t;
