@@ -102,38 +102,62 @@ std::unique_ptr<TTrackManager> MakeManager(TNullUi& ui, const TCardFolder& card)
     return m;
 }
 
+// The most heap and resident memory any one run grew by, over every run.
+struct TPeakMeter {
+    double Heap = 0, Rss = 0;
+    int64_t heapStart_ = 0;
+    double rssStart_ = 0;
+    void Start() {
+        ResetRssPeak();
+        rssStart_ = RssNowMB();
+        heapStart_ = HeapNow();
+        ResetHeapPeak();
+    }
+    void Stop() {
+        Heap = std::max(Heap, HeapPeakGrowthMB(heapStart_));
+        Rss = std::max(Rss, RssPeakMB() - rssStart_);
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["peak_heap_MB"] = Heap;
+        state.counters["peak_rss_MB"] = Rss;
+    }
+};
+
+// A card whose database lists `tracks` tracks, and how the reader reaches it.
+struct TCardDatabase {
+    TCardFolder Card;
+    const std::string Path = "E:\\iTunes\\iTunes_Control\\iTunes\\iTunesDB";
+    TReaderContext Context;
+    explicit TCardDatabase(int tracks) {
+        WriteCardDatabase(Card, tracks);
+        Context.PhoneDrive = 'E';
+    }
+};
+
 // Reads the card's database as the card read does (no report) or as the
 // inspector window does (with its report), into a fresh table each time, so the
 // peaks count the rows read as well as what the read holds of the file.
 void DatabaseRead(benchmark::State& state, bool withReport) {
     const int tracks = static_cast<int>(state.range(0));
-    TCardFolder card;
-    WriteCardDatabase(card, tracks);
-    const std::string path = "E:\\iTunes\\iTunes_Control\\iTunes\\iTunesDB";
-    TReaderContext context;
-    context.PhoneDrive = 'E';
-    double peak = 0, rssPeak = 0;
+    const TCardDatabase db(tracks);
+    TPeakMeter peaks;
     for (auto _ : state) {
         state.PauseTiming();
         auto temp = std::make_unique<TBvMultiStringHolder>(MakeTempStringHolder());
         auto uids = std::make_unique<TPlaylistLists>();
         auto tables = std::make_unique<TCardTables>();
-        ResetRssPeak();
-        const double rssStart = RssNowMB();
-        const int64_t start = HeapNow();
-        ResetHeapPeak();
+        peaks.Start();
         state.ResumeTiming();
         TScanResult r;
         if (withReport) {
             TDatabaseInspector inspector;
-            r = inspector.OpenPhoneDB(path, *temp, *uids, context, true);
+            r = inspector.OpenPhoneDB(db.Path, *temp, *uids, db.Context, true);
         } else {
             TCardDatabaseReader reader;
-            r = reader.Read(path, *tables, context);
+            r = reader.Read(db.Path, *tables, db.Context);
         }
         state.PauseTiming();
-        peak = std::max(peak, HeapPeakGrowthMB(start));
-        rssPeak = std::max(rssPeak, RssPeakMB() - rssStart);
+        peaks.Stop();
         const int rows = withReport ? temp->StringsByName("UID").Count() : tables->Rows();
         if (rows != tracks)
             state.SkipWithError("tracks lost");
@@ -143,11 +167,10 @@ void DatabaseRead(benchmark::State& state, bool withReport) {
         tables.reset();
         state.ResumeTiming();
     }
-    state.counters["db_MB"] =
-        static_cast<double>(fs::file_size(card.Card() + "/iTunes/iTunes_Control/iTunes/iTunesDB")) /
-        (1024.0 * 1024.0);
-    state.counters["peak_heap_MB"] = peak;
-    state.counters["peak_rss_MB"] = rssPeak;
+    state.counters["db_MB"] = static_cast<double>(fs::file_size(
+                                  db.Card.Card() + "/iTunes/iTunes_Control/iTunes/iTunesDB")) /
+                              (1024.0 * 1024.0);
+    peaks.Report(state);
 }
 
 // The database read the card read starts with: the file into memory, the scan,
@@ -162,34 +185,26 @@ BENCHMARK(BM_CardDatabaseRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchma
 // the rows taken over by the track list. Counts the track list's memory with the read's.
 void BM_CardReadHandover(benchmark::State& state) {
     const int tracks = static_cast<int>(state.range(0));
-    TCardFolder card;
-    WriteCardDatabase(card, tracks);
-    const std::string path = "E:\\iTunes\\iTunes_Control\\iTunes\\iTunesDB";
-    TReaderContext context;
-    context.PhoneDrive = 'E';
-    double peak = 0, rssPeak = 0;
+    const TCardDatabase db(tracks);
+    TPeakMeter peaks;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = std::make_unique<TTrackModel>();
         auto temp = std::make_unique<TBvMultiStringHolder>(MakeTempStringHolder());
         auto uids = std::make_unique<TPlaylistLists>();
-        ResetRssPeak();
-        const double rssStart = RssNowMB();
-        const int64_t start = HeapNow();
-        ResetHeapPeak();
+        peaks.Start();
         state.ResumeTiming();
         {
             TCardTables tables;
             TCardDatabaseReader reader;
-            reader.Read(path, tables, context);
+            reader.Read(db.Path, tables, db.Context);
             tables.MoveTo(*temp, *uids);
         }
         for (size_t p = 0; p < uids->size(); ++p)
             model->PlaylistTrackUIDs[p].MoveStringsFrom((*uids)[p]);
         model->AppendTracks(*temp, TrackColumn(*temp, TTrackColumn::UID).Count());
         state.PauseTiming();
-        peak = std::max(peak, HeapPeakGrowthMB(start));
-        rssPeak = std::max(rssPeak, RssPeakMB() - rssStart);
+        peaks.Stop();
         if (model->TrackCount() != tracks)
             state.SkipWithError("tracks lost");
         model.reset();
@@ -197,8 +212,7 @@ void BM_CardReadHandover(benchmark::State& state) {
         uids.reset();
         state.ResumeTiming();
     }
-    state.counters["peak_heap_MB"] = peak;
-    state.counters["peak_rss_MB"] = rssPeak;
+    peaks.Report(state);
 }
 BENCHMARK(BM_CardReadHandover)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -223,28 +237,23 @@ void BM_ReadiTunesDB(benchmark::State& state) {
     card.MakeTrackFiles(tracks);
     TNullUi ui;
     auto m = MakeManager(ui, card);
-    double peak = 0, rssPeak = 0;
+    TPeakMeter peaks;
     for (auto _ : state) {
         state.PauseTiming();
         m->btnResetProgClick(); // the previous read's rows are not counted
-        ResetRssPeak();
-        const double rssStart = RssNowMB();
+        peaks.Start();
         state.ResumeTiming();
-        const int64_t start = HeapNow();
-        ResetHeapPeak();
         m->ReadiTuneDB1Click();
         RunToEnd(*m);
         // The most of all runs: the first starts from the idle program.
-        peak = std::max(peak, HeapPeakGrowthMB(start));
-        rssPeak = std::max(rssPeak, RssPeakMB() - rssStart);
+        peaks.Stop();
         if (m->Model.TrackCount() != tracks)
             state.SkipWithError("tracks lost");
     }
     state.counters["db_MB"] =
         static_cast<double>(fs::file_size(card.Card() + "/iTunes/iTunes_Control/iTunes/iTunesDB")) /
         (1024.0 * 1024.0);
-    state.counters["peak_heap_MB"] = peak;
-    state.counters["peak_rss_MB"] = rssPeak;
+    peaks.Report(state);
 }
 BENCHMARK(BM_ReadiTunesDB)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

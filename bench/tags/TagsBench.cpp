@@ -126,15 +126,16 @@ std::string SmallFile(int n) {
     return file;
 }
 
-struct TSmallFolder {
+// A folder of `count` generated files, named as the add names them, removed at the end.
+struct TGeneratedFolder {
     std::filesystem::path dir;
     std::vector<std::string> names;
-    explicit TSmallFolder(int count) {
-        char tmpl[] = "/tmp/bv_tags_small_XXXXXX";
+    TGeneratedFolder(int count, std::string (*make)(int)) {
+        char tmpl[] = "/tmp/bv_tags_XXXXXX";
         dir = mkdtemp(tmpl);
         for (int i = 0; i < count; ++i) {
             const auto path = dir / ("track" + std::to_string(i) + ".mp3");
-            const std::string bytes = SmallFile(i);
+            const std::string bytes = make(i);
             FILE* f = std::fopen(path.c_str(), "wb");
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
@@ -144,7 +145,7 @@ struct TSmallFolder {
                     c = '\\';
         }
     }
-    ~TSmallFolder() { std::filesystem::remove_all(dir); }
+    ~TGeneratedFolder() { std::filesystem::remove_all(dir); }
 };
 
 // The add's reading of one MP3 file: one open, the ID3v2 tag and the audio behind it, the
@@ -166,10 +167,10 @@ size_t ReadAsTheAddDoes(const std::string& name) {
 
 void BM_ReadTagsOfSmallFiles(benchmark::State& state) {
     const int count = int(state.range(0));
-    static std::map<int, std::unique_ptr<TSmallFolder>> folders;
+    static std::map<int, std::unique_ptr<TGeneratedFolder>> folders;
     auto& folder = folders[count];
     if (!folder)
-        folder = std::make_unique<TSmallFolder>(count);
+        folder = std::make_unique<TGeneratedFolder>(count, SmallFile);
     size_t checksum = 0;
     double peak = 0;
     for (auto _ : state) {
@@ -265,33 +266,12 @@ std::string MixedFile(int n) {
     return file;
 }
 
-struct TMixedFolder {
-    std::filesystem::path dir;
-    std::vector<std::string> names;
-    explicit TMixedFolder(int count) {
-        char tmpl[] = "/tmp/bv_tags_mixed_XXXXXX";
-        dir = mkdtemp(tmpl);
-        for (int i = 0; i < count; ++i) {
-            const auto path = dir / ("track" + std::to_string(i) + ".mp3");
-            const std::string bytes = MixedFile(i);
-            FILE* f = std::fopen(path.c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-            names.push_back("C:" + path.string());
-            for (char& c : names.back())
-                if (c == '/')
-                    c = '\\';
-        }
-    }
-    ~TMixedFolder() { std::filesystem::remove_all(dir); }
-};
-
 void BM_ReadTagsOfMixedFiles(benchmark::State& state) {
     const int count = int(state.range(0));
-    static std::map<int, std::unique_ptr<TMixedFolder>> folders;
+    static std::map<int, std::unique_ptr<TGeneratedFolder>> folders;
     auto& folder = folders[count];
     if (!folder)
-        folder = std::make_unique<TMixedFolder>(count);
+        folder = std::make_unique<TGeneratedFolder>(count, MixedFile);
     size_t checksum = 0;
     double peak = 0;
     for (auto _ : state) {
