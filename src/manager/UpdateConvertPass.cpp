@@ -246,13 +246,16 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         return skippedForSpace();
     case TPutOutcome::SourceFault:
     case TPutOutcome::FileRefused:
-        return Fail(Msg.Fmt(EncodeFailedName, {put.Error}));
+        // This one file could not be put on the card: the others still go onto it.
+        ClearTemp();
+        // A file copied as it is was counted not encoded already.
+        NotEncoded -= encoded.AsIs ? 1 : 0;
+        return PassOver(Msg.Fmt(ConvertFileFailedName, {name, put.Error}));
     case TPutOutcome::CardFailed:
         if (put.LinkRefused)
             return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
-        return Fail(Card.Present() && !put.Error.empty() && put.Error != dest
-                        ? Msg.Fmt(EncodeFailedName, {put.Error})
-                        : CardAbsentText);
+        return Fail(Card.Present() && !put.Error.empty() ? Msg.Fmt(EncodeFailedName, {put.Error})
+                                                         : CardAbsentText);
     }
     // A file copied as it is keeps the bitrate it has.
     const std::string bitRate = encoded.AsIs ? std::string() : Cv.BitrateText;

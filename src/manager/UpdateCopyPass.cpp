@@ -180,7 +180,9 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
         Job.PostSkippedForSpace(ExtractFileName(job.Source), job.Serial);
         return PassOver({});
     case TPutOutcome::FileRefused:
-        return Fail(Msg.Fmt(CopyFailedName, {put.Error}));
+        // The card would not take this one file: the others still go onto it, and the
+        // database lists what is there.
+        return PassOver(Msg.Fmt(CopyFailedName, {ExtractFileName(job.Source) + ": " + put.Error}));
     case TPutOutcome::CardFailed:
         break;
     }

@@ -1,5 +1,6 @@
 // Names on the card: every file an update writes there has a name FAT32 and exFAT hold, with
-// renaming off and on, and the database lists each file under the name it really has. The
+// renaming off and on, and the database lists each file under the name it really has; a file
+// the card will not take is left out and the run goes on. The
 // card is a Linux folder, which would take any of these names; the program's own rule must
 // make them legal. What libgpod reads of the database is checked where its reader is built
 // (/work/shared/peers/build.sh into build/peers, or BV_GPOD_DUMP).
@@ -234,4 +235,52 @@ TEST(CardNames, TheOneNameRule) {
     EXPECT_EQ("", FatNameProblem(cut));
     EXPECT_FALSE(IsCardFileName("a?.mp3"));
     EXPECT_FALSE(IsCardFileName("trailing."));
+}
+
+// A file the card will not create (here a folder stands where it would go) is left out with
+// its reason, counted missing, and the run goes on to write a database of exactly the files
+// on the card; in the copy pass and in the convert pass alike.
+TEST(CardNames, OneFileTheCardRefusesDoesNotFailTheRun) {
+    const struct {
+        const char* Name;
+        bool Reencode;
+    } passes[] = {{"copy pass", false}, {"convert pass", true}};
+    const std::string dump = GpodDump();
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.Name);
+        TCardRun t;
+        if (pass.Reencode) {
+            t.M().Options.cbAutoEncode = true;
+            t.M().Options.cbBitrate = "112";
+            t.M().Options.comboConverters = "lame";
+        }
+        t.Add(t.PcFile("v23_latin1_cbr.mp3", "Blocked.mp3"));
+        t.Add(t.PcFile("v23_latin1_cbr.mp3", "Fine.mp3"));
+        t.Add(t.PcFile("v23_latin1_cbr.mp3", "Also fine.mp3"));
+        ASSERT_EQ(3, t.M().Model.TrackCount());
+        fs::create_directories(t.Card + "/mobile/audio/Blocked.mp3");
+        WriteWholeFile(t.Card + "/mobile/audio/Blocked.mp3/inside", "x");
+        t.Update();
+
+        EXPECT_TRUE(t.Logged("Blocked.mp3")) << t.AllLog();
+        EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+        EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+        EXPECT_FALSE(t.Logged("Update failed")) << t.AllLog();
+        const std::multiset<std::string> expected{"Also fine.mp3", "Fine.mp3"};
+        EXPECT_EQ(expected, ReaderListed(t.DbPath()));
+        const std::vector<std::string> files = CardFiles(t.Card);
+        EXPECT_EQ(3u, files.size()) << "the two tracks and the folder in the way";
+        EXPECT_TRUE(fs::is_directory(t.Card + "/mobile/audio/Blocked.mp3"));
+        EXPECT_EQ(t.Folder.Path("pc/Blocked.mp3"), ToLinuxPath(t.Field(0, "FileName")))
+            << "the row keeps its PC file";
+        if (!dump.empty()) {
+            std::string text;
+            const std::map<std::string, int> seen =
+                GpodListed(dump, t.DbPath(), {"Blocked.mp3", "Fine.mp3", "Also fine.mp3"}, text);
+            EXPECT_EQ(0u, seen.count("Blocked.mp3")) << text;
+            EXPECT_EQ(1, seen.count("Fine.mp3") ? seen.at("Fine.mp3") : 0) << text;
+            EXPECT_EQ(1, seen.count("Also fine.mp3") ? seen.at("Also fine.mp3") : 0) << text;
+            EXPECT_NE(std::string::npos, text.find("tracks 2 ")) << text;
+        }
+    }
 }

@@ -190,7 +190,8 @@ TEST(TrackManagerUpdate, NewTrackNeverOverwritesTheCardFileOfAnotherRow) {
     EXPECT_EQ(2, DatabaseChecker::Check(t.Db()).Tracks);
 }
 
-TEST(TrackManagerUpdate, NameTakenByAnotherProcessDuringTheRunIsNeverOverwritten) {
+TEST(TrackManagerUpdate,
+     NameTakenByAnotherProcessDuringTheRunIsNeverOverwrittenAndOnlyThatTrackIsLeftOut) {
     TCardRun t;
     t.WriteOldDb("old database");
     fs::create_directories(t.Card + "/mobile/audio");
@@ -210,8 +211,12 @@ TEST(TrackManagerUpdate, NameTakenByAnotherProcessDuringTheRunIsNeverOverwritten
     ASSERT_TRUE(taken);
     EXPECT_EQ("their file", ReadWholeFile(theirs));
     EXPECT_TRUE(t.Logged("Cannot create E:\\mobile\\audio\\two.mp3")) << t.AllLog();
-    EXPECT_TRUE(t.Logged("Update failed.")) << t.AllLog();
-    EXPECT_EQ("old database", t.Db());
+    // That one track is left out; the run goes on and lists what it put on the card.
+    EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+    EXPECT_EQ(1, DatabaseChecker::Check(t.Db()).Tracks);
+    EXPECT_EQ("E:\\mobile\\audio\\one.mp3", t.Field(0, "FileName"));
+    EXPECT_EQ(t.Folder.Path("pc/two.mp3"), ToLinuxPath(t.Field(1, "FileName")));
     // No partial copy is left beside it.
     for (const auto& e : fs::directory_iterator(t.Card + "/mobile/audio"))
         EXPECT_NE('.', e.path().filename().string()[0]) << e.path();
