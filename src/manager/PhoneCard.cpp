@@ -359,6 +359,18 @@ bool TPhoneCard::SameFileThere(const std::string& source, const std::string& car
     }
 }
 
+std::string TPhoneCard::RealPath(const std::string& cardPath) const {
+    try {
+        const std::string resolved = ResolvePath(cardPath);
+        struct stat st {};
+        if (stat(resolved.c_str(), &st) == 0)
+            return ExtractFilePath(cardPath) + resolved.substr(resolved.rfind('/') + 1);
+    } catch (const Exception&) {
+        // Named as asked.
+    }
+    return cardPath;
+}
+
 TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& cardPath,
                                const TPutOptions& options) {
     TPutResult put;

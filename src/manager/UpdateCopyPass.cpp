@@ -83,6 +83,8 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
                 ++NotCopied;
                 continue;
             }
+            // The database lists the name the file really has.
+            job.Dest = Card.RealPath(job.Dest);
             PointRowAt(Job.Runs, job.Serial, job.Dest);
             Job.Runs.PostLog(Msg.Fmt(MessageName::NoSenseToCopy, {ExtractFileName(job.Source)}));
         } else {

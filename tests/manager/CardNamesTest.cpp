@@ -284,3 +284,20 @@ TEST(CardNames, OneFileTheCardRefusesDoesNotFailTheRun) {
         }
     }
 }
+
+// A track whose file already lies on the card under its name in another letter case is not
+// copied again, and the database lists the name that file has.
+TEST(CardNames, FileAlreadyThereInAnotherCaseIsListedUnderItsOwnName) {
+    TCardRun t;
+    const std::string pc = t.PcFile("v23_latin1_cbr.mp3", "Song.mp3");
+    fs::create_directories(t.Card + "/mobile/audio");
+    const std::string there = t.Card + "/mobile/audio/sONG.mp3";
+    fs::copy_file(ToLinuxPath(pc), there);
+    fs::last_write_time(there, fs::last_write_time(ToLinuxPath(pc)));
+    t.Add(pc);
+    t.Update();
+    EXPECT_TRUE(t.Logged("No sense to copy Song.mp3")) << t.AllLog();
+    EXPECT_EQ(std::vector<std::string>{"sONG.mp3"}, CardFiles(t.Card));
+    EXPECT_EQ("E:\\mobile\\audio\\sONG.mp3", t.Field(0, "FileName"));
+    EXPECT_EQ(std::multiset<std::string>{"sONG.mp3"}, ReaderListed(t.DbPath()));
+}
