@@ -767,8 +767,8 @@ TEST(TrackManagerConvert, StopDuringEncodingOrDecodingEndsTheEncoderProcess) {
         ReencodeOptions(t.M(), format);
         t.Add(WindowsPathOf(mp3));
         int pid = 0;
-        t.State().EncoderStarted = [&] {
-            pid = t.State().EncoderPid;
+        t.State().EncoderStarted = [&](int started) {
+            pid = started;
             t.M().btnCancelClick();
         };
         const std::multiset<std::string> before = WatcherDescriptors();
@@ -809,8 +809,7 @@ TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     t.M().Options.ComboConvParams = "hold-memory 400";
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud.mp3"));
     std::thread stopper;
-    t.State().EncoderStarted = [&] {
-        const int pid = t.State().EncoderPid;
+    t.State().EncoderStarted = [&](int pid) {
         stopper = std::thread([&t, pid] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (ResidentMiB(pid) >= 0 && ResidentMiB(pid) < 400 &&
