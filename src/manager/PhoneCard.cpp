@@ -359,6 +359,18 @@ bool TPhoneCard::SameFileThere(const std::string& source, const std::string& car
     }
 }
 
+std::string TPhoneCard::RealPath(const std::string& cardPath) const {
+    try {
+        const std::string resolved = ResolvePath(cardPath);
+        struct stat st {};
+        if (stat(resolved.c_str(), &st) == 0)
+            return ExtractFilePath(cardPath) + resolved.substr(resolved.rfind('/') + 1);
+    } catch (const Exception&) {
+        // Named as asked.
+    }
+    return cardPath;
+}
+
 TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& cardPath,
                                const TPutOptions& options) {
     TPutResult put;
@@ -414,10 +426,14 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
     }
     if (!entry.empty())
         put.Dest = ExtractFilePath(cardPath) + entry;
-    // A card pulled out during the copy can leave a copy that seemed to succeed.
-    if (!Present() || !FileExists(put.Dest) || (size >= 0 && GetSizeOfFile(put.Dest) != size)) {
+    // A card pulled out during the copy can leave a copy that seemed to succeed; a card
+    // that is there but holds a different file has failed this one file alone.
+    if (!Present()) {
         put.Outcome = TPutOutcome::CardFailed;
-        put.Error = put.Dest;
+    } else if (!FileExists(put.Dest) || (size >= 0 && GetSizeOfFile(put.Dest) != size)) {
+        DeleteFile(put.Dest);
+        put.Outcome = ReadOnly() ? TPutOutcome::CardFailed : TPutOutcome::FileRefused;
+        put.Error = "the card holds a different file at " + put.Dest;
     }
     return put;
 }

@@ -177,6 +177,9 @@ public:
     // A file already on the card counts as the same when its size and its modification time
     // (to the card file system's two seconds) match the source.
     bool SameFileThere(const std::string& source, const std::string& cardPath) const;
+    // The card path of the file there as it is really named (letter case aside, as the card
+    // finds it); cardPath itself when nothing is there.
+    std::string RealPath(const std::string& cardPath) const;
     // Puts the source on the card at cardPath, block by block, replacing what is there only
     // once the whole file is; neither raises nor leaves a partial file.
     TPutResult PutFile(const std::string& source, const std::string& cardPath,

@@ -22,7 +22,7 @@ void TUpdateJob::StartBuildWhenDone() {
         return;
     }
     BuildSnapshot = SnapshotOfTheCard();
-    if (Runs.ThreadBuildDB->Execute(this) == 0) {
+    if (ThreadBuildDB->Execute(this) == 0) {
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         FinishRun();
     }

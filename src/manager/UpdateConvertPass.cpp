@@ -159,7 +159,7 @@ bool TConvertPassRun::EncodeToMp3(const TConvertJob& job, TEncoderValues values,
     values.OutFile = "temp.mp3";
     const auto args = BuildEncoderArguments(Cv.EncodeTemplate, values);
     Job.Runs.PostLog(Msg.Fmt(MessageName::EncodingFile, {name}));
-    if (!Job.Runs.RunConverter(Cv.Encoder, args))
+    if (!Job.Encoder->Run(Cv.Encoder, args))
         return false;
     CheckEncoderOutput(TempMp3);
     Job.Runs.PostLog(Msg.Fmt(MessageName::WasConverted, {name}));
@@ -176,7 +176,7 @@ bool TConvertPassRun::EncodeToM4a(const TConvertJob& job, TEncoderValues values,
         values.OutFile = TempWav;
         const auto args = BuildEncoderArguments(Cv.DecodeTemplate, values);
         Job.Runs.PostLog(Msg.Fmt(MessageName::DecodingFile, {name}));
-        if (!Job.Runs.RunConverter(Cv.Encoder, args))
+        if (!Job.Encoder->Run(Cv.Encoder, args))
             return false;
         CheckEncoderOutput(TempWav);
     }
@@ -194,14 +194,8 @@ bool TConvertPassRun::EncodeToM4a(const TConvertJob& job, TEncoderValues values,
 
 // Raises when the encoder failed, said so or not.
 void TConvertPassRun::CheckEncoderOutput(const std::string& output) {
-    auto& runs = Job.Runs;
-    uint32_t code;
-    std::string text;
-    {
-        std::lock_guard<std::mutex> guard(runs.EncoderLock);
-        code = runs.EncoderExitCode;
-        text = runs.EncoderOutput;
-    }
+    const uint32_t code = Job.Encoder->ExitCode();
+    const std::string text = Job.Encoder->Output();
     if (code != 0 || !FileExists(output) || GetSizeOfFile(output) <= 0)
         throw EBvException(Msg.Fmt(EncoderExitName, {IntToStr(static_cast<int>(code)), text}));
     // An encoder that says it succeeded but wrote something else has failed too.
@@ -246,13 +240,16 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         return skippedForSpace();
     case TPutOutcome::SourceFault:
     case TPutOutcome::FileRefused:
-        return Fail(Msg.Fmt(EncodeFailedName, {put.Error}));
+        // This one file could not be put on the card: the others still go onto it.
+        ClearTemp();
+        // A file copied as it is was counted not encoded already.
+        NotEncoded -= encoded.AsIs ? 1 : 0;
+        return PassOver(Msg.Fmt(ConvertFileFailedName, {name, put.Error}));
     case TPutOutcome::CardFailed:
         if (put.LinkRefused)
             return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
-        return Fail(Card.Present() && !put.Error.empty() && put.Error != dest
-                        ? Msg.Fmt(EncodeFailedName, {put.Error})
-                        : CardAbsentText);
+        return Fail(Card.Present() && !put.Error.empty() ? Msg.Fmt(EncodeFailedName, {put.Error})
+                                                         : CardAbsentText);
     }
     // A file copied as it is keeps the bitrate it has.
     const std::string bitRate = encoded.AsIs ? std::string() : Cv.BitrateText;

@@ -83,6 +83,8 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
                 ++NotCopied;
                 continue;
             }
+            // The database lists the name the file really has.
+            job.Dest = Card.RealPath(job.Dest);
             PointRowAt(Job.Runs, job.Serial, job.Dest);
             Job.Runs.PostLog(Msg.Fmt(MessageName::NoSenseToCopy, {ExtractFileName(job.Source)}));
         } else {
@@ -180,7 +182,9 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
         Job.PostSkippedForSpace(ExtractFileName(job.Source), job.Serial);
         return PassOver({});
     case TPutOutcome::FileRefused:
-        return Fail(Msg.Fmt(CopyFailedName, {put.Error}));
+        // The card would not take this one file: the others still go onto it, and the
+        // database lists what is there.
+        return PassOver(Msg.Fmt(CopyFailedName, {ExtractFileName(job.Source) + ": " + put.Error}));
     case TPutOutcome::CardFailed:
         break;
     }

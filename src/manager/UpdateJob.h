@@ -13,6 +13,7 @@
 #pragma once
 
 #include "DatabaseReader.h"
+#include "EncoderRun.h"
 #include "PhoneCard.h"
 #include "SafeFiles.h"
 #include "TrackManagerRuns.h"
@@ -65,6 +66,12 @@ struct TConvertSettings {
 class TUpdateJob : public TRunJob {
 public:
     explicit TUpdateJob(TTrackManager::TRuns& runs);
+    ~TUpdateJob() override;
+
+    // The busy guard's questions (TrackManagerRuns.h).
+    void Stop() override;
+    bool WorkersRunning() const override;
+    std::vector<std::string> StillRunning(int waitMs) const override;
 
     // ---- Planning (UpdatePlan.cpp), GUI thread ---------------------------------------
     // Everything before the workers start: false (said in the log and, where the user must
@@ -92,6 +99,12 @@ public:
 
     TTrackManager::TRuns& Runs;
     TTrackManager& Owner;
+
+    // ---- The job's workers, started by the job and ended with it ---------------------
+    // The convert pass's encoder (its state is the pass's alone), and the three workers:
+    // the copy pass, the convert pass and the database build.
+    std::unique_ptr<TEncoderRun> Encoder;
+    std::unique_ptr<TBvThread> ThreadCopy, ThreadConvert, ThreadBuildDB;
 
     // ---- Fixed before the workers start ------------------------------------------------
     std::vector<TCopyJob> CopyJobs;

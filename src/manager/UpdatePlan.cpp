@@ -22,7 +22,64 @@ TCardNaming NamingOf(const TOptions& options) {
 } // namespace
 
 TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
-    : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {}
+    : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {
+    Encoder = std::make_unique<TEncoderRun>(Runs.Cancel, Runs.Alive);
+    Encoder->RunningFlag = &Owner.Model.ConverterRunning;
+    Encoder->Started = [this](int pid) {
+        if (Runs.EncoderStarted)
+            Runs.EncoderStarted(pid);
+    };
+    // The encoder's own progress moves the encoding bar while the run is on.
+    Encoder->Progress = [this](int percent) {
+        if (Runs.Running != TTrackManager::TRunKind::Update)
+            return;
+        Runs.Progress2Pos = percent;
+        Runs.ShowProgress();
+    };
+    ThreadCopy = MakeJobWorker(
+        Runs, [this] { CopyPass(); }, [this] { CopyPassFinish(); });
+    ThreadConvert = MakeJobWorker(
+        Runs, [this] { ConvertPass(); }, [this] { ConvertPassFinish(); });
+    ThreadBuildDB = MakeJobWorker(
+        Runs, [this] { BuildPass(); }, [this] { BuildFinish(); });
+}
+
+TUpdateJob::~TUpdateJob() {
+    // The workers end first (their finish handlers see the manager gone, or the run
+    // over), then the encoder they may wait for.
+    Encoder->Kill();
+    ThreadBuildDB.reset();
+    ThreadCopy.reset();
+    ThreadConvert.reset();
+    Encoder.reset();
+}
+
+void TUpdateJob::Stop() {
+    // While the run is on, the encoder and everything it started end with it.
+    if (StopTag == 1) {
+        Encoder->Kill();
+        StopTag = 0;
+    }
+    Encoder->Notify();
+}
+
+bool TUpdateJob::WorkersRunning() const {
+    return ThreadCopy->OneThreadIsRunning() || ThreadConvert->OneThreadIsRunning() ||
+           ThreadBuildDB->OneThreadIsRunning();
+}
+
+std::vector<std::string> TUpdateJob::StillRunning(int waitMs) const {
+    std::vector<std::string> left;
+    if (!Encoder->LastChild().WaitDone(waitMs))
+        left.push_back("the encoder (process " + IntToStr(Encoder->ProcessId()) + ")");
+    if (ThreadCopy->OneThreadIsRunning())
+        left.push_back("the copy worker");
+    if (ThreadConvert->OneThreadIsRunning())
+        left.push_back("the convert worker");
+    if (ThreadBuildDB->OneThreadIsRunning())
+        left.push_back("the database build");
+    return left;
+}
 
 bool TUpdateJob::Plan() {
     TTrackManager& m = Owner;
@@ -61,9 +118,9 @@ bool TUpdateJob::Plan() {
 
 void TUpdateJob::Start() {
     Runs.ShowProgress(true);
-    if (Runs.ThreadConvert->Execute(this) == 0)
+    if (ThreadConvert->Execute(this) == 0)
         ConvertPassFinish();
-    if (Runs.ThreadCopy->Execute(this) == 0)
+    if (ThreadCopy->Execute(this) == 0)
         CopyPassFinish();
 }
 

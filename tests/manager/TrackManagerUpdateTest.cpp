@@ -190,7 +190,8 @@ TEST(TrackManagerUpdate, NewTrackNeverOverwritesTheCardFileOfAnotherRow) {
     EXPECT_EQ(2, DatabaseChecker::Check(t.Db()).Tracks);
 }
 
-TEST(TrackManagerUpdate, NameTakenByAnotherProcessDuringTheRunIsNeverOverwritten) {
+TEST(TrackManagerUpdate,
+     NameTakenByAnotherProcessDuringTheRunIsNeverOverwrittenAndOnlyThatTrackIsLeftOut) {
     TCardRun t;
     t.WriteOldDb("old database");
     fs::create_directories(t.Card + "/mobile/audio");
@@ -210,8 +211,12 @@ TEST(TrackManagerUpdate, NameTakenByAnotherProcessDuringTheRunIsNeverOverwritten
     ASSERT_TRUE(taken);
     EXPECT_EQ("their file", ReadWholeFile(theirs));
     EXPECT_TRUE(t.Logged("Cannot create E:\\mobile\\audio\\two.mp3")) << t.AllLog();
-    EXPECT_TRUE(t.Logged("Update failed.")) << t.AllLog();
-    EXPECT_EQ("old database", t.Db());
+    // That one track is left out; the run goes on and lists what it put on the card.
+    EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+    EXPECT_EQ(1, DatabaseChecker::Check(t.Db()).Tracks);
+    EXPECT_EQ("E:\\mobile\\audio\\one.mp3", t.Field(0, "FileName"));
+    EXPECT_EQ(t.Folder.Path("pc/two.mp3"), ToLinuxPath(t.Field(1, "FileName")));
     // No partial copy is left beside it.
     for (const auto& e : fs::directory_iterator(t.Card + "/mobile/audio"))
         EXPECT_NE('.', e.path().filename().string()[0]) << e.path();
@@ -762,8 +767,8 @@ TEST(TrackManagerConvert, StopDuringEncodingOrDecodingEndsTheEncoderProcess) {
         ReencodeOptions(t.M(), format);
         t.Add(WindowsPathOf(mp3));
         int pid = 0;
-        t.State().EncoderStarted = [&] {
-            pid = t.State().EncoderPid;
+        t.State().EncoderStarted = [&](int started) {
+            pid = started;
             t.M().btnCancelClick();
         };
         const std::multiset<std::string> before = WatcherDescriptors();
@@ -804,8 +809,7 @@ TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     t.M().Options.ComboConvParams = "hold-memory 400";
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud.mp3"));
     std::thread stopper;
-    t.State().EncoderStarted = [&] {
-        const int pid = t.State().EncoderPid;
+    t.State().EncoderStarted = [&](int pid) {
         stopper = std::thread([&t, pid] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (ResidentMiB(pid) >= 0 && ResidentMiB(pid) < 400 &&
