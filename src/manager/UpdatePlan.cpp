@@ -87,6 +87,12 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
         m.Ui().ShowWarning(text);
         return false;
     }
+    if (!UploadPathHasName(m.Model.UploadPath)) {
+        const std::string text = m.Messages.Fmt("upload_path_nameless", {m.Model.UploadPath});
+        m.Log.AddLog(text);
+        m.Ui().ShowWarning(text);
+        return false;
+    }
     // An encoder that is not there would be found only after every other track was
     // copied, leaving them on the card unlisted: it is checked before anything is.
     bool needsEncoder = false;
@@ -218,6 +224,11 @@ std::string UploadNameOf(TTrackManager& m, int row, const std::string& fileName)
         } catch (const Exception&) {
             name = SanitizeFileName(name);
         }
+        // Whatever the template, the card's file keeps the track's extension, or the phone
+        // would not know it for a track.
+        const std::string ext = ExtractFileExt(fileName);
+        if (!AnsiSameText(ExtractFileExt(name), ext))
+            name = SanitizeFileName(name + ext);
     }
     return name;
 }
