@@ -260,6 +260,10 @@ std::string UnescapeWindowsName(std::string_view name) {
     return out;
 }
 
+bool IsNameEscape(char32_t code) {
+    return IsByteEscape(code);
+}
+
 std::string ShownName(std::string_view name) {
     if (name.find('\xEF') == std::string_view::npos)
         return std::string(name);

@@ -87,6 +87,8 @@ std::string UnescapeWindowsName(std::string_view name);
 // A name as a person reads it, for a title or a card file's name: an escaped colon or
 // backslash is itself again; bytes that are not UTF-8 stay escaped, as text cannot hold them.
 std::string ShownName(std::string_view name);
+// Whether a character is one of those escapes (U+F700 to U+F7FF).
+bool IsNameEscape(char32_t code);
 // The letter of a Windows-form path ("e:\x" gives 'E'), or 0 when it has none.
 char DriveLetterOf(std::string_view windowsPath);
 // Whether the Windows-form path names the root folder of a drive ("E:", "E:\").
