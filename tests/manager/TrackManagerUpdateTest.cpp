@@ -1,6 +1,7 @@
 #include "UpdateTestSupport.h"
 
 #include "CodecGate.h"
+#include "PhoneCard.h"
 #include "RtFileUtils.h"
 #include "TrackFileCopy.h"
 
@@ -319,10 +320,17 @@ TEST(TrackManagerUpdate, SourceNamedWithAColonIsCopiedAndListed) {
             EXPECT_EQ(0u, onCard.rfind("E:\\mobile\\audio\\", 0)) << onCard;
             EXPECT_TRUE(fs::exists(ToLinuxPath(onCard))) << onCard;
         }
+        // Every name on the card is one a FAT card holds: the colon is not carried there.
+        for (const auto& e : fs::directory_iterator(t.Card + "/mobile/audio"))
+            EXPECT_TRUE(IsCardFileName(e.path().filename().string())) << e.path();
         const auto check = DatabaseChecker::Check(t.Db());
         EXPECT_TRUE(check.Ok()) << check.Error;
         EXPECT_EQ(2, check.Tracks);
     }
+    // A name's escaped colon, backslash and byte that is no UTF-8 are each refused as such.
+    EXPECT_EQ("Live_ at home.mp3", CardFileName("Live\xEF\x9C\xBA at home.mp3"));
+    EXPECT_EQ("AC_DC.mp3", CardFileName("AC\xEF\x9D\x9C" "DC.mp3"));
+    EXPECT_EQ("caf_.mp3", CardFileName("caf\xEF\x9F\xA9.mp3"));
 }
 
 // However the rename template reads, the card file ends with the track's extension, so the
