@@ -58,8 +58,7 @@ void BM_StartSettingsRead(benchmark::State& state) {
     if (manager.Options.cbBitrate != "160")
         state.SkipWithError("the settings were not read");
     state.SetComplexityN(sections);
-    state.counters["bytes"] =
-        static_cast<double>(fs::file_size(folder.Path() + "/brisvane.ini"));
+    state.counters["bytes"] = static_cast<double>(fs::file_size(folder.Path() + "/brisvane.ini"));
 }
 BENCHMARK(BM_StartSettingsRead)
     ->RangeMultiplier(10)

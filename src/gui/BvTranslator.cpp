@@ -7,8 +7,8 @@
 #include "Files.h"
 #include "Forms.h"
 #include "Menus.h"
-#include "RtStrings.h"
 #include "RtRTTI.h"
+#include "RtStrings.h"
 #include "ScopeExit.h"
 #include "StdCtrls.h"
 
@@ -154,8 +154,8 @@ void TBvTranslator::Translate(const std::string& fileName) {
         NotApplied(fileName, e.Message());
         return;
     } catch (const Exception& e) {
-        NotApplied(fileName, "\"" + fileName + "\" is no language file that can be read: " +
-                                 e.Message());
+        NotApplied(fileName,
+                   "\"" + fileName + "\" is no language file that can be read: " + e.Message());
         return;
     } catch (const std::exception& e) {
         NotApplied(fileName, "\"" + fileName + "\" could not be read: " + e.what());

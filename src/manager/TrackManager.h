@@ -819,7 +819,8 @@ std::string NormalizeUploadPath(std::string path);
 // control character as "#" and its code; empty when there is none (TrackManagerSettings.cpp).
 std::string UploadPathBadCharacters(const std::string& path);
 // Whether the upload folder names a folder: some part between its backslashes is more than
-// blanks and dots. "\\\" or "\ \" would put the files at the card's root (TrackManagerSettings.cpp).
+// blanks and dots. "\\\" or "\ \" would put the files at the card's root
+// (TrackManagerSettings.cpp).
 bool UploadPathHasName(const std::string& path);
 // Whether a rename template can name a file: it holds more than blanks.
 bool RenameTemplateUsable(const std::string& renameTemplate);

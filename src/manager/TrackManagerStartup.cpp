@@ -756,8 +756,8 @@ bool TTrackManager::LoadMediaDBSet() {
             ClearTable(db);
             mediaDBUnread_.push_back(e.Message());
             LibraryWarning("The media library could not be loaded: " + e.Message() +
-                            ". Changes to the library will not be saved in this run, so that "
-                            "its files are kept.");
+                           ". Changes to the library will not be saved in this run, so that "
+                           "its files are kept.");
         }
     };
     if (manifest.Valid && WholeSet(main) &&
@@ -789,35 +789,33 @@ bool TTrackManager::LoadMediaDBSet() {
     auto keepAside = [&](const std::string& suffix) {
         std::string keptAs;
         for (int i = 0; i < 8; ++i)
-            if (const std::string aside = KeepFileAside(MediaDBFileName(i), suffix);
-                keptAs.empty())
+            if (const std::string aside = KeepFileAside(MediaDBFileName(i), suffix); keptAs.empty())
                 keptAs = aside;
         return keptAs;
     };
     if (missingCount > 0) {
         const std::string keptAs = keepAside(".kept");
         LibraryWarning("The media library is incomplete: " + missing +
-                        (missingCount == 1 ? " is" : " are") +
-                        " missing. The library starts empty" +
-                        (keptAs.empty() ? std::string(".")
-                                        : "; the files that were there were kept aside as " +
-                                              keptAs + " and its fellows."));
+                       (missingCount == 1 ? " is" : " are") + " missing. The library starts empty" +
+                       (keptAs.empty() ? std::string(".")
+                                       : "; the files that were there were kept aside as " +
+                                             keptAs + " and its fellows."));
         return true;
     }
     const TSetFiles kept = ReadSet([this](int i) { return MediaDBFileName(i) + ".bak"; });
     if (manifest.Previous && WholeSet(kept) && DescribeSet(kept) == *manifest.Previous) {
         load(kept);
         LibraryWarning("The last save of the media library was interrupted; the library as "
-                        "it was saved before that was loaded.");
+                       "it was saved before that was loaded.");
         return true;
     }
     // Mixed from two saves with nothing complete to fall back on: no row is trusted, and
     // the files are kept aside for whoever wants to look at them.
     const std::string keptAs = keepAside(".damaged");
-    LibraryWarning(
-        "The media library was damaged: its files come from different saves. The "
-        "library starts empty; the damaged files were kept aside as " +
-        (keptAs.empty() ? std::string("they were") : keptAs + " and its seven fellows") + ".");
+    LibraryWarning("The media library was damaged: its files come from different saves. The "
+                   "library starts empty; the damaged files were kept aside as " +
+                   (keptAs.empty() ? std::string("they were") : keptAs + " and its seven fellows") +
+                   ".");
     return true;
 }
 
@@ -837,8 +835,9 @@ void TTrackManager::KeepRefusedMediaDBFilesAside() {
         if (why.empty())
             continue;
         const std::string keptAs = KeepFileAside(files[i], ".damaged");
-        mediaDBNote_ += why + (keptAs.empty() ? "; it could not be moved aside"
-                                              : "; it was kept aside as " + keptAs) +
+        mediaDBNote_ += why +
+                        (keptAs.empty() ? "; it could not be moved aside"
+                                        : "; it was kept aside as " + keptAs) +
                         ".\r\n";
         // What could not be moved must not be replaced by a save at exit.
         if (keptAs.empty())

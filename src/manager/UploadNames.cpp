@@ -1,7 +1,7 @@
 #include "UploadNames.h"
 
-#include "Placeholders.h"
 #include "Drives.h"
+#include "Placeholders.h"
 #include "SysUtils.h"
 #include "TrackColumns.h"
 

@@ -298,8 +298,7 @@ namespace {
 
 // Opens the file for reading without waiting on a named pipe; -1 when it is not there.
 // Raises EFileRefused when it is no regular file or holds more than maxBytes (size set then).
-int OpenRegularFile(const std::string& name, int64_t maxBytes, bool missingIsError,
-                    int64_t& size) {
+int OpenRegularFile(const std::string& name, int64_t maxBytes, bool missingIsError, int64_t& size) {
     std::string path;
     try {
         path = ResolvePath(name);
@@ -308,8 +307,8 @@ int OpenRegularFile(const std::string& name, int64_t maxBytes, bool missingIsErr
     if (path.empty()) {
         if (!missingIsError)
             return -1;
-        throw EFOpenError(Format("Cannot open file \"%s\". %s",
-                                 {name, SysErrorMessage(ERROR_PATH_NOT_FOUND)}));
+        throw EFOpenError(
+            Format("Cannot open file \"%s\". %s", {name, SysErrorMessage(ERROR_PATH_NOT_FOUND)}));
     }
     // Without O_NONBLOCK the open of a named pipe waits for a writer that may never come.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -317,25 +316,24 @@ int OpenRegularFile(const std::string& name, int64_t maxBytes, bool missingIsErr
         const int err = errno;
         if (!missingIsError && (err == ENOENT || err == ENOTDIR))
             return -1;
-        throw EFOpenError(
-            Format("Cannot open file \"%s\". %s",
-                   {name, SysErrorMessage(err == ENOENT ? ERROR_FILE_NOT_FOUND
-                                                        : ErrnoToWinError(err))}));
+        throw EFOpenError(Format(
+            "Cannot open file \"%s\". %s",
+            {name, SysErrorMessage(err == ENOENT ? ERROR_FILE_NOT_FOUND : ErrnoToWinError(err))}));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        throw EReadError(Format("Cannot read file \"%s\". %s",
-                                {name, SysErrorMessage(ErrnoToWinError(err))}));
+        throw EReadError(
+            Format("Cannot read file \"%s\". %s", {name, SysErrorMessage(ErrnoToWinError(err))}));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        const char* kind = S_ISFIFO(st.st_mode)   ? "a named pipe"
-                           : S_ISDIR(st.st_mode)  ? "a folder"
-                           : S_ISSOCK(st.st_mode) ? "a socket"
+        const char* kind = S_ISFIFO(st.st_mode)                         ? "a named pipe"
+                           : S_ISDIR(st.st_mode)                        ? "a folder"
+                           : S_ISSOCK(st.st_mode)                       ? "a socket"
                            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                                                                          : "something else";
+                                                                        : "something else";
         throw EFileRefused(
             Format("\"%s\" is %s, not a file, and was not read", {name, std::string(kind)}));
     }

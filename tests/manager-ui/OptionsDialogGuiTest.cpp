@@ -4,10 +4,10 @@
 // language file changes the windows' captions and the message strings but never a setting.
 #include "OptionsDialogSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
-#include <QAbstractItemView>
 #include <QPainter>
 
 #include <sys/stat.h>

@@ -400,7 +400,7 @@ TEST(TrackManagerStartup, NamedPipeOrHugeLibraryFileIsKeptAsideAndTheRestLoads) 
         const char* kind;
         bool saved; // the set was written by a save, with its manifest
         const char* why;
-        int rows;   // rows loaded
+        int rows; // rows loaded
     } cases[] = {
         {"MediaDB.db0", "pipe", false, "MediaDB.db0\" is a named pipe, not a file", 2},
         {"MediaDB.db0", "huge", false, "MediaDB.db0\" is 3 GB, more than the 1 GB", 2},
@@ -428,7 +428,8 @@ TEST(TrackManagerStartup, NamedPipeOrHugeLibraryFileIsKeptAsideAndTheRestLoads) 
             ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
         } else {
             BvTest::WriteWholeFile(path, "x\r\n");
-            ASSERT_EQ(0, truncate(path.c_str(), std::string(c.kind) == "huge8" ? 8LL << 30 : 3LL << 30));
+            ASSERT_EQ(
+                0, truncate(path.c_str(), std::string(c.kind) == "huge8" ? 8LL << 30 : 3LL << 30));
         }
         TScriptedManagerUi ui;
         TTrackManager m(ui, f.Manager.Paths);

@@ -329,7 +329,8 @@ TEST(TrackManagerUpdate, SourceNamedWithAColonIsCopiedAndListed) {
     }
     // A name's escaped colon, backslash and byte that is no UTF-8 are each refused as such.
     EXPECT_EQ("Live_ at home.mp3", CardFileName("Live\xEF\x9C\xBA at home.mp3"));
-    EXPECT_EQ("AC_DC.mp3", CardFileName("AC\xEF\x9D\x9C" "DC.mp3"));
+    EXPECT_EQ("AC_DC.mp3", CardFileName("AC\xEF\x9D\x9C"
+                                        "DC.mp3"));
     EXPECT_EQ("caf_.mp3", CardFileName("caf\xEF\x9F\xA9.mp3"));
 }
 

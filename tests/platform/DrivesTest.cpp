@@ -187,8 +187,8 @@ TEST_F(DriveTest, TranslatesLinuxPathsToTheLongestDriveRoot) {
 }
 
 // Names that are legal on Linux but not in a Windows-form path: a backslash, a colon, bytes
-// that are not UTF-8, and a name that already holds a character of the escape block. Each travels as
-// UTF-8 text and comes back as its own bytes, never as another file's.
+// that are not UTF-8, and a name that already holds a character of the escape block. Each travels
+// as UTF-8 text and comes back as its own bytes, never as another file's.
 TEST_F(DriveTest, EveryLinuxNameRoundTripsThroughItsWindowsForm) {
     struct Case {
         std::string name;
@@ -222,7 +222,8 @@ TEST_F(DriveTest, EveryLinuxNameRoundTripsThroughItsWindowsForm) {
     EXPECT_EQ(".mp3", ExtractFileExt(colon));
     EXPECT_TRUE(FileExists(colon));
     EXPECT_EQ("Title: Part 2.mp3", ShownName(ExtractFileName(colon)));
-    EXPECT_EQ("a\\b \xEF\x9F\xA9", ShownName("a\xEF\x9D\x9C" "b \xEF\x9F\xA9"));
+    EXPECT_EQ("a\\b \xEF\x9F\xA9", ShownName("a\xEF\x9D\x9C"
+                                             "b \xEF\x9F\xA9"));
     // An escape that would make a separator or a dot stays what it is, so no text can
     // climb out of its drive through it.
     EXPECT_EQ(card_ + "/\xEF\x9C\xAE\xEF\x9C\xAE/\xEF\x9C\xAFx",
