@@ -666,6 +666,21 @@ void TForm2::Button1Click() {
             edUpload->SetFocus();
         return;
     }
+    // A folder of only backslashes, blanks or dots would put the files at the card's root,
+    // and an empty template would name every file "_" without an extension.
+    if (!UploadPathHasName(upload)) {
+        MessageDlg(manager_.Messages.Fmt("upload_path_nameless", {upload}), TMsgDlgType::mtWarning,
+                   mbOK);
+        if (edUpload->CanFocus())
+            edUpload->SetFocus();
+        return;
+    }
+    if (!RenameTemplateUsable(comboRNTO->GetText())) {
+        MessageDlg(manager_.Messages.Text("rename_template_empty"), TMsgDlgType::mtWarning, mbOK);
+        if (comboRNTO->CanFocus())
+            comboRNTO->SetFocus();
+        return;
+    }
     if (cbAutoEncode->Checked()) {
         const std::string encoder = Trim(comboConverters->GetText());
         if (const std::string why = EncoderProblem(encoder); !why.empty()) {

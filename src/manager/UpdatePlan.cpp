@@ -154,6 +154,12 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
         m.Ui().ShowWarning(text);
         return false;
     }
+    if (!UploadPathHasName(m.Model.UploadPath)) {
+        const std::string text = m.Messages.Fmt("upload_path_nameless", {m.Model.UploadPath});
+        m.Log.AddLog(text);
+        m.Ui().ShowWarning(text);
+        return false;
+    }
     // An encoder that is not there would be found only after every other track was
     // copied, leaving them on the card unlisted: it is checked before anything is.
     bool needsEncoder = false;
