@@ -88,3 +88,24 @@ function(bv_add_fuzz)
   endif()
   file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${A_NAME} ${A_SECONDS} ${A_CORPUS} ${A_DICT}\n")
 endfunction()
+
+# Every test runs with a home and configuration folders of its own under the build folder,
+# so nothing a test does (Qt's file dialog history, its settings, caches) lands in the
+# configuration of the user who runs the tests. Set once every test exists; a test's own
+# ENVIRONMENT property is kept beside it.
+function(bv_give_tests_their_own_home)
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  file(MAKE_DIRECTORY ${home}/.config ${home}/.cache ${home}/.local/share)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(tests DIRECTORY ${dir} PROPERTY TESTS)
+    if(tests)
+      set_property(TEST ${tests} DIRECTORY ${dir} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "HOME=set:${home}" "XDG_CONFIG_HOME=set:${home}/.config"
+        "XDG_CACHE_HOME=set:${home}/.cache" "XDG_DATA_HOME=set:${home}/.local/share")
+    endif()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+endfunction()

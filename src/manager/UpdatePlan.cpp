@@ -15,19 +15,24 @@ bool TUpdateJob::Plan() {
     TTrackManager& m = Owner;
     PhoneDrive = m.Model.PhoneDrive;
     const std::string drive = DriveText(PhoneDrive);
+    // Nothing is done yet: the bars do not go on showing the end of an earlier run.
+    Runs.Progress1Pos = Runs.Progress2Pos = Runs.ProgressAllPos = 0;
+    Runs.ShowProgress(true);
     const int64_t free = CardFree();
     if (free < 0) {
         const std::string text = m.Messages.Fmt(CardAbsentName, {drive});
         m.Log.AddLog(text);
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     }
     if (!EnoughSpace(free) || !UploadFolderAndEncoderUsable() || !CardReadOrAsked())
         return false;
     // One card, one run: another process updating or reading the same card would mix its
     // files and its database with this run's.
-    if (!LockCard(m, CardLock))
+    if (!LockCard(m, CardLock)) {
+        m.Ui().ShowLog();
         return false;
+    }
     const std::string uploadFolder = drive + m.Model.UploadPath;
     if (!MakeCardReady(uploadFolder, drive + std::string(iTunesDBFolder)))
         return false;
@@ -47,6 +52,12 @@ bool TUpdateJob::Plan() {
         return false;
     KeepRoomForTheDatabase();
     return true;
+}
+
+// A run that cannot start says so in the log, brought into view, and in a box.
+void TUpdateJob::TellNotStarted(const std::string& text) {
+    Owner.Ui().ShowLog();
+    Owner.Ui().ShowWarning(text);
 }
 
 void TUpdateJob::Start() {
@@ -70,9 +81,13 @@ bool TUpdateJob::EnoughSpace(int64_t free) {
             needed += bytes;
     }
     if (needed > free && !m.Options.cbAutoEncode && m.Options.cbCheckSpace) {
-        m.Ui().ShowWarning(
-            m.Messages.Text(MessageName::NotEnoughSpace1) + "\r" +
-            m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)}));
+        const std::string first = m.Messages.Text(MessageName::NotEnoughSpace1);
+        const std::string second =
+            m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)});
+        m.Log.AddLog(first);
+        m.Log.AddLog(second);
+        m.Ui().ShowLog();
+        m.Ui().ShowWarning(first + "\r" + second);
         return false;
     }
     return true;
@@ -84,7 +99,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     if (const std::string bad = UploadPathBadCharacters(m.Model.UploadPath); !bad.empty()) {
         const std::string text = m.Messages.Fmt("upload_path_chars", {m.Model.UploadPath, bad});
         m.Log.AddLog(text);
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     }
     // An encoder that is not there would be found only after every other track was
@@ -104,7 +119,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
                 m.Messages.Fmt("encoder_unusable", {Trim(m.Options.comboConverters), why});
             m.Log.AddLog(text);
             m.Log.AddLog(m.Messages.Text(UpdateFailedName));
-            m.Ui().ShowWarning(text);
+            TellNotStarted(text);
             return false;
         }
     }
@@ -162,12 +177,14 @@ bool TUpdateJob::MakeCardReady(const std::string& uploadFolder, const std::strin
         m.Log.AddLog(text);
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     } catch (const Exception&) {
-        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {uploadFolder}));
+        const std::string text = m.Messages.Fmt(UploadFolderName, {uploadFolder});
+        m.Log.AddLog(text);
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
+        TellNotStarted(text + "\r" + m.Messages.Text(UpdateFailedName));
         return false;
     }
     if (const int removed = RemoveCardLeftovers(uploadFolder, dbFolder); removed > 0)
@@ -287,10 +304,12 @@ bool TUpdateJob::MakeConvertFolder() {
         // folders of runs that have ended.
         Convert.TempFolder = CreateLockedTempFolder(ConvertFolderPrefix, ConvertFolderLock);
     } catch (const Exception& e) {
-        Owner.Log.AddLog(Owner.Messages.Fmt(EncodeFailedName, {e.Message()}));
+        const std::string text = Owner.Messages.Fmt(EncodeFailedName, {e.Message()});
+        Owner.Log.AddLog(text);
         Owner.Log.AddLog(Owner.Messages.Text(UpdateFailedName));
         StopTag = 0;
         CardLock.Unlock();
+        TellNotStarted(text + "\r" + Owner.Messages.Text(UpdateFailedName));
         return false;
     }
     return true;
