@@ -5,7 +5,7 @@
 #include "MainPictures.h"
 
 #include "Dialogs.h"
-#include "Drives.h"
+#include "ShownPaths.h"
 #include "WinApi.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "Main.h"
 
 #include "Dialogs.h"
-#include "Drives.h"
+#include "ShownPaths.h"
 #include "WinApi.h"
 
 namespace {

@@ -105,9 +105,3 @@ bool GetDiskFreeSpaceEx(std::string_view windowsPath, int64_t& freeForCaller, in
 // The framework's DiskFree/DiskSize: drive 0 is "C:", 1 "A:", 3 "C:"; -1 on failure.
 int64_t DiskFree(int drive);
 int64_t DiskSize(int drive);
-
-// A text for the user (a message, a log line) with the paths of the computer's own drive,
-// "C:", written as the Linux paths the user finds them under ("C:\tmp\a.txt" becomes
-// "/tmp/a.txt"); the paths of other drives, the card's among them, keep their letter. A path
-// runs from its "C:\" to the end of its line or to the next path of another drive.
-std::string ComputerPathsShown(std::string_view text);

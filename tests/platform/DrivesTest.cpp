@@ -1,6 +1,7 @@
 #include "Drives.h"
 #include "FileTestSupport.h"
 #include "MountWatcher.h"
+#include "ShownPaths.h"
 #include "TextCodec.h"
 
 #include <cerrno>

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QCursor>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -173,9 +174,10 @@ public:
             rects_.push_back(Rect(2, y, 0, y + h));
             y += h;
         }
-        // Never wider than the screen: a caption that long is cut at the screen's edge.
+        // Never wider than half the screen, so that a submenu finds room beside its parent:
+        // a caption that long is cut with "…".
         const QRect area = ScreenAreaAt(pos());
-        width = std::min(width, area.width());
+        width = std::min(width, std::max(80, area.width() / 2));
         for (auto& r : rects_)
             r.Right = width - 2;
         auto at = std::find(items_.begin(), items_.end(), hot);
@@ -319,6 +321,21 @@ public:
 
 protected:
     void hideEvent(QHideEvent*) override { Loop().PopupHidden(this); }
+    // A menu that opens under the pointer takes the pointer's item only once the pointer
+    // moves: the item that happens to lie under it is not hot at once, and a release where
+    // the pointer stood chooses nothing the user never pointed at.
+    void showEvent(QShowEvent*) override {
+        openedAt_ = QCursor::pos();
+        pointerMoved_ = false;
+    }
+    bool PointerStillWhereItOpened(QPoint global) {
+        if (pointerMoved_)
+            return false;
+        if (global == openedAt_)
+            return true;
+        pointerMoved_ = true;
+        return false;
+    }
     void paintEvent(QPaintEvent*) override {
         QImage image = DeviceImage(this);
         image.fill(Qt::white);
@@ -328,6 +345,8 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         QPoint pos = e->position().toPoint();
+        if (PointerStillWhereItOpened(e->globalPosition().toPoint()))
+            return;
         // Resting on an arrow scrolls the menu that way until the pointer leaves it.
         arrow_ = ArrowAt(pos);
         if (arrow_ != 0 && !scrollTimer_.isActive())
@@ -365,6 +384,8 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::RightButton && !Loop().RightButtonChooses)
+            return;
+        if (PointerStillWhereItOpened(e->globalPosition().toPoint()))
             return;
         int i = ItemAt(e->position().toPoint());
         if (i < 0)
@@ -416,6 +437,8 @@ private:
     bool scrolls_ = false;
     int scroll_ = 0;
     int arrow_ = 0;
+    QPoint openedAt_;
+    bool pointerMoved_ = false;
     QTimer scrollTimer_;
 };
 
