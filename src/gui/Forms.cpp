@@ -213,7 +213,6 @@ void TCustomForm::KeepOnScreen() {
     // window system draws around it counts as part of the window.
     const TRect area = BvQt::ScreenWorkArea({Left() + Width() / 2, Top() + Height() / 2});
     const TRect frame = widget_ ? BvQt::WindowFrameMargins(widget_) : TRect{};
-    const int outerWidth = Width() + frame.Left + frame.Right;
     const int outerHeight = Height() + frame.Top + frame.Bottom;
     // A dialog taller than the screen: as tall as the screen, a scroll bar beside its client
     // area, which keeps the height it asked for.

@@ -122,7 +122,8 @@ void TBvCustomListBox::DefaultDrawItem(int index, TRect rect, TOwnerDrawState st
     // A line longer than the box, with no scroll bar to reach its end, is cut in its middle
     // with "…": its start and its end (a track's playing time) both stay readable.
     const bool scrollsSideways =
-        scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth;
+        (scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth) &&
+        maxItemWidth_ > ClientWidth();
     if (!multiLine_ && !scrollsSideways)
         flags |= DT_PATH_ELLIPSIS;
     r.Left += 2;

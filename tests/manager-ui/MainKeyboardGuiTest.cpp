@@ -5,13 +5,16 @@
 // inside a small screen.
 #include "MainWindowFixture.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -105,6 +108,8 @@ TEST_F(MainKeyboard, EveryBoxIsATabStopOpenedBySpaceAndReturn) {
     EXPECT_TRUE(TabTo(form->EditSearchDB, 4)) << "the search box follows the library list";
     // Closed, a box's controls are passed over.
     ASSERT_TRUE(TabTo(form->BvGroupStat));
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(form->BvGroupMediaDB->Collapsed());
     for (int i = 0; i < 40; ++i) {
         Key(Qt::Key_Tab);
         EXPECT_NE(form->ListBoxPlayLists, Focus());
@@ -165,33 +170,45 @@ TEST_F(MainKeyboard, ReturnOnTheDeleteQuestionDeletesNothing) {
     M().ListBoxPlayLists.ItemIndex = 0;
     M().RefreshTrackView();
     PumpEvents();
-    QTest::mouseClick(form->BvPlaylist->Widget(), Qt::LeftButton, {}, QPoint(40, 8));
+    auto* area = dynamic_cast<QAbstractScrollArea*>(form->BvPlaylist->Widget());
+    ASSERT_NE(nullptr, area);
+    const TRect first = form->BvPlaylist->ItemRect(0);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {},
+                      QPoint(40, (first.Top + first.Bottom) / 2));
     PumpEvents();
     ASSERT_EQ(form->BvPlaylist, Focus());
+    ASSERT_EQ(1, M().Model.TrackCount());
+    ASSERT_EQ('E', M().Model.PhoneDrive);
 
     // The real box this time, answered by the key a person presses.
     SetDialogResponder(nullptr);
     std::string asked;
     int defaultButtons = 0;
-    QTimer::singleShot(0, [&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::function<void()> answer = [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box && std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::function<void()> answer = [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) {
+            if (std::chrono::steady_clock::now() < deadline)
                 QTimer::singleShot(10, answer);
-                return;
+            return;
+        }
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->isDefault()) {
+                ++defaultButtons;
+                asked = b->text().toStdString();
             }
-            ASSERT_NE(nullptr, box);
-            for (QPushButton* b : box->findChildren<QPushButton*>())
-                if (b->isDefault()) {
-                    ++defaultButtons;
-                    asked = b->text().toStdString();
-                }
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box,
-                            Qt::Key_Return);
-        };
-        answer();
-    });
+        PumpEvents(2);
+        // Return, as the window system hands it to the box, which has the keyboard.
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        for (int waited = 0; waited < 2000 && box->isVisible(); waited += 10)
+            QTest::qWait(10);
+        if (box->isVisible()) {
+            ADD_FAILURE() << "Return left the question open";
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->done(IDCANCEL);
+        }
+    };
+    QTimer::singleShot(0, answer);
     Key(Qt::Key_Delete);
     dialogs.Install();
     EXPECT_EQ(1, defaultButtons);

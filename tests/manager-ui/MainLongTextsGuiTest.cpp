@@ -116,7 +116,8 @@ TEST_F(MainLongTexts, ALongPlaylistNameInTheCopyToPlaylistSubmenu) {
     const QRect area = WorkArea();
     EXPECT_LE(submenu->width(), area.width() / 2);
     EXPECT_TRUE(area.contains(submenu->geometry()));
-    EXPECT_FALSE(submenu->geometry().intersects(menu->geometry()))
+    // Beside it: at most the few pixels of the parent's frame are shared.
+    EXPECT_LE(submenu->geometry().intersected(menu->geometry()).width(), 3)
         << "the submenu at " << submenu->x() << " width " << submenu->width()
         << " covers its parent at " << menu->x() << " width " << menu->width();
     Shot("main_window_long_playlist_submenu");

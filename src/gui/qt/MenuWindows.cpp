@@ -11,18 +11,19 @@
 #include "qt/QtBridge.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QCursor>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -161,6 +162,11 @@ public:
         Measure();
     }
 
+    // No wider than this, so that it finds room beside the menu it opens from.
+    void LimitWidth(int widest) {
+        widest_ = widest;
+        Measure();
+    }
     void Measure() {
         TMenuItem* hot = Hot();
         items_ = VisibleMenuItems(parentItem_);
@@ -177,7 +183,7 @@ public:
         // Never wider than half the screen, so that a submenu finds room beside its parent:
         // a caption that long is cut with "…".
         const QRect area = ScreenAreaAt(pos());
-        width = std::min(width, std::max(80, area.width() / 2));
+        width = std::min({width, std::max(80, area.width() / 2), std::max(80, widest_)});
         for (auto& r : rects_)
             r.Right = width - 2;
         auto at = std::find(items_.begin(), items_.end(), hot);
@@ -437,6 +443,7 @@ private:
     bool scrolls_ = false;
     int scroll_ = 0;
     int arrow_ = 0;
+    int widest_ = INT_MAX;
     QPoint openedAt_;
     bool pointerMoved_ = false;
     QTimer scrollTimer_;
@@ -710,9 +717,17 @@ void TMenuLoop::OpenChild(TBvMenuWindow* from, int index, bool selectFirst) {
     Popups.push_back(w);
     // To the right of its item, or to the left of the menu when the screen ends; down from
     // the item, or up from its bottom.
-    const QPoint right = from->mapToGlobal(QPoint(from->width() - 3, from->ItemTop(index)));
-    const QPoint left =
-        from->mapToGlobal(QPoint(3 - w->width(), from->ItemBottom(index) - w->height()));
+    // Where neither side has the room, the submenu is made as narrow as the wider side
+    // (its captions cut) and opens there: it never covers the menu it comes from.
+    const QRect area = ScreenAreaAt(from->mapToGlobal(QPoint(0, 0)));
+    const int roomRight = area.right() + 1 - from->mapToGlobal(QPoint(from->width() - 3, 0)).x();
+    const int roomLeft = from->mapToGlobal(QPoint(3, 0)).x() - area.left();
+    if (w->width() > roomRight && w->width() > roomLeft)
+        w->LimitWidth(std::max(roomRight, roomLeft));
+    QPoint right = from->mapToGlobal(QPoint(from->width() - 3, from->ItemTop(index)));
+    QPoint left = from->mapToGlobal(QPoint(3 - w->width(), from->ItemBottom(index) - w->height()));
+    if (w->width() > roomRight && roomLeft > roomRight)
+        right.setX(left.x());
     PlaceOnScreen(w, right, left, right);
     w->show();
     if (selectFirst)
