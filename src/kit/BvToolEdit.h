@@ -123,6 +123,10 @@ public:
 
     // The button's click: OnButtonClick, then the popup closes or the drop-down step runs.
     void DoClick();
+    // The button as a Tab stop of its own, after the edit: Space or Return on it clicks it.
+    // Off, the keyboard reaches it by ClickKey alone.
+    bool ButtonTabStop() const;
+    void SetButtonTabStop(bool value);
     // The picture the button shows now (for ikDropDown and ikEllipsis a drawn one).
     TBitmap* ButtonPicture();
 

@@ -344,6 +344,7 @@ public:
     // ---- TManagerUi (MainUi.cpp) -----------------------------------------------------
     void ShowMessage(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
+    void ShowLog() override;
     TQuestionResult AskYesNoCancel(const std::string& text) override;
     bool InputQuery(const std::string& caption, const std::string& prompt,
                     std::string& value) override;

@@ -222,6 +222,9 @@ void TForm2::CreateControls() {
     for (std::string_view item : FormatItems)
         ComboFormat->Items()->Add(std::string(item));
     comboConverters->SetFilter(std::string(kConverterDialogFilter));
+    // The browse button is reached by Tab after the path, and Space or Return opens the
+    // file dialog.
+    comboConverters->SetButtonTabStop(true);
     for (std::string_view item : BitrateItems)
         comboM4ABitrate->Items()->Add(std::string(item));
     comboM4A_VBR_Quality->SetStyle(TComboBoxStyle::csDropDownList);

@@ -300,7 +300,8 @@ void TUpdateJob::ConvertPass() {
     Runs.Post([this, failure = run.Failure, notEncoded = run.NotEncoded, total](TTrackManager&) {
         ConvertFilesFailed = notEncoded;
         ConvertFilesTotal = total;
-        Runs.Progress2Pos = Runs.Progress2Max;
+        if (failure.empty() && !Runs.Cancel)
+            Runs.Progress2Pos = Runs.Progress2Max;
         if (!failure.empty()) {
             ConvertPassFailed = true;
             if (FailureText.empty())
@@ -322,7 +323,9 @@ void TUpdateJob::ConvertPassFinish() {
                 NotAllEncodedName, {IntToStr(ConvertFilesFailed), IntToStr(ConvertFilesTotal)}));
     }
     ConvertDone = true;
-    Runs.Progress2Pos = Runs.Progress2Max;
+    // Full when the pass did its work; where it stopped when it failed or was stopped.
+    if (!ConvertPassFailed && !Runs.Cancel)
+        Runs.Progress2Pos = Runs.Progress2Max;
     Runs.ShowProgress();
     if (!Convert.TempFolder.empty()) {
         DeleteTree(Convert.TempFolder);

@@ -229,7 +229,8 @@ void TUpdateJob::CopyPass() {
     Runs.Post([this, failure = run.Failure, notCopied = run.NotCopied, total](TTrackManager&) {
         CopyFilesFailed = notCopied;
         CopyFilesTotal = total;
-        Runs.Progress1Pos = Runs.Progress1Max;
+        if (failure.empty() && !Runs.Cancel)
+            Runs.Progress1Pos = Runs.Progress1Max;
         if (!failure.empty()) {
             CopyPassFailed = true;
             if (FailureText.empty())
@@ -251,7 +252,9 @@ void TUpdateJob::CopyPassFinish() {
                 NotAllCopiedName, {IntToStr(CopyFilesFailed), IntToStr(CopyFilesTotal)}));
     }
     CopyDone = true;
-    Runs.Progress1Pos = Runs.Progress1Max;
+    // Full when the pass did its work; where it stopped when it failed or was stopped.
+    if (!CopyPassFailed && !Runs.Cancel)
+        Runs.Progress1Pos = Runs.Progress1Max;
     Runs.ShowProgress();
     StartBuildWhenDone();
 }

@@ -83,20 +83,25 @@ std::vector<std::string> TUpdateJob::StillRunning(int waitMs) const {
 
 bool TUpdateJob::Plan() {
     TTrackManager& m = Owner;
+    // Nothing is done yet: the bars do not go on showing the end of an earlier run.
+    Runs.Progress1Pos = Runs.Progress2Pos = Runs.ProgressAllPos = 0;
+    Runs.ShowProgress(true);
     Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Runs.FreeSpace);
     const int64_t free = Card->Free();
     if (free < 0) {
         const std::string text = m.Messages.Fmt(CardAbsentName, {Card->DriveText()});
         m.Log.AddLog(text);
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     }
     if (!EnoughSpace(free) || !UploadFolderAndEncoderUsable() || !CardReadOrAsked())
         return false;
     // One card, one run: another process updating or reading the same card would mix its
     // files and its database with this run's.
-    if (!LockCard(m, CardLock))
+    if (!LockCard(m, CardLock)) {
+        m.Ui().ShowLog();
         return false;
+    }
     if (!MakeCardReady())
         return false;
 
@@ -114,6 +119,12 @@ bool TUpdateJob::Plan() {
         return false;
     KeepRoomForTheDatabase();
     return true;
+}
+
+// A run that cannot start says so in the log, brought into view, and in a box.
+void TUpdateJob::TellNotStarted(const std::string& text) {
+    Owner.Ui().ShowLog();
+    Owner.Ui().ShowWarning(text);
 }
 
 void TUpdateJob::Start() {
@@ -137,9 +148,13 @@ bool TUpdateJob::EnoughSpace(int64_t free) {
             needed += bytes;
     }
     if (needed > free && !m.Options.cbAutoEncode && m.Options.cbCheckSpace) {
-        m.Ui().ShowWarning(
-            m.Messages.Text(MessageName::NotEnoughSpace1) + "\r" +
-            m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)}));
+        const std::string first = m.Messages.Text(MessageName::NotEnoughSpace1);
+        const std::string second =
+            m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)});
+        m.Log.AddLog(first);
+        m.Log.AddLog(second);
+        m.Ui().ShowLog();
+        m.Ui().ShowWarning(first + "\r" + second);
         return false;
     }
     return true;
@@ -151,7 +166,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     if (const std::string bad = UploadPathBadCharacters(m.Model.UploadPath); !bad.empty()) {
         const std::string text = m.Messages.Fmt("upload_path_chars", {m.Model.UploadPath, bad});
         m.Log.AddLog(text);
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     }
     if (!UploadPathHasName(m.Model.UploadPath)) {
@@ -177,7 +192,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
                 m.Messages.Fmt("encoder_unusable", {Trim(m.Options.comboConverters), why});
             m.Log.AddLog(text);
             m.Log.AddLog(m.Messages.Text(UpdateFailedName));
-            m.Ui().ShowWarning(text);
+            TellNotStarted(text);
             return false;
         }
     }
@@ -228,12 +243,14 @@ bool TUpdateJob::MakeCardReady() {
         m.Log.AddLog(text);
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     } catch (const Exception&) {
-        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()}));
+        const std::string text = m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()});
+        m.Log.AddLog(text);
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
+        TellNotStarted(text + "\r" + m.Messages.Text(UpdateFailedName));
         return false;
     }
     if (const int removed = Card->RemoveLeftovers(); removed > 0)
@@ -334,10 +351,12 @@ bool TUpdateJob::MakeConvertFolder() {
         // folders of runs that have ended.
         Convert.TempFolder = CreateLockedTempFolder(ConvertFolderPrefix, ConvertFolderLock);
     } catch (const Exception& e) {
-        Owner.Log.AddLog(Owner.Messages.Fmt(EncodeFailedName, {e.Message()}));
+        const std::string text = Owner.Messages.Fmt(EncodeFailedName, {e.Message()});
+        Owner.Log.AddLog(text);
         Owner.Log.AddLog(Owner.Messages.Text(UpdateFailedName));
         StopTag = 0;
         CardLock.Unlock();
+        TellNotStarted(text + "\r" + Owner.Messages.Text(UpdateFailedName));
         return false;
     }
     return true;

@@ -560,3 +560,38 @@ TEST_F(OptionsDialog, TheRenameListOffersEveryTemplateAndTheDisplayBoxNamesItsSw
     EXPECT_TRUE(shot.save(QString::fromStdString(std::string(BV_BINARY_DIR) +
                                                  "/screenshots/options_dialog_switches_hint.png")));
 }
+
+// Opened from the keys, the dialog shows where the keyboard is: its first control has the
+// focus and its focus mark. The browse button of "Path to LAME:" is a Tab stop after the path,
+// and Space there opens the file dialog.
+TEST_F(OptionsDialog, TheFirstControlShowsItsFocusMarkAndTheBrowseButtonIsATabStop) {
+    WriteLanguages();
+    WriteIni(kSettings);
+    Start();
+    TForm2& d = *Dialog;
+    TWinControl* first = nullptr;
+    bool marked = false;
+    TWinControl* afterPath = nullptr;
+    size_t fileDialogs = 0;
+    RunOptionsCommand([&] {
+        first = d.FocusedControl();
+        marked = d.Widget()->testAttribute(Qt::WA_KeyboardFocusChange);
+        d.comboConverters->SetFocus();
+        PumpEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        PumpEvents();
+        afterPath = d.FocusedControl();
+        SaveWindowShot(&d, "options_dialog_browse_button_focused");
+        Requests.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        PumpEvents();
+        for (const TDialogRequest& r : Requests)
+            fileDialogs += r.Kind == TDialogRequest::dkOpenFile ? 1 : 0;
+    });
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(d.FindNextControl(nullptr, true, true, false), first) << first->Name();
+    EXPECT_TRUE(marked) << "the first control shows its focus mark";
+    ASSERT_NE(nullptr, afterPath);
+    EXPECT_EQ(d.comboConverters->Button()->Parent(), afterPath) << afterPath->Name();
+    EXPECT_EQ(1u, fileDialogs) << "Space on the browse button opens the file dialog";
+}

@@ -154,14 +154,18 @@ TEST(Statistics, MeasuresTheMappedCard) {
     EXPECT_GE(f.Manager.Statistics.UsedKB, 0);
     EXPECT_LE(f.Manager.Statistics.UsedKB, f.Manager.Statistics.TotalKB);
     const int64_t freeKB = f.Manager.Statistics.TotalKB - f.Manager.Statistics.UsedKB;
-    EXPECT_EQ(IntToStr(freeKB) + " kb", f.Manager.Statistics.Label17);
+    // Free space is written as the size estimates are: digits grouped, "KB".
+    std::string grouped = IntToStr(freeKB);
+    for (int i = static_cast<int>(grouped.size()) - 3; i > 0; i -= 3)
+        grouped.insert(static_cast<size_t>(i), f.Manager.Statistics.ThousandSeparator);
+    EXPECT_EQ(grouped + " KB", f.Manager.Statistics.Label17);
 
     // A drive that is not ready shows nothing, not the last card's figures.
     f.Manager.Model.PhoneDrive = 'Q';
     f.Manager.RefreshStatistics();
     EXPECT_FALSE(f.Manager.Statistics.DriveMeasured);
     EXPECT_EQ(0, f.Manager.Statistics.TotalKB);
-    EXPECT_EQ("0 kb", f.Manager.Statistics.Label17);
+    EXPECT_EQ("0 KB", f.Manager.Statistics.Label17);
     unsetenv("BRISVANE_DRIVES");
     RefreshDriveTable();
 }

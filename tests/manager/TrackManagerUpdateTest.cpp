@@ -459,6 +459,13 @@ TEST(TrackManagerUpdate, ReadOnlyCardFailsAndKeepsTheOldDatabase) {
     EXPECT_TRUE(t.Logged("Update failed."));
     EXPECT_FALSE(t.Logged("Mobile updated!"));
     EXPECT_FALSE(t.Logged("All files were successfuly copied."));
+    // The user is told: the log is brought into view and a box names the reason; the
+    // overall bar shows that the run did not get through.
+    ASSERT_EQ(1u, t.Ui.Warnings.size());
+    EXPECT_NE(std::string::npos, t.Ui.Warnings[0].find("Copying failed:")) << t.Ui.Warnings[0];
+    EXPECT_NE(std::string::npos, t.Ui.Warnings[0].find("Update failed.")) << t.Ui.Warnings[0];
+    EXPECT_GE(t.Ui.LogShown, 1);
+    EXPECT_LT(t.State().ProgressAllPos, t.State().ProgressAllMax);
 }
 
 TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
@@ -485,6 +492,10 @@ TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
     EXPECT_EQ(1, files);
     EXPECT_FALSE(t.M().IsBusy());
     EXPECT_EQ(1, t.Ui.Beeps);
+    ASSERT_EQ(1u, t.Ui.Warnings.size());
+    EXPECT_NE(std::string::npos, t.Ui.Warnings[0].find("Could not write iTunesDB:"))
+        << t.Ui.Warnings[0];
+    EXPECT_GE(t.Ui.LogShown, 1);
 }
 
 TEST(TrackManagerUpdate, AbsentCardIsRefusedAtTheStart) {

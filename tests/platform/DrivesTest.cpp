@@ -2,6 +2,7 @@
 #include "FileTestSupport.h"
 #include "MountWatcher.h"
 #include "RtFileUtils.h"
+#include "ShownPaths.h"
 #include "TextCodec.h"
 
 #include <cerrno>
@@ -327,4 +328,26 @@ TEST(MountWatcher, AMissingTableIsNeverAChange) {
     TMountWatcher watcher("/nonexistent/mountinfo");
     EXPECT_FALSE(watcher.Valid());
     EXPECT_FALSE(watcher.CheckChanged(10));
+}
+
+// Messages name the computer's files by their Linux paths and the card's by its letter.
+TEST_F(DriveTest, MessagesNameComputerFilesByTheirLinuxPaths) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"The damaged files were kept aside as C:\\tmp\\lib x\\MediaDB.db0.damaged and its "
+         "seven fellows.",
+         "The damaged files were kept aside as /tmp/lib x/MediaDB.db0.damaged and its seven "
+         "fellows."},
+        {"Copying C:\\music\\a b.mp3 to E:\\mobile\\audio\\a b.mp3",
+         "Copying /music/a b.mp3 to E:\\mobile\\audio\\a b.mp3"},
+        {"c:\\x\\y\r\nline \\ two", "/x/y\r\nline \\ two"},
+        {"Could not create the folder E:\\mobile\\audio\\ on the memory card.",
+         "Could not create the folder E:\\mobile\\audio\\ on the memory card."},
+        {"ABC:\\not a path", "ABC:\\not a path"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown, ComputerPathsShown(c.text)) << c.text;
 }
