@@ -3,7 +3,9 @@
 // the program does. A worker busy in malloc and fprintf is suspended and resumed
 // thousands of times while this (the GUI) thread allocates and prints to the
 // same stream; a suspension must never leave the worker stopped inside the C
-// library's locks. A watchdog fails the check instead of letting it hang.
+// library's locks. Each round waits for the resumed worker to do some work before
+// it is suspended again, and a worker that never ran fails the check. A watchdog
+// fails the check instead of letting it hang.
 #include "BvThread.h"
 #include "Dispatcher.h"
 
@@ -19,6 +21,8 @@ namespace {
 
 constexpr int kRounds = 3000;
 constexpr auto kWatchdog = std::chrono::seconds(240);
+// How long a resumed worker may take to do one round of work, however busy the machine.
+constexpr auto kMoveOn = std::chrono::seconds(60);
 
 std::atomic<int> roundReached{0};
 
@@ -94,11 +98,28 @@ int main() {
             std::fprintf(stderr, "FAIL: round %d: the worker could not be resumed\n", round);
             return 1;
         }
+        // The next suspension only once the worker has left its park point and done a
+        // round of work: otherwise it could stay parked through every round and the
+        // check would test nothing.
+        const auto movedOnBy = std::chrono::steady_clock::now() + kMoveOn;
+        while (workerRounds.load() == stoppedAt) {
+            if (std::chrono::steady_clock::now() > movedOnBy) {
+                std::fprintf(stderr, "FAIL: round %d: the resumed worker never moved on\n",
+                             round);
+                return 1;
+            }
+            Churn(out, seed, 1);
+        }
     }
     thread.Terminate();
     while (!finished)
         CheckSynchronize(20);
     std::fclose(out);
+    if (workerRounds.load() < kRounds) {
+        std::fprintf(stderr, "FAIL: the worker ran %ld rounds, fewer than the %d resumptions\n",
+                     workerRounds.load(), kRounds);
+        return 1;
+    }
     std::printf("%d suspensions, each honoured; the worker ran %ld rounds\n", parkedRounds,
                 workerRounds.load());
     return 0;
