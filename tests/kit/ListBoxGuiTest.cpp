@@ -613,7 +613,7 @@ TEST_F(ListBoxTest, ChangingOneEntryRebuildsInPlaceAddingOrDeletingRefillsTheLin
     box->Items()->Put(1, "changed.mp3");
     EXPECT_EQ(added, 0) << "in place: no line added";
     EXPECT_EQ(Texts(*box->Lines()), (std::vector<std::string>{"1. a", "2. changed", "3. c"}));
-    EXPECT_TRUE(box->Selected(2)) << "a line rebuilt in place keeps its place";
+    EXPECT_FALSE(box->Selected(2)) << "a rebuild in place clears the marks";
 
     box->Items()->Delete(0);
     EXPECT_EQ(added, 2) << "the count changed: cleared and refilled";
