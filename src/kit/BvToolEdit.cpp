@@ -759,8 +759,8 @@ std::string TBvFilenameEdit::QuotedName(const std::string& name) const {
 
 void TBvFilenameEdit::SetFileName(const std::string& value) {
     const std::string name = Unquoted(value);
-    // An empty name empties the edit: there is then no file chosen.
-    if (!name.empty() && !ValidEditFileName(name))
+    // An empty name is no file name either; the text is emptied through Text.
+    if (!ValidEditFileName(name))
         throw EComboEditError(Format("Invalid file name - %s", {value}));
     SetText(QuotedName(name));
 }
@@ -810,6 +810,7 @@ void TBvFilenameEdit::ButtonDropDown() {
         s.clear();
     }
     dialog_->FileName = s;
+    dialog_->HelpContext = HelpContext;
     // Qt's dialogs show no critical-error boxes of the system, so nothing is switched off.
     action = dialog_->Execute();
     if (!IsControlAlive(this))

@@ -242,8 +242,8 @@ public:
 
     // With AddQuotes the text read by the file-name rule (quotes taken off), else the text.
     std::string FileName() const;
-    // Raises EComboEditError "Invalid file name - %s" for a name that cannot be one and
-    // keeps the text; a name with a blank is put in quotes when AddQuotes is on.
+    // Raises EComboEditError "Invalid file name - %s" for a name that cannot be one (an
+    // empty one too) and keeps the text; a name with a blank is put in quotes when AddQuotes is on.
     void SetFileName(const std::string& value);
     bool AddQuotes = true;
     TFileDialogKind DialogKind() const { return dialogKind_; }
