@@ -3,6 +3,7 @@
 // run left), and the jobs of each pass, fixed now so that the workers never read the tables.
 #include "UpdateJob.h"
 
+#include "AudioKind.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 
@@ -96,7 +97,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
         // An M4A re-encoded to M4A goes through the codec library alone.
-        needsEncoder = m.Options.ComboFormat != 1 || LowerCase(ExtractFileExt(fileName)) != ".m4a";
+        needsEncoder = m.Options.ComboFormat != 1 || AudioKindOf(fileName) != TAudioKind::M4a;
     }
     if (needsEncoder) {
         if (const std::string why = EncoderProblem(m.Options.comboConverters); !why.empty()) {
@@ -251,12 +252,12 @@ void TUpdateJob::PlanJobs() {
             m.Model.GetTrackField(r, TTrackColumn::Title, job.Title);
             m.Model.GetTrackField(r, TTrackColumn::Album, job.Album);
             job.ListedSize = listedSize;
-            job.DecodeFirst = LowerCase(ExtractFileExt(fileName)) == ".m4a";
+            job.DecodeFirst = AudioKindOf(fileName) == TAudioKind::M4a;
             const std::string asIs = name;
             if (Convert.Format == 1)
-                name = ChangeFileExt(name, ".m4a");
+                name = ChangeFileExt(name, AudioKindExtension(TAudioKind::M4a));
             else if (job.DecodeFirst)
-                name = ChangeFileExt(name, ".mp3");
+                name = ChangeFileExt(name, AudioKindExtension(TAudioKind::Mp3));
             job.Dest = UploadFolder + namer.Claim(name);
             if (job.DecodeFirst)
                 job.AsIsDest = AnsiUpperCase(asIs) == AnsiUpperCase(name)
