@@ -125,8 +125,7 @@ bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
             continue;
         if (job.SkipListed && job.Listed.Contains(path))
             continue;
-        const int row =
-            kind == TAudioKind::Mp3 ? AddMp3ToTrackList(path) : AddM4aToTrackList(path);
+        const int row = kind == TAudioKind::Mp3 ? AddMp3ToTrackList(path) : AddM4aToTrackList(path);
         if (row < 0) {
             job.Failed.push_back(path);
             continue;

@@ -130,12 +130,11 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
             // is damaged, and re-encoding it would list a track that is not what the file
             // was.
             if (!LengthsAgree(sourceMs, source))
-                throw ECodecGateError(Format("only %s s of its %s s decode",
-                                             {SecondsText(source.Milliseconds()),
-                                              SecondsText(sourceMs)}));
+                throw ECodecGateError(
+                    Format("only %s s of its %s s decode",
+                           {SecondsText(source.Milliseconds()), SecondsText(sourceMs)}));
         } else {
-            source = DecodedLengthOf(CodecGate::CodecLinuxPath(job.Source), name,
-                                     &Job.Runs.Cancel);
+            source = DecodedLengthOf(CodecGate::CodecLinuxPath(job.Source), name, &Job.Runs.Cancel);
         }
     } catch (const Exception& e) {
         if (Job.Runs.Cancel)
@@ -174,17 +173,16 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
     // that is not there.
     TDecodedLength output;
     try {
-        output = DecodedLengthOf(CodecGate::CodecLinuxPath(encoded.Output), name,
-                                 &Job.Runs.Cancel);
+        output = DecodedLengthOf(CodecGate::CodecLinuxPath(encoded.Output), name, &Job.Runs.Cancel);
     } catch (const Exception&) {
         if (Job.Runs.Cancel)
             return TConverted::Stopped;
     }
     if (output.Samples < PlayableMinSamples || !LengthsAgree(source.Milliseconds(), output))
-        return PassOver(Msg.Fmt(
-            ConvertFileFailedName,
-            {name, Msg.Fmt(EncodedTooShortName, {SecondsText(output.Milliseconds()),
-                                                 SecondsText(source.Milliseconds())})}));
+        return PassOver(
+            Msg.Fmt(ConvertFileFailedName,
+                    {name, Msg.Fmt(EncodedTooShortName, {SecondsText(output.Milliseconds()),
+                                                         SecondsText(source.Milliseconds())})}));
     encoded.OutputMs = output.Milliseconds();
     return TConverted::Done;
 }

@@ -244,8 +244,9 @@ void TUpdateJob::PlanJobs() {
             const std::string encoded =
                 Convert.Format == 1
                     ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::M4a))
-                : job.DecodeFirst ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::Mp3))
-                                  : name;
+                : job.DecodeFirst
+                    ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::Mp3))
+                    : name;
             job.Dest = Card->ClaimUploadName(encoded);
             if (job.DecodeFirst)
                 job.AsIsDest = AnsiUpperCase(name) == AnsiUpperCase(encoded)

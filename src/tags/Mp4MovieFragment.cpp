@@ -64,9 +64,9 @@ struct TMeasure {
 } // namespace
 
 bool TMp4MovieFragment::Measure(const uint8_t* payload, size_t length, uint64_t moofOffset,
-                                uint64_t fileSize, const TTrackChoice& choice,
-                                uint64_t& walkBudget, TMp4SampleTable::TInside& inside,
-                                bool& overran, std::string& error) {
+                                uint64_t fileSize, const TTrackChoice& choice, uint64_t& walkBudget,
+                                TMp4SampleTable::TInside& inside, bool& overran,
+                                std::string& error) {
     metTrack_ = false;
     error.clear();
     // Where the previous track fragment's data ended: the next one's base when it names
@@ -123,10 +123,9 @@ bool TMp4MovieFragment::Measure(const uint8_t* payload, size_t length, uint64_t 
                     if (found != choice.Defaults->end())
                         defaults = found->second;
                 }
-                defaultDuration =
-                    header.Has(TMp4TrackFragmentHeader::DefaultSampleDurationPresent)
-                        ? header.DefaultSampleDuration
-                        : defaults.DefaultSampleDuration;
+                defaultDuration = header.Has(TMp4TrackFragmentHeader::DefaultSampleDurationPresent)
+                                      ? header.DefaultSampleDuration
+                                      : defaults.DefaultSampleDuration;
                 defaultSize = header.Has(TMp4TrackFragmentHeader::DefaultSampleSizePresent)
                                   ? header.DefaultSampleSize
                                   : defaults.DefaultSampleSize;

@@ -28,8 +28,8 @@ public:
     // fragment that is damaged or describes more samples than can be walked. A box inside
     // that claims more than the fragment holds is read to its end and noted in overran.
     bool Measure(const uint8_t* payload, size_t length, uint64_t moofOffset, uint64_t fileSize,
-                 const TTrackChoice& choice, uint64_t& walkBudget,
-                 TMp4SampleTable::TInside& inside, bool& overran, std::string& error);
+                 const TTrackChoice& choice, uint64_t& walkBudget, TMp4SampleTable::TInside& inside,
+                 bool& overran, std::string& error);
     // Whether the last Measure met a fragment of the measured track.
     bool MetTrack() const { return metTrack_; }
 

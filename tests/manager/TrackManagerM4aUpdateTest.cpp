@@ -110,8 +110,7 @@ std::vector<TGpodListed> ListedByLibgpod(TCardRun& t) {
             continue;
         }
         const std::string where = line.substr(path + 6, size - path - 6);
-        TGpodListed track{where.substr(where.rfind(':') + 1),
-                          std::stod(line.substr(ms + 4)) / 1000,
+        TGpodListed track{where.substr(where.rfind(':') + 1), std::stod(line.substr(ms + 4)) / 1000,
                           std::stoi(line.substr(bitrate + 9))};
         EXPECT_EQ(":mobile:audio:" + track.Name, where);
         const std::string file = t.Card + "/mobile/audio/" + track.Name;
@@ -192,8 +191,8 @@ TEST(TrackManagerM4aUpdate, UndecodableM4aAboveTheLimitIsLeftOut) {
     const struct {
         const char* name;
         int format;
-        const char* bitrate;  // the conversion bitrate
-        const char* encoder;  // the encoder program
+        const char* bitrate; // the conversion bitrate
+        const char* encoder; // the encoder program
     } cases[] = {
         {"to M4A at a bitrate the codec refuses", 1, "4", "lame"},
         {"to MP3 with an encoder that fails", 0, "64", "false"},
@@ -214,7 +213,8 @@ TEST(TrackManagerM4aUpdate, UndecodableM4aAboveTheLimitIsLeftOut) {
         t.Update();
 
         EXPECT_TRUE(t.Logged("damaged.m4a holds no playable audio")) << t.AllLog();
-        EXPECT_FALSE(t.Logged("damaged.m4a could not be re-encoded, so it was copied")) << t.AllLog();
+        EXPECT_FALSE(t.Logged("damaged.m4a could not be re-encoded, so it was copied"))
+            << t.AllLog();
         EXPECT_TRUE(t.Logged("decodes.m4a could not be re-encoded, so it was copied as it is"))
             << t.AllLog();
         EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
@@ -236,8 +236,8 @@ TEST(TrackManagerM4aUpdate, SubSecondSourcesAreListedAtWhatTheyPlay) {
     TAudioFixtureFolder tools;
     const std::string tiny = LameMp3(tools.Path("tiny.mp3"), 0.03, 64);
     const std::string shortEncoder = tools.Path("short-encoder");
-    WriteWholeFile(shortEncoder, "#!/bin/sh\nfor a in \"$@\"; do out=\"$a\"; done\ncp '" + tiny +
-                                     "' \"$out\"\n");
+    WriteWholeFile(shortEncoder,
+                   "#!/bin/sh\nfor a in \"$@\"; do out=\"$a\"; done\ncp '" + tiny + "' \"$out\"\n");
     fs::permissions(shortEncoder, fs::perms::owner_all);
     const struct {
         const char* name;

@@ -12,14 +12,14 @@
 namespace BvTest {
 
 struct TGpodTrack {
-    std::string Path;     // as libgpod gives it: ":mobile:audio:x.mp3"
+    std::string Path;      // as libgpod gives it: ":mobile:audio:x.mp3"
     int64_t LengthMs = -1; // the track's length field
     int Bitrate = -1;
 };
 
 struct TGpodDatabase {
-    bool Read = false;    // gpod_dump ran and parsed the database
-    std::string Report;   // its whole output
+    bool Read = false;  // gpod_dump ran and parsed the database
+    std::string Report; // its whole output
     std::vector<TGpodTrack> Tracks;
 };
 

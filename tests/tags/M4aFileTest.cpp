@@ -285,7 +285,8 @@ std::string Fragmented(uint32_t inMovie, uint32_t fragmented, uint32_t perFragme
         const std::string stsz = Box("stsz", flags + U32(0) + U32(inMovie) + sizes);
         const std::string stsc =
             Box("stsc", flags + (inMovie ? U32(1) + U32(1) + U32(inMovie) + U32(1) : U32(0)));
-        const std::string stco = Box("stco", flags + (inMovie ? U32(1) + U32(firstOffset) : U32(0)));
+        const std::string stco =
+            Box("stco", flags + (inMovie ? U32(1) + U32(firstOffset) : U32(0)));
         TMp4TrackHeader tkhd;
         tkhd.TrackId = 1;
         TMp4MediaHeader mdhd;
@@ -297,12 +298,13 @@ std::string Fragmented(uint32_t inMovie, uint32_t fragmented, uint32_t perFragme
         TMp4TrackExtends trex;
         trex.TrackId = 1;
         trex.DefaultSampleDuration = 1024;
-        return Box("moov", mvhd.Render() +
-                               Box("trak", tkhd.Render() +
-                                               Box("mdia", mdhd.Render() + hdlr.Render() +
-                                                               Box("minf", Box("stbl", stts + stsz +
-                                                                                          stsc + stco)))) +
-                               Box("mvex", trex.Render()));
+        return Box("moov",
+                   mvhd.Render() +
+                       Box("trak", tkhd.Render() +
+                                       Box("mdia", mdhd.Render() + hdlr.Render() +
+                                                       Box("minf", Box("stbl", stts + stsz + stsc +
+                                                                                   stco)))) +
+                       Box("mvex", trex.Render()));
     };
     const uint32_t movieLength = uint32_t(movie(0).size());
     std::string out = ftyp + movie(uint32_t(ftyp.size() + movieLength + 8));
@@ -318,8 +320,8 @@ std::string Fragmented(uint32_t inMovie, uint32_t fragmented, uint32_t perFragme
             tfhd.DefaultSampleSize = size;
         }
         TMp4TrackRun trun;
-        trun.Flags = TMp4TrackRun::DataOffsetPresent |
-                     (defaultsOnly ? 0 : TMp4TrackRun::SampleSizePresent);
+        trun.Flags =
+            TMp4TrackRun::DataOffsetPresent | (defaultsOnly ? 0 : TMp4TrackRun::SampleSizePresent);
         std::vector<TMp4TrackRun::TEntry> entries;
         if (!defaultsOnly)
             entries.assign(n, TMp4TrackRun::TEntry{0, size, 0, 0});
