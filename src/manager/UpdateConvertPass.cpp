@@ -178,11 +178,18 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
         if (Job.Runs.Cancel)
             return TConverted::Stopped;
     }
-    if (output.Samples < PlayableMinSamples || !LengthsAgree(source.Milliseconds(), output))
-        return PassOver(
-            Msg.Fmt(ConvertFileFailedName,
-                    {name, Msg.Fmt(EncodedTooShortName, {SecondsText(output.Milliseconds()),
-                                                         SecondsText(source.Milliseconds())})}));
+    // Beside it, the length the source's header gives: audio that decodes to far less than
+    // its header says is damaged (a sound head and noise after it), whatever the encoder
+    // made of it. A header's length may be an estimate, so this allowance is wider.
+    const bool shortOfHeader =
+        sourceMs - output.Milliseconds() > std::max<int64_t>(1000, sourceMs / 10);
+    if (output.Samples < PlayableMinSamples || !LengthsAgree(source.Milliseconds(), output) ||
+        shortOfHeader)
+        return PassOver(Msg.Fmt(
+            ConvertFileFailedName,
+            {name, Msg.Fmt(EncodedTooShortName,
+                           {SecondsText(output.Milliseconds()),
+                            SecondsText(shortOfHeader ? sourceMs : source.Milliseconds())})}));
     encoded.OutputMs = output.Milliseconds();
     return TConverted::Done;
 }
