@@ -6,7 +6,6 @@
 #include "AudioKind.h"
 #include "FileRowReader.h"
 #include "Files.h"
-#include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "TrackTableRows.h"

@@ -4,7 +4,6 @@
 
 #include "AudioKind.h"
 #include "Files.h"
-#include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "TextCodec.h"
 #include "TrackTableRows.h"

@@ -1,6 +1,7 @@
 #include "AudioKind.h"
 
 #include "Files.h"
+#include "FolderSearch.h"
 #include "SysUtils.h"
 
 TAudioKind AudioKindOf(std::string_view path) {
@@ -22,4 +23,8 @@ std::string AudioKindExtension(TAudioKind kind) {
         break;
     }
     return {};
+}
+
+void FindMusicFilesRecursive(std::string_view folder, TStrings& list) {
+    FindFilesRecursive(folder, list, [](std::string_view name) { return IsAudioFile(name); });
 }

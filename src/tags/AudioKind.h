@@ -3,6 +3,8 @@
 // the readers of each format to find out.
 #pragma once
 
+#include "Classes.h"
+
 #include <string>
 #include <string_view>
 
@@ -23,3 +25,6 @@ inline bool IsAudioFile(std::string_view path) {
 
 // The extension a file of the kind carries (".mp3", ".m4a"); empty for Other.
 std::string AudioKindExtension(TAudioKind kind);
+
+// Appends the path of every music file (of a kind above) below the folder, depth first.
+void FindMusicFilesRecursive(std::string_view folder, TStrings& list);
