@@ -1,6 +1,7 @@
 // The phone's memory card, the one door to it (PhoneCard.h).
 #include "PhoneCard.h"
 
+#include "AudioKind.h"
 #include "CardDatabaseReader.h"
 #include "Drives.h"
 #include "Files.h"
@@ -574,10 +575,10 @@ void TPhoneCard::FindMusicFiles(const std::atomic<uint8_t>& cancel,
             if (onTheCard(list[i]))
                 found(list[i]);
     }
-    for (const char* ext : {"mp3", "m4a"}) {
+    for (const TAudioKind kind : {TAudioKind::Mp3, TAudioKind::M4a}) {
         if (cancel)
             break;
-        FindFilesByExt(root, ext, list);
+        FindFilesByExt(root, AudioKindExtension(kind).substr(1), list);
         for (int i = 0; i < list.Count() && !cancel; ++i)
             if (onTheCard(root + list[i]))
                 found(root + list[i]);

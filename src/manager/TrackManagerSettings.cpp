@@ -2,6 +2,7 @@
 // them to the main window.
 #include "TrackManager.h"
 
+#include "AudioKind.h"
 #include "Files.h"
 #include "FolderSearch.h"
 #include "IniFiles.h"
@@ -362,8 +363,7 @@ bool TTrackManager::TrackWouldBeReencoded(int row) const {
     Model.GetTrackField(row, TTrackColumn::BitRate, bitRate);
     // The encoder reads MP3; an M4A is decoded through the codec library first. Other
     // files go to the card as they are.
-    const std::string ext = LowerCase(ExtractFileExt(fileName));
-    if (Model.IsOnPhone(fileName) || (ext != ".mp3" && ext != ".m4a"))
+    if (Model.IsOnPhone(fileName) || !IsAudioFile(fileName))
         return false;
     int32_t kbps = 0;
     return TryStrToInt(Trim(bitRate), kbps) && kbps > EffectiveMaxBitrate();

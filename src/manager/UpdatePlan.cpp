@@ -3,6 +3,7 @@
 // run left), and the jobs of each pass, fixed now so that the workers never read the tables.
 #include "UpdateJob.h"
 
+#include "AudioKind.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 
@@ -184,7 +185,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
         // An M4A re-encoded to M4A goes through the codec library alone.
-        needsEncoder = m.Options.ComboFormat != 1 || LowerCase(ExtractFileExt(fileName)) != ".m4a";
+        needsEncoder = m.Options.ComboFormat != 1 || AudioKindOf(fileName) != TAudioKind::M4a;
     }
     if (needsEncoder) {
         if (const std::string why = EncoderProblem(m.Options.comboConverters); !why.empty()) {
@@ -319,10 +320,13 @@ void TUpdateJob::PlanJobs() {
             m.Model.GetTrackField(r, TTrackColumn::Title, job.Title);
             m.Model.GetTrackField(r, TTrackColumn::Album, job.Album);
             job.ListedSize = listedSize;
-            job.DecodeFirst = LowerCase(ExtractFileExt(fileName)) == ".m4a";
-            const std::string encoded = Convert.Format == 1 ? UploadNameFor(fields, naming, ".m4a")
-                                        : job.DecodeFirst   ? UploadNameFor(fields, naming, ".mp3")
-                                                            : name;
+            job.DecodeFirst = AudioKindOf(fileName) == TAudioKind::M4a;
+            const std::string encoded =
+                Convert.Format == 1
+                    ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::M4a))
+                : job.DecodeFirst
+                    ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::Mp3))
+                    : name;
             job.Dest = Card->ClaimUploadName(encoded);
             if (job.DecodeFirst)
                 job.AsIsDest = AnsiUpperCase(name) == AnsiUpperCase(encoded)

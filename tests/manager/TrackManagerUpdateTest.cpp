@@ -590,9 +590,9 @@ TEST(TrackManagerConvert, M4aAboveTheLimitIsReencodedToEitherFormat) {
     }
 }
 
-// Where the decoding or the encoding fails, the M4A goes to the card as it is, and the
-// log says why.
-TEST(TrackManagerConvert, M4aThatCannotBeReencodedIsCopiedAsItIs) {
+// Where the encoding fails, an M4A that decodes goes to the card as it is, and the log says
+// why; one whose audio does not decode is left out.
+TEST(TrackManagerConvert, M4aThatDecodesButCannotBeReencodedIsCopiedAsItIs) {
     struct Case {
         const char* name;
         int format;
@@ -602,7 +602,8 @@ TEST(TrackManagerConvert, M4aThatCannotBeReencodedIsCopiedAsItIs) {
     };
     const Case cases[] = {
         {"the encoder fails", 0, true, false, "The encoder failed (exit code 3)."},
-        {"the AAC data cannot be decoded", 1, false, true, "Cannot decode "},
+        // A source that does not decode is no track to copy: it is left out.
+        {"the AAC data cannot be decoded", 1, false, true, "aac.m4a holds no playable audio"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -627,6 +628,15 @@ TEST(TrackManagerConvert, M4aThatCannotBeReencodedIsCopiedAsItIs) {
         t.Add(source);
         const std::string listedBitRate = t.Field(0, "BitRate");
         t.Update();
+        if (c.undecodable) {
+            EXPECT_TRUE(t.Logged(c.why)) << t.AllLog();
+            EXPECT_FALSE(t.Logged("copied as it is")) << t.AllLog();
+            EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+            EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/aac.m4a"));
+            EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/aac.mp3"));
+            EXPECT_EQ(0, DatabaseChecker::Check(t.Db()).Tracks);
+            continue;
+        }
         EXPECT_TRUE(t.Logged(std::string("aac.m4a could not be re-encoded, so it was copied as "
                                          "it is: ") +
                              c.why))
