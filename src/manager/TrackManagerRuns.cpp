@@ -82,16 +82,11 @@ TTrackManager::TRuns::TRuns(TTrackManager& owner)
     BvCreateProcess1 = std::make_unique<TBvCreateProcess>();
     BvCreateProcess1->OnTerminate = [this](TObject*, uint32_t exitCode) {
         Owner.Model.ConverterRunning = 0;
-        std::string output;
         TStringList& lines = BvCreateProcess1->OutputLines();
-        for (int i = std::max(0, lines.Count() - 3); i < lines.Count(); ++i) {
-            const std::string line = Trim(lines[i]);
-            if (line.empty())
-                continue;
-            if (!output.empty())
-                output += ' ';
-            output += line;
-        }
+        std::vector<std::string> said;
+        for (int i = std::max(0, lines.Count() - 40); i < lines.Count(); ++i)
+            said.push_back(lines[i]);
+        const std::string output = EncoderFailureText(said);
         {
             std::lock_guard<std::mutex> guard(EncoderLock);
             EncoderEnded = true;

@@ -12,7 +12,6 @@
 #include "TrackFileCopy.h"
 
 #include <algorithm>
-#include <limits>
 
 using namespace UpdateMessage;
 
@@ -53,7 +52,20 @@ struct TConvertPassRun {
         Job.Runs.PostLog(text);
         return TConverted::PassFailed;
     }
+    // The job being converted: where its new copy cannot be placed, the card's own copy of
+    // the track stays.
+    const TConvertJob* Current = nullptr;
+    bool KeepCardCopy(const std::string& why) {
+        if (!Current || !Current->CardCopy)
+            return false;
+        if (!Job.KeepCardCopy(Current->CardCopy, Current->CardCopy->FileName, Current->Serial, why))
+            return false;
+        Job.Runs.PostProgress(TProgressBarId::All, 100);
+        return true;
+    }
     TConverted PassOver(const std::string& text) {
+        if (KeepCardCopy(text))
+            return TConverted::PassedOver;
         Job.Runs.PostLog(text);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         ++NotEncoded;
@@ -65,6 +77,7 @@ struct TConvertPassRun {
                 DeleteFile(*f);
     }
     TConverted ConvertOne(const TConvertJob& job);
+    std::string NoLengthText(const TConvertJob& job) const;
     TConverted Encode(const TConvertJob& job, int64_t sourceMs, TEncoded& encoded);
     bool EncodeToMp3(const TConvertJob& job, TEncoderValues values, std::string& output);
     bool EncodeToM4a(const TConvertJob& job, TEncoderValues values, std::string& output);
@@ -73,6 +86,7 @@ struct TConvertPassRun {
 };
 
 TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
+    Current = &job;
     if (!Job.CardPresent())
         return Fail(CardAbsentText);
     if (!FileExists(job.Source))
@@ -83,7 +97,7 @@ TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
     // still give the encoder something to chew on, and it would say it succeeded.
     const int64_t sourceMs = PlayingTimeMs(job.Source);
     if (sourceMs <= 0)
-        return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
+        return PassOver(NoLengthText(job));
     // Audio that does not decode is not copied as it is either: the phone would list a
     // track that plays nothing.
     if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
@@ -219,9 +233,11 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
     const std::string& dest = encoded.Dest;
     const int64_t size = GetSizeOfFile(encoded.Output);
     const int64_t free = Job.CardFree();
-    if (!Job.Space.Reserve(Job.CheckSpace ? free : std::numeric_limits<int64_t>::max(), size)) {
+    if (!Job.Space.Reserve(free, size)) {
         if (free < 0)
             return Fail(CardAbsentText);
+        if (KeepCardCopy(Msg.Fmt(MessageName::SkeepingFile, {name})))
+            return TConverted::PassedOver;
         Job.PostSkippedForSpace(name, job.Serial);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         NotEncoded += encoded.AsIs ? 0 : 1;
@@ -235,22 +251,36 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
     };
     options.StayOnDrive = true;
     options.Names = Job.CardNames.get();
+    options.BeforePlacing = Job.RecordPlacing();
     std::string error;
     TFileCopyResult result = TFileCopyResult::Completed;
     bool cardFull = false;
+    std::string sourceChanged;
     try {
         result = CopyConvertedFile(encoded.Output, dest, options);
     } catch (const ELinkRefused& e) {
         error = Msg.Fmt(LinkRefusedName, {e.Link});
     } catch (const EDestinationFull& e) {
-        error = Msg.Fmt(EncodeFailedName, {e.Message()});
+        error = Msg.Fmt(CopyFailedName, {e.Message()});
         cardFull = true;
+    } catch (const ESourceChanged& e) {
+        // The source copied as it is changed meanwhile: that track alone is left out.
+        sourceChanged = Msg.Fmt("source_changed", {encoded.Output, e.Message()});
     } catch (const Exception& e) {
-        error = Msg.Fmt(EncodeFailedName, {e.Message()});
+        // The encoding is done: what fails now is the copy onto the card.
+        error = Msg.Fmt(CopyFailedName, {e.Message()});
     }
     Job.Space.Release(size);
+    if (!sourceChanged.empty()) {
+        ClearTemp();
+        return PassOver(sourceChanged);
+    }
     // The card filled up sooner than its free space said: the track does not fit.
     if (cardFull && Job.CardPresent()) {
+        if (KeepCardCopy(Msg.Fmt(MessageName::SkeepingFile, {name}))) {
+            ClearTemp();
+            return TConverted::PassedOver;
+        }
         Job.PostSkippedForSpace(name, job.Serial);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         NotEncoded += encoded.AsIs ? 0 : 1;
@@ -261,8 +291,10 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         return Fail(Job.CardPresent() ? error : CardAbsentText);
     if (result == TFileCopyResult::Cancelled)
         return TConverted::Stopped;
-    if (!Job.CardPresent() || GetSizeOfFile(dest) != size)
+    if (!Job.CardPresent())
         return Fail(CardAbsentText);
+    if (!FileExists(dest) || GetSizeOfFile(dest) != size)
+        return Fail(Msg.Fmt(CopyFailedName, {Msg.Fmt("not_there_after_copy", {dest})}));
     // A file copied as it is keeps the bitrate it has.
     const std::string bitRate = encoded.AsIs ? std::string() : Cv.BitrateText;
     // The row lists what the encoded file plays, not the source's estimate; a file copied as
@@ -288,6 +320,20 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
     ClearTemp();
     Job.Runs.PostProgress(TProgressBarId::All, 100);
     return TConverted::Done;
+}
+
+// Why a source whose playing time cannot be read is left out: it changed since it was
+// added, or it was never one the encoder could be given.
+std::string TConvertPassRun::NoLengthText(const TConvertJob& job) const {
+    int64_t size = -1;
+    try {
+        size = GetSizeOfFile(job.Source);
+    } catch (const Exception&) {
+        // Gone: changed, then.
+    }
+    if (size != job.ListedSize)
+        return Msg.Fmt(NoLongerMusicName, {job.Source});
+    return Msg.Fmt("no_playing_time", {job.Source});
 }
 
 } // namespace

@@ -9,8 +9,6 @@
 #include "SafeFiles.h"
 #include "TrackFileCopy.h"
 
-#include <limits>
-
 using namespace UpdateMessage;
 
 namespace {
@@ -32,16 +30,36 @@ struct TCopyPassRun {
         Job.Runs.PostLog(text);
         return TCopied::PassFailed;
     }
+    // The job being copied: where its new copy cannot be placed, the card's own copy of
+    // the track stays.
+    const TCopyJob* Current = nullptr;
     TCopied PassOver(const std::string& text) {
+        if (Current && Job.KeepCardCopy(Current->CardCopy, Current->Dest, Current->Serial, text)) {
+            Job.Runs.PostProgress(TProgressBarId::All, 100);
+            return TCopied::PassedOver;
+        }
         if (!text.empty())
             Job.Runs.PostLog(text);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         ++NotCopied;
         return TCopied::PassedOver;
     }
+    // The track does not fit on the card.
+    TCopied SkipForSpace(const TCopyJob& job) {
+        const std::string name = ExtractFileName(job.Source);
+        if (Job.KeepCardCopy(job.CardCopy, job.Dest, job.Serial,
+                             Msg.Fmt(MessageName::SkeepingFile, {name}))) {
+            Job.Runs.PostProgress(TProgressBarId::All, 100);
+            return TCopied::PassedOver;
+        }
+        Job.PostSkippedForSpace(name, job.Serial);
+        Job.Runs.PostProgress(TProgressBarId::All, 100);
+        ++NotCopied;
+        return TCopied::PassedOver;
+    }
     std::vector<const TCopyJob*> NameCopies();
     TCopied CopyOne(const TCopyJob& job);
-    TCopied CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk);
+    TCopied CopyFile(const TCopyJob& job, int64_t& size, TBvMpegFrameWalk* walk);
     void Described(const TCopyJob& job, int64_t size, const TTrackRowSnapshot& fresh);
 };
 
@@ -102,10 +120,11 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
 }
 
 TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
+    Current = &job;
     if (!Job.CardPresent())
         return Fail(CardAbsentText);
     const std::string name = ExtractFileName(job.Source);
-    const int64_t size = FileExists(job.Source) ? GetSizeOfFile(job.Source) : -1;
+    int64_t size = FileExists(job.Source) ? GetSizeOfFile(job.Source) : -1;
     if (size < 0)
         return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
     // A file the phone could not play (or that cannot be read) is left out, not listed as
@@ -113,13 +132,13 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
         return PassOver(why);
     const int64_t free = Job.CardFree();
-    const bool fits =
-        Job.Space.Reserve(Job.CheckSpace ? free : std::numeric_limits<int64_t>::max(), size);
+    // The room for the database is kept whether the free-space check is on or off: the
+    // check decides only whether the run warns before it starts.
+    const bool fits = Job.Space.Reserve(free, size);
     if (!fits) {
         if (free < 0)
             return Fail(CardAbsentText);
-        Job.PostSkippedForSpace(name, job.Serial);
-        return PassOver({});
+        return SkipForSpace(job);
     }
     Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
     // An MP3's frames are walked in the bytes the copy reads: its header may promise more
@@ -153,7 +172,7 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
 }
 
 // The copy itself, with the space reserved for it; Done once the card holds the whole file.
-TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk) {
+TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t& size, TBvMpegFrameWalk* walk) {
     TFileCopyOptions options;
     options.Cancel = &Job.Runs.Cancel;
     options.StayOnDrive = true;
@@ -168,16 +187,21 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
     };
     if (walk)
         options.Block = [walk](const uint8_t* data, size_t n) { walk->Feed(data, n); };
+    options.BeforePlacing = Job.RecordPlacing();
     TFileCopyResult result = TFileCopyResult::Completed;
     std::string error;
     bool linkRefused = false;
     bool sourceSide = false;
+    bool sourceChanged = false;
     bool cardFull = false;
     try {
         result = CopyConvertedFile(job.Source, job.Dest, options);
     } catch (const ELinkRefused& e) {
         error = Msg.Fmt(LinkRefusedName, {e.Link});
         linkRefused = true;
+    } catch (const ESourceChanged& e) {
+        error = e.Message();
+        sourceChanged = true;
     } catch (const ESourceUnreadable& e) {
         error = e.Message();
         sourceSide = true;
@@ -196,21 +220,26 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
         if (!FileExists(job.Source))
             return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
         // The source's fault is this track's alone: the others still go onto the card.
+        if (sourceChanged)
+            return PassOver(Msg.Fmt("source_changed", {job.Source, error}));
         if (sourceSide)
             return PassOver(Msg.Fmt("source_unreadable", {job.Source, error}));
         // The card filled up sooner than its free space said (its clusters): the track
         // does not fit, as when the space check finds it so.
-        if (cardFull) {
-            Job.PostSkippedForSpace(ExtractFileName(job.Source), job.Serial);
-            return PassOver({});
-        }
+        if (cardFull)
+            return SkipForSpace(job);
         return Fail(Msg.Fmt(CopyFailedName, {error}));
     }
     if (result == TFileCopyResult::Cancelled)
         return TCopied::Stopped;
     // A card pulled out during the copy can leave a copy that seemed to succeed.
-    if (!Job.CardPresent() || !FileExists(job.Dest) || GetSizeOfFile(job.Dest) != size)
-        return Fail(Job.CardPresent() ? Msg.Fmt(CopyFailedName, {job.Dest}) : CardAbsentText);
+    if (!Job.CardPresent())
+        return Fail(CardAbsentText);
+    if (!FileExists(job.Dest))
+        return Fail(Msg.Fmt(CopyFailedName, {Msg.Fmt("not_there_after_copy", {job.Dest})}));
+    // The copy is of the whole source as it was when it was opened: one that changed just
+    // before is measured again as the file it now is.
+    size = GetSizeOfFile(job.Dest);
     return TCopied::Done;
 }
 

@@ -34,37 +34,6 @@ bool SameFileThere(const std::string& source, const std::string& dest) {
     }
 }
 
-int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
-                           const std::set<std::string>& uploadNames) {
-    const std::string db = DriveText(drive) + std::string(iTunesDBFile);
-    if (!FileExists(db))
-        return 0;
-    const TFileNameSet listed(TrackColumn(model.TrackListHolder, TTrackColumn::FileName));
-    TReaderContext context;
-    context.PhoneDrive = drive;
-    context.IsInTrackList = [&listed](std::string_view p) { return listed.Contains(p); };
-    TBvMultiStringHolder temp = MakeTempStringHolder();
-    TPlaylistLists uids;
-    try {
-        TDatabaseInspector inspector;
-        inspector.OpenPhoneDB(db, temp, uids, context, false);
-    } catch (const Exception&) {
-        return 0;
-    }
-    int lacking = 0;
-    const TStringList& files = temp.StringsByName("FileName");
-    const std::string folderKey = AnsiUpperCase(uploadFolder);
-    for (int i = 0; i < files.Count(); ++i) {
-        const std::string& f = files[i];
-        if (listed.Contains(f) || (AnsiUpperCase(ExtractFilePath(f)) == folderKey &&
-                                   uploadNames.count(AnsiUpperCase(ExtractFileName(f))) > 0))
-            continue;
-        if (FileExists(f))
-            ++lacking;
-    }
-    return lacking;
-}
-
 int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFolder) {
     int removed = 0;
     auto remove = [&](const std::string& folder,
@@ -217,6 +186,17 @@ int64_t PlayingTimeMs(const std::string& file) {
 int64_t TUpdateJob::CardFree() const {
     if (!DirectoryExists(DriveText(PhoneDrive) + "\\"))
         return -1;
+    // The card unmounted leaves its empty mount point, on another file system.
+    if (CardDevice != 0) {
+        struct stat st {};
+        try {
+            if (::stat(ResolvePath(DriveText(PhoneDrive) + "\\").c_str(), &st) != 0 ||
+                static_cast<uint64_t>(st.st_dev) != CardDevice)
+                return -1;
+        } catch (const Exception&) {
+            return -1;
+        }
+    }
     return Runs.FreeSpace(PhoneDrive);
 }
 

@@ -11,14 +11,18 @@
 // once both are.
 #pragma once
 
+#include "CardPlacing.h"
 #include "DatabaseReader.h"
 #include "SafeFiles.h"
 #include "TrackManagerRuns.h"
 #include "UploadNames.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +35,9 @@ struct TCopyJob {
     std::string UploadName;  // the name wanted on the card: its own or the rename template's
     std::string Dest;        // the card file, given by the copy worker before it copies
     int64_t ListedSize = -1; // the row's Size when the run started; -1 when no number
+    // The card's own copy of this track, as the card's database lists it, in the upload
+    // folder under the name the row wants: it stays when no better copy can be placed.
+    std::optional<TTrackRowSnapshot> CardCopy;
 };
 
 // One track the convert pass re-encodes.
@@ -44,6 +51,8 @@ struct TConvertJob {
     // fails, the file is copied as it is, here (its own extension).
     bool DecodeFirst = false;
     std::string AsIsDest;
+    // As TCopyJob's: the card's copy at Dest that its database lists for this track.
+    std::optional<TTrackRowSnapshot> CardCopy;
 };
 
 // What the convert pass needs of the options, fixed when the run starts.
@@ -132,6 +141,15 @@ public:
     // The card's lock, held from the start of a run until it has ended: one card, one run,
     // also across processes.
     TFolderLock CardLock;
+    // The card's file system when the run started: another one at the card's folder (the
+    // card unmounted, its empty mount point left) is a card that is gone.
+    uint64_t CardDevice = 0;
+    // The files the run puts on the card, named on the card before each is placed, and the
+    // rows of the jobs as they were, for the rows whose copies go again.
+    std::unique_ptr<TPlacingJournal> Placing;
+    std::map<uint64_t, TTrackRowSnapshot> RowsBefore;
+    // How many tracks kept the copy already on the card when theirs could not be placed.
+    int KeptCardCopies = 0;
     // The convert pass's private folder, locked while the run uses it.
     TFolderLock ConvertFolderLock;
 
@@ -148,6 +166,15 @@ public:
     // holds no playable audio. Empty when it can go onto the card. Either pass asks it
     // before a file is copied or encoded; the caller counts the track missing.
     std::string LeftOutText(const std::string& file) const;
+    // Where a track's new copy cannot be placed (gone, unreadable, no room): when the card
+    // already holds its copy at dest, listed by the card's database, that copy and its
+    // entry stay, and the row points at it. True then; `why` (the reason the new copy
+    // was not placed) is logged before. False when there is no such copy.
+    bool KeepCardCopy(const std::optional<TTrackRowSnapshot>& cardCopy, const std::string& dest,
+                      uint64_t serial, const std::string& why);
+    // Every file a pass places on the card is named in the card's journal first
+    // (CardPlacing.h); the passes give this to their copies.
+    std::function<void(const std::string&, int64_t, const struct timespec&)> RecordPlacing();
 
     // ---- GUI thread: how the run goes ------------------------------------------------------
     // From the start of the passes until the run's end.
@@ -180,6 +207,13 @@ private:
     bool MakeCardReady(const std::string& uploadFolder, const std::string& dbFolder);
     void PlanJobs();
     bool MakeConvertFolder();
+    // The placing of the run's files (UpdatePlacing.cpp): begun once the card is locked and
+    // what killed runs left is gone; ended (the run's unlisted files removed, their rows
+    // pointed at the PC again, the journal cleared) before the card is let go.
+    void StartPlacing();
+    void EndPlacing();
+    // The card's copies the rows of the jobs may keep (UpdatePlacing.cpp).
+    void FindCardCopies();
     // The build's steps (UpdateBuild.cpp).
     TDatabaseSnapshot SnapshotOfTheCard();
 };
@@ -220,11 +254,24 @@ int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFo
 
 // How many tracks the card's database lists whose files lie on the card but which the
 // track list does not hold: what writing the list's database would drop from the phone's
-// list. A card file in the upload folder under a name a row of the list would be uploaded
-// as (upper case in `uploadNames`) is not counted: that row takes it again. A database that
-// cannot be read lists none the phone could keep.
+// list. A card file that is a row's own copy (CardCopyOfRow) is not counted: that row takes
+// it again, or keeps it. A name alone is not enough: another track of the same file name
+// would replace it. A database that cannot be read lists none the phone could keep.
+// An off-card row of the list (its artist, title and source) and the names it would be
+// uploaded as.
+struct TRowUpload {
+    TTrackRowSnapshot Row;
+    std::vector<std::string> Names;
+};
 int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
-                           const std::set<std::string>& uploadNames);
+                           const std::vector<TRowUpload>& rows);
+
+// The entry of the card's listing that is this row's own copy in the upload folder: one of
+// the names the row would be uploaded as (`names`), listed for a track of the row's artist
+// and title, or the same file as the row's source. Null when there is none.
+const TTrackRowSnapshot* CardCopyOfRow(const TCardListing& listing, const TTrackRowSnapshot& row,
+                                       const std::string& uploadFolder,
+                                       const std::vector<std::string>& names);
 
 // The card's allocation block: a file takes whole blocks of it.
 int64_t CardBlockSize(char drive);
@@ -245,6 +292,12 @@ std::string PlayingTimeText(int64_t milliseconds);
 // Whether a file the encoder wrote is audio: an MP3 begins with an ID3 tag or an MPEG
 // frame and holds at least one frame; a WAV begins as one. Empty when it is; else why not.
 std::string EncoderOutputProblem(const std::string& file, bool wav);
+
+// What the encoder said before it failed, for its failure line (EncoderFailureText.cpp): the
+// last maxLines lines that hold words, without its progress bar, its tables or a terminal's
+// control codes, at most maxBytes long.
+std::string EncoderFailureText(const std::vector<std::string>& lines, size_t maxLines = 3,
+                               size_t maxBytes = 300);
 
 // ---- The encoder's command lines (UpdateEncoder.cpp) -------------------------------------
 

@@ -8,6 +8,12 @@
 
 using namespace UpdateMessage;
 
+namespace {
+// Every name a row not yet on the card would be uploaded as: its own, the rename
+// template's, and the re-encoded track's.
+std::vector<std::string> UploadNamesOfRow(TTrackManager& m, int row, const std::string& fileName);
+} // namespace
+
 TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
     : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {}
 
@@ -43,8 +49,10 @@ bool TUpdateJob::Plan() {
     Texts = m.Messages;
     UploadFolder = uploadFolder;
     PlanJobs();
+    FindCardCopies();
     if (!MakeConvertFolder())
         return false;
+    StartPlacing();
     KeepRoomForTheDatabase();
     return true;
 }
@@ -117,26 +125,21 @@ bool TUpdateJob::CardReadOrAsked() {
     TTrackManager& m = Owner;
     if (m.Model.ListReadFromDrive == PhoneDrive)
         return true;
-    std::set<std::string> uploadNames;
+    std::vector<TRowUpload> rows;
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
         if (m.Model.IsOnPhone(fileName))
             continue;
-        uploadNames.insert(AnsiUpperCase(ExtractFileName(fileName)));
-        if (m.Options.cbRNTO) {
-            try {
-                uploadNames.insert(AnsiUpperCase(MakeUploadName(
-                    m.Options.comboRNTO,
-                    UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]),
-                    m.Options.Label10)));
-            } catch (const Exception&) {
-                // Its own name stands.
-            }
-        }
+        TRowUpload row;
+        row.Row.FileName = fileName;
+        m.Model.GetTrackField(r, TTrackColumn::Artist, row.Row.Artist);
+        m.Model.GetTrackField(r, TTrackColumn::Title, row.Row.Title);
+        row.Names = UploadNamesOfRow(m, r, fileName);
+        rows.push_back(std::move(row));
     }
     const std::string uploadFolder = DriveText(PhoneDrive) + m.Model.UploadPath;
-    if (const int lacking = CardTracksTheListLacks(m.Model, PhoneDrive, uploadFolder, uploadNames);
+    if (const int lacking = CardTracksTheListLacks(m.Model, PhoneDrive, uploadFolder, rows);
         lacking > 0) {
         if (!m.Ui().AskYesNo(
                 m.Messages.Fmt("card_not_read", {DriveText(PhoneDrive), IntToStr(lacking)}))) {
@@ -170,7 +173,10 @@ bool TUpdateJob::MakeCardReady(const std::string& uploadFolder, const std::strin
         CardLock.Unlock();
         return false;
     }
-    if (const int removed = RemoveCardLeftovers(uploadFolder, dbFolder); removed > 0)
+    // What a killed run left: its partial copies, and the whole ones no database lists.
+    if (const int removed =
+            RemoveCardLeftovers(uploadFolder, dbFolder) + RemoveFilesOfUnfinishedRuns(PhoneDrive);
+        removed > 0)
         m.Log.AddLog(m.Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
     return true;
 }
@@ -220,6 +226,21 @@ std::string UploadNameOf(TTrackManager& m, int row, const std::string& fileName)
         }
     }
     return name;
+}
+
+std::vector<std::string> UploadNamesOfRow(TTrackManager& m, int row, const std::string& fileName) {
+    std::vector<std::string> names = {ExtractFileName(fileName)};
+    const std::string name = UploadNameOf(m, row, fileName);
+    if (name != names[0])
+        names.push_back(name);
+    if (m.TrackWouldBeReencoded(row)) {
+        const bool m4aSource = LowerCase(ExtractFileExt(fileName)) == ".m4a";
+        if (m.Options.ComboFormat == 1)
+            names.push_back(ChangeFileExt(name, ".m4a"));
+        else if (m4aSource)
+            names.push_back(ChangeFileExt(name, ".mp3"));
+    }
+    return names;
 }
 
 } // namespace
