@@ -333,6 +333,8 @@ std::string TConvertPassRun::NoLengthText(const TConvertJob& job) const {
     }
     if (size != job.ListedSize)
         return Msg.Fmt(NoLongerMusicName, {job.Source});
+    if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
+        return why;
     return Msg.Fmt("no_playing_time", {job.Source});
 }
 

@@ -422,7 +422,7 @@ TEST(RunMessages, TinyFileThatNeverChangedIsNotSaidToHaveChanged) {
     t.Add(WindowsPathOf(tiny));
     t.M().Model.TrackListHolder.StringsByName("BitRate").Put(0, "128");
     t.Update();
-    EXPECT_TRUE(t.Logged("tiny.mp3")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("tiny.mp3 holds no playable audio (")) << t.AllLog();
     EXPECT_FALSE(t.Logged("changed since it was added")) << t.AllLog();
 }
 

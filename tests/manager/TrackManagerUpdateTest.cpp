@@ -618,7 +618,7 @@ TEST(TrackManagerConvert, DamagedSourceIsLeftOutAndCountedMissing) {
     const std::string noiseAfterHead = audio.substr(0, 2000) + noise.substr(0, audio.size() - 2000);
     const char* unreadable = "damaged.mp3 changed since it was added and is no readable MP3";
     // Of the size it was added with: that it changed cannot be told, only what it is now.
-    const char* noLength = "damaged.mp3: its playing time cannot be read";
+    const char* noLength = "damaged.mp3 holds no playable audio (";
     const char* tooShort = "Could not convert damaged.mp3: the encoded file plays 0.";
     struct Case {
         const char* name;
@@ -744,7 +744,7 @@ TEST(TrackManagerConvert, FailingEncodingLeavesTheTrackOffTheCardAndGoesOn) {
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "good.mp3"));
     t.Update();
     // It never changed: the log says what it is, not that it changed.
-    EXPECT_TRUE(t.Logged("broken.mp3: its playing time cannot be read")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("broken.mp3 holds no playable audio (")) << t.AllLog();
     EXPECT_FALSE(t.Logged("changed since it was added")) << t.AllLog();
     EXPECT_TRUE(t.Logged("good.mp3 was converted"));
     // The pass went on, but not every file was encoded, and the log says so.
