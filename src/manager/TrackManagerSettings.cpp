@@ -2,6 +2,7 @@
 // them to the main window.
 #include "TrackManager.h"
 
+#include "CardPlacing.h"
 #include "Files.h"
 #include "FolderSearch.h"
 #include "IniFiles.h"
@@ -80,6 +81,10 @@ void TTrackManager::OptionsFormCreate() {
     BvPlaylist.ItemIndex = -1;
     BvPlaylist.SelectNone();
     NotifyView(TViewId::PlaylistBox);
+    // What a killed update left on a card (its copies that no database lists among them)
+    // goes at the next start, once the settings name the upload folder.
+    if (const int removed = RemoveFilesOfUnfinishedRunsOnCards(Model.UploadPath); removed > 0)
+        Log.AddLog(Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
 }
 
 void TTrackManager::LoadSettings() {

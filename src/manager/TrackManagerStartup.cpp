@@ -3,7 +3,6 @@
 #include "TrackManager.h"
 #include "TrackManagerRuns.h"
 
-#include "CardPlacing.h"
 #include "Dispatcher.h"
 #include "Drives.h"
 #include "Files.h"
@@ -694,9 +693,6 @@ void TTrackManager::Start() {
     BV_ASSERT_GUI_THREAD();
     FormCreate();
     OptionsFormCreate();
-    // The files a killed update put on a card and no database lists go at the next start.
-    if (const int removed = RemoveFilesOfUnfinishedRunsOnCards(Model.UploadPath); removed > 0)
-        Log.AddLog(Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
 }
 
 void TTrackManager::FormCreate() {
