@@ -1,14 +1,11 @@
 #include "CardPlacing.h"
+#include "PhoneCard.h"
 
-#include "DatabaseInspector.h"
-#include "DatabaseReader.h"
 #include "Drives.h"
 #include "Files.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 #include "SysUtils.h"
-#include "TrackManagerRuns.h"
-#include "UpdateJob.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,8 +15,12 @@
 
 namespace {
 
+std::string DriveOf(char drive) {
+    return std::string(1, drive) + ":";
+}
+
 std::string JournalPath(char drive) {
-    return DriveText(drive) + std::string(iTunesDBFolder) + std::string(PlacingJournalName);
+    return DriveOf(drive) + std::string(iTunesDBFolder) + std::string(PlacingJournalName);
 }
 
 // A line of the journal: size, modification time in seconds, and the path to the line's end.
@@ -129,39 +130,6 @@ bool ClearPlacingJournal(char drive) {
     }
 }
 
-std::optional<TCardListing> ReadCardListing(char drive) {
-    TCardListing listing;
-    const std::string db = DriveText(drive) + std::string(iTunesDBFile);
-    if (!FileExists(db))
-        return listing;
-    TReaderContext context;
-    context.PhoneDrive = drive;
-    context.IsInTrackList = [](std::string_view) { return false; };
-    TBvMultiStringHolder temp = MakeTempStringHolder();
-    TPlaylistLists uids;
-    try {
-        TDatabaseInspector inspector;
-        const TScanResult result = inspector.OpenPhoneDB(db, temp, uids, context, false);
-        if (!result.Completed)
-            return std::nullopt;
-    } catch (const Exception&) {
-        return std::nullopt;
-    }
-    const TStringList& files = temp.StringsByName("FileName");
-    for (int i = 0; i < files.Count(); ++i) {
-        TTrackRowSnapshot row;
-        row.Artist = temp.StringsByName("Artist")[i];
-        row.Title = temp.StringsByName("Title")[i];
-        row.Album = temp.StringsByName("Album")[i];
-        row.Time = temp.StringsByName("Time")[i];
-        row.Size = temp.StringsByName("Size")[i];
-        row.BitRate = temp.StringsByName("BitRate")[i];
-        row.FileName = files[i];
-        listing.emplace(AnsiUpperCase(files[i]), std::move(row));
-    }
-    return listing;
-}
-
 std::vector<std::string> RemoveUnlistedPlacedFiles(char drive,
                                                    const std::vector<TPlacedFile>& placed,
                                                    const std::set<std::string>& listedUpper,
@@ -169,7 +137,7 @@ std::vector<std::string> RemoveUnlistedPlacedFiles(char drive,
     std::vector<std::string> unlisted;
     std::set<std::string> seen;
     for (const TPlacedFile& f : placed) {
-        const std::string path = DriveText(drive) + f.Path;
+        const std::string path = DriveOf(drive) + f.Path;
         const std::string key = AnsiUpperCase(path);
         if (listedUpper.count(key) > 0 || !seen.insert(key).second)
             continue;
@@ -203,16 +171,90 @@ std::vector<std::string> RemoveUnlistedPlacedFiles(char drive,
     return unlisted;
 }
 
-int RemoveFilesOfUnfinishedRuns(char drive) {
-    const std::vector<TPlacedFile> placed = ReadPlacingJournal(drive);
+// ---- The card's side ---------------------------------------------------------------------
+
+std::optional<TCardListing> TPhoneCard::Listing() const {
+    TCardListing listing;
+    if (!HasDatabase())
+        return listing;
+    TReaderContext context;
+    context.PhoneDrive = drive_;
+    context.IsInTrackList = [](std::string_view) { return false; };
+    TCardTables tables;
+    try {
+        if (!ReadDatabase(tables, context).Completed)
+            return std::nullopt;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    for (int r = 0; r < tables.Rows(); ++r) {
+        TTrackRowSnapshot row;
+        row.Artist = tables.View(r, TTrackColumn::Artist);
+        row.Title = tables.View(r, TTrackColumn::Title);
+        row.Album = tables.View(r, TTrackColumn::Album);
+        row.Time = tables.View(r, TTrackColumn::Time);
+        row.Size = tables.View(r, TTrackColumn::Size);
+        row.BitRate = tables.View(r, TTrackColumn::BitRate);
+        row.FileName = tables.View(r, TTrackColumn::FileName);
+        std::string key = AnsiUpperCase(row.FileName);
+        listing.emplace(std::move(key), std::move(row));
+    }
+    return listing;
+}
+
+void TPhoneCard::BeginPlacing() {
+    journal_ = std::make_unique<TPlacingJournal>(drive_);
+}
+
+std::vector<std::string> TPhoneCard::EndPlacing(const TDatabaseSnapshot* written, int& removed) {
+    removed = 0;
+    if (!journal_)
+        return {};
+    std::vector<TPlacedFile> placed = journal_->Added();
+    journal_.reset();
+    std::set<std::string> listed;
+    bool known = true;
+    if (written) {
+        for (const TTrackRowSnapshot& row : written->Tracks)
+            listed.insert(AnsiUpperCase(row.FileName));
+    } else if (Present()) {
+        // The journal on the card also names what the run began to place.
+        for (TPlacedFile& f : ReadPlacingJournal(drive_))
+            placed.push_back(std::move(f));
+        if (const std::optional<TCardListing> listing = Listing())
+            for (const auto& [key, row] : *listing)
+                listed.insert(key);
+        else
+            known = false;
+    } else {
+        known = false;
+    }
+    bool complete = known && Present();
+    std::vector<std::string> unlisted;
+    if (complete) {
+        unlisted = RemoveUnlistedPlacedFiles(drive_, placed, listed, removed, complete);
+    } else {
+        // The card is gone or its database unreadable: the files stay for the next run to
+        // judge, but none of them counts as listed.
+        for (const TPlacedFile& f : placed)
+            if (listed.count(AnsiUpperCase(DriveText() + f.Path)) == 0)
+                unlisted.push_back(DriveText() + f.Path);
+    }
+    if (complete)
+        ClearPlacingJournal(drive_);
+    return unlisted;
+}
+
+int TPhoneCard::RemoveFilesOfUnfinishedRuns() const {
+    const std::vector<TPlacedFile> placed = ReadPlacingJournal(drive_);
     if (placed.empty()) {
         // An empty journal, or one of lines cut short, names nothing to remove.
-        ClearPlacingJournal(drive);
+        ClearPlacingJournal(drive_);
         return 0;
     }
     // A database that cannot be read may list any of them: they stay, and so does the
     // journal, until one can be.
-    const std::optional<TCardListing> listing = ReadCardListing(drive);
+    const std::optional<TCardListing> listing = Listing();
     if (!listing)
         return 0;
     std::set<std::string> listed;
@@ -220,9 +262,9 @@ int RemoveFilesOfUnfinishedRuns(char drive) {
         listed.insert(key);
     int removed = 0;
     bool complete = true;
-    RemoveUnlistedPlacedFiles(drive, placed, listed, removed, complete);
+    RemoveUnlistedPlacedFiles(drive_, placed, listed, removed, complete);
     if (complete)
-        ClearPlacingJournal(drive);
+        ClearPlacingJournal(drive_);
     return removed;
 }
 
@@ -232,18 +274,13 @@ int RemoveFilesOfUnfinishedRunsOnCards(const std::string& uploadPath) {
         if (d.Type != DRIVE_REMOVABLE)
             continue;
         try {
-            const std::string drive = DriveText(d.Letter);
-            const std::string uploadFolder = drive + uploadPath;
-            const std::string dbFolder = drive + std::string(iTunesDBFolder);
-            struct stat st {};
-            if (::lstat(ToLinuxPath(dbFolder).c_str(), &st) != 0 &&
-                ::lstat(ToLinuxPath(uploadFolder).c_str(), &st) != 0)
+            const TPhoneCard card(d.Letter, uploadPath);
+            if (!card.HasDatabaseFolder() && !DirectoryExists(card.UploadFolder()))
                 continue;
             TFolderLock lock;
-            if (!lock.TryLock(TContainedRoot::OfDrive(drive + "\\").LinuxRoot()))
+            if (!lock.TryLock(TContainedRoot::OfDrive(card.DriveText() + "\\").LinuxRoot()))
                 continue;
-            removed +=
-                RemoveCardLeftovers(uploadFolder, dbFolder) + RemoveFilesOfUnfinishedRuns(d.Letter);
+            removed += card.RemoveLeftovers() + card.RemoveFilesOfUnfinishedRuns();
         } catch (const Exception&) {
             // A drive that cannot be looked at keeps what it has.
         }

@@ -8,8 +8,6 @@
 #include "Files.h"
 #include "PlayableAudio.h"
 #include "RtFileUtils.h"
-#include "SafeFiles.h"
-#include "TrackFileCopy.h"
 
 #include <algorithm>
 
@@ -40,7 +38,8 @@ struct TConvertPassRun {
     TUpdateJob& Job;
     const TManagerMessages& Msg = Job.Texts;
     const TConvertSettings& Cv = Job.Convert;
-    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {DriveText(Job.PhoneDrive)});
+    TPhoneCard& Card = *Job.Card;
+    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {Card.DriveText()});
     const std::string TempMp3 = Cv.TempFolder + "\\temp.mp3";
     const std::string TempWav = Cv.TempFolder + "\\temp.wav";
     const std::string TempM4a = Cv.TempFolder + "\\temp.m4a";
@@ -87,7 +86,7 @@ struct TConvertPassRun {
 
 TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
     Current = &job;
-    if (!Job.CardPresent())
+    if (!Card.Present())
         return Fail(CardAbsentText);
     if (!FileExists(job.Source))
         return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
@@ -230,71 +229,56 @@ void TConvertPassRun::CheckEncoderOutput(const std::string& output) {
 TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& encoded,
                                       int64_t sourceSize) {
     const std::string name = ExtractFileName(job.Source);
-    const std::string& dest = encoded.Dest;
     const int64_t size = GetSizeOfFile(encoded.Output);
-    const int64_t free = Job.CardFree();
-    if (!Job.Space.Reserve(free, size)) {
-        if (free < 0)
-            return Fail(CardAbsentText);
+    auto skippedForSpace = [&] {
         if (KeepCardCopy(Msg.Fmt(MessageName::SkeepingFile, {name})))
             return TConverted::PassedOver;
         Job.PostSkippedForSpace(name, job.Serial);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         NotEncoded += encoded.AsIs ? 0 : 1;
         return TConverted::PassedOver;
+    };
+    // The room for the database is kept whether the free-space check is on or off.
+    if (!Card.Reserve(size)) {
+        if (!Card.Present())
+            return Fail(CardAbsentText);
+        return skippedForSpace();
     }
     Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
-    TFileCopyOptions options;
+    TPutOptions options;
     options.Cancel = &Job.Runs.Cancel;
     options.Progress = [&](int percent) {
         Job.Runs.PostProgress(TProgressBarId::Encode, 0, percent);
     };
-    options.StayOnDrive = true;
-    options.Names = Job.CardNames.get();
-    options.BeforePlacing = Job.RecordPlacing();
-    std::string error;
-    TFileCopyResult result = TFileCopyResult::Completed;
-    bool cardFull = false;
-    std::string sourceChanged;
-    try {
-        result = CopyConvertedFile(encoded.Output, dest, options);
-    } catch (const ELinkRefused& e) {
-        error = Msg.Fmt(LinkRefusedName, {e.Link});
-    } catch (const EDestinationFull& e) {
-        error = Msg.Fmt(CopyFailedName, {e.Message()});
-        cardFull = true;
-    } catch (const ESourceChanged& e) {
-        // The source copied as it is changed meanwhile: that track alone is left out.
-        sourceChanged = Msg.Fmt("source_changed", {encoded.Output, e.Message()});
-    } catch (const Exception& e) {
-        // The encoding is done: what fails now is the copy onto the card.
-        error = Msg.Fmt(CopyFailedName, {e.Message()});
-    }
-    Job.Space.Release(size);
-    if (!sourceChanged.empty()) {
-        ClearTemp();
-        return PassOver(sourceChanged);
-    }
-    // The card filled up sooner than its free space said: the track does not fit.
-    if (cardFull && Job.CardPresent()) {
-        if (KeepCardCopy(Msg.Fmt(MessageName::SkeepingFile, {name}))) {
-            ClearTemp();
-            return TConverted::PassedOver;
-        }
-        Job.PostSkippedForSpace(name, job.Serial);
-        Job.Runs.PostProgress(TProgressBarId::All, 100);
-        NotEncoded += encoded.AsIs ? 0 : 1;
-        ClearTemp();
-        return TConverted::PassedOver;
-    }
-    if (!error.empty())
-        return Fail(Job.CardPresent() ? error : CardAbsentText);
-    if (result == TFileCopyResult::Cancelled)
+    const TPutResult put = Card.PutFile(encoded.Output, encoded.Dest, options);
+    Card.Space.Release(size);
+    const std::string& dest = put.Dest;
+    switch (put.Outcome) {
+    case TPutOutcome::Done:
+        break;
+    case TPutOutcome::Stopped:
         return TConverted::Stopped;
-    if (!Job.CardPresent())
-        return Fail(CardAbsentText);
-    if (!FileExists(dest) || GetSizeOfFile(dest) != size)
-        return Fail(Msg.Fmt(CopyFailedName, {Msg.Fmt("not_there_after_copy", {dest})}));
+    case TPutOutcome::CardFull:
+        // The card filled up sooner than its free space said: the track does not fit.
+        ClearTemp();
+        return skippedForSpace();
+    case TPutOutcome::SourceFault:
+        // A source copied as it is that changed meanwhile: that track alone is left out.
+        if (put.SourceChanged) {
+            ClearTemp();
+            return PassOver(Msg.Fmt("source_changed", {encoded.Output, put.Error}));
+        }
+        [[fallthrough]];
+    case TPutOutcome::FileRefused:
+        // The encoding is done: what failed is the copy onto the card.
+        return Fail(Msg.Fmt(CopyFailedName, {put.Error}));
+    case TPutOutcome::CardFailed:
+        if (put.LinkRefused)
+            return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
+        return Fail(Card.Present() && !put.Error.empty() && put.Error != dest
+                        ? Msg.Fmt(CopyFailedName, {put.Error})
+                        : CardAbsentText);
+    }
     // A file copied as it is keeps the bitrate it has.
     const std::string bitRate = encoded.AsIs ? std::string() : Cv.BitrateText;
     // The row lists what the encoded file plays, not the source's estimate; a file copied as
@@ -323,7 +307,7 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
 }
 
 // Why a source whose playing time cannot be read is left out: it changed since it was
-// added, or it was never one the encoder could be given.
+// added, or it holds nothing the encoder could be given.
 std::string TConvertPassRun::NoLengthText(const TConvertJob& job) const {
     int64_t size = -1;
     try {

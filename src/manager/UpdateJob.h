@@ -6,19 +6,20 @@
 //   UpdateEncoder.cpp       the encoder's command lines and its run, for the convert pass
 //   UpdateBuild.cpp         the build (a worker, once both passes are done): the database
 //                           written from a snapshot of what lies on the card, and the run's end
-//   UpdateFiles.cpp         what the passes read of the files on the PC and on the card
+//   UpdateFiles.cpp         what the passes read of the files they put on the card
+// Everything done to the card goes through the run's card (PhoneCard.h).
 // The passes run side by side and meet only here: each says it is done, and the build starts
 // once both are.
 #pragma once
 
 #include "CardPlacing.h"
 #include "DatabaseReader.h"
+#include "PhoneCard.h"
 #include "SafeFiles.h"
 #include "TrackManagerRuns.h"
 #include "UploadNames.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,7 @@ struct TConvertJob {
     // fails, the file is copied as it is, here (its own extension).
     bool DecodeFirst = false;
     std::string AsIsDest;
-    // As TCopyJob's: the card's copy at Dest that its database lists for this track.
+    // As TCopyJob's: the card's copy at Dest or AsIsDest that its database lists for it.
     std::optional<TTrackRowSnapshot> CardCopy;
 };
 
@@ -68,31 +69,6 @@ struct TConvertSettings {
     bool HighQuality = false;
     std::string TempFolder; // Windows form, private to this run
 };
-
-// Free card space handed out to the two passes, so that neither counts on bytes the other
-// is about to write.
-class TSpaceReservation {
-public:
-    // Reserves size bytes; false (and nothing reserved) when free space minus what
-    // is reserved is smaller. free < 0 means the card is not there.
-    bool Reserve(int64_t free, int64_t size);
-    void Release(int64_t size);
-    int64_t Reserved() const;
-    // Bytes no track may take, kept for the database the run writes at its end; the
-    // workers' files are measured in whole blocks of blockSize bytes.
-    void KeepBack(int64_t bytes, int64_t blockSize);
-
-private:
-    mutable std::mutex lock_;
-    int64_t reserved_ = 0;
-    int64_t keptBack_ = 0;
-    int64_t block_ = 1;
-};
-
-// The room the database of a run needs on the card, with some slack: the image of the
-// planned rows (each named by its planned card file) and a margin for the names the copy
-// numbers and for the file system's own blocks.
-int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned);
 
 class TUpdateJob : public TRunJob {
 public:
@@ -129,36 +105,25 @@ public:
     std::vector<TCopyJob> CopyJobs;
     std::vector<TConvertJob> ConvertJobs;
     TConvertSettings Convert;
-    char PhoneDrive = 'E';
-    // The upload folder of the run ("E:\mobile\audio\") and the names in it already
-    // taken by rows and by the convert pass's tracks; the copy pass hands out the
-    // rest, so a card file belongs to one row at most.
-    std::string UploadFolder;
-    TUploadNamer Names;
+    // The card of the run, on the drive the run started on, whatever drive is chosen
+    // meanwhile. Its upload folder's names already taken by rows and by the convert pass's
+    // tracks are claimed before the workers start; the copy pass claims the rest, so a card
+    // file belongs to one row at most.
+    std::unique_ptr<TPhoneCard> Card;
     bool CheckSpace = true;
     // The message texts of the run, so a language change never races a worker.
     TManagerMessages Texts;
     // The card's lock, held from the start of a run until it has ended: one card, one run,
     // also across processes.
     TFolderLock CardLock;
-    // The card's file system when the run started: another one at the card's folder (the
-    // card unmounted, its empty mount point left) is a card that is gone.
-    uint64_t CardDevice = 0;
-    // The files the run puts on the card, named on the card before each is placed, and the
-    // rows of the jobs as they were, for the rows whose copies go again.
-    std::unique_ptr<TPlacingJournal> Placing;
+    // The convert pass's private folder, locked while the run uses it.
+    TFolderLock ConvertFolderLock;
+    // The rows of the jobs as they were, for the rows whose copies go again at the end.
     std::map<uint64_t, TTrackRowSnapshot> RowsBefore;
     // How many tracks kept the copy already on the card when theirs could not be placed.
     int KeptCardCopies = 0;
-    // The convert pass's private folder, locked while the run uses it.
-    TFolderLock ConvertFolderLock;
 
     // ---- Shared by the passes ------------------------------------------------------------
-    TSpaceReservation Space;
-    // The names of the card folders the run writes into, made when it starts.
-    std::unique_ptr<TKnownNames> CardNames;
-    bool CardPresent() const;
-    int64_t CardFree() const;
     // Logs the skip and, on the GUI thread, moves the row with that serial to the deleted
     // list: the track did not fit on the card.
     void PostSkippedForSpace(const std::string& name, uint64_t serial);
@@ -172,9 +137,6 @@ public:
     // was not placed) is logged before. False when there is no such copy.
     bool KeepCardCopy(const std::optional<TTrackRowSnapshot>& cardCopy, const std::string& dest,
                       uint64_t serial, const std::string& why);
-    // Every file a pass places on the card is named in the card's journal first
-    // (CardPlacing.h); the passes give this to their copies.
-    std::function<void(const std::string&, int64_t, const struct timespec&)> RecordPlacing();
 
     // ---- GUI thread: how the run goes ------------------------------------------------------
     // From the start of the passes until the run's end.
@@ -204,12 +166,12 @@ private:
     bool UploadFolderAndEncoderUsable();
     bool CardReadOrAsked();
     void KeepRoomForTheDatabase();
-    bool MakeCardReady(const std::string& uploadFolder, const std::string& dbFolder);
+    bool MakeCardReady();
     void PlanJobs();
     bool MakeConvertFolder();
     // The placing of the run's files (UpdatePlacing.cpp): begun once the card is locked and
     // what killed runs left is gone; ended (the run's unlisted files removed, their rows
-    // pointed at the PC again, the journal cleared) before the card is let go.
+    // pointed at the PC again, the card's journal cleared) before the card is let go.
     void StartPlacing();
     void EndPlacing();
     // The card's copies the rows of the jobs may keep (UpdatePlacing.cpp).
@@ -241,40 +203,16 @@ inline constexpr std::string_view CopiedAsIsName = "copied_as_is";
 inline constexpr std::string_view NoAudioFramesName = "no_audio_frames";
 } // namespace UpdateMessage
 
+// ---- The card's own copies of the list's tracks (UpdatePlacing.cpp) -----------------------
+
+// Whether a track the card's database lists (entry) is the card's own copy of a row of the
+// list that would be uploaded under the same name: listed under the row's artist and title
+// (a re-encoded copy is another file), or the very file of the row's source. A name alone
+// is not enough: another track of the same file name would take its place.
+bool IsOwnCardCopy(const TPhoneCard& card, const TTrackRowSnapshot& entry,
+                   const TTrackRowSnapshot& row);
+
 // ---- What the passes read of the files (UpdateFiles.cpp) ---------------------------------
-
-// A file already on the card counts as the same when its size and its modification time
-// (to the card file system's two seconds) match the source.
-bool SameFileThere(const std::string& source, const std::string& dest);
-
-// Removes the partial copies and the database temporaries that a killed run left in the
-// upload and database folders: only names this program makes, only regular files. The
-// caller holds the card's lock, so no other run is writing them.
-int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFolder);
-
-// How many tracks the card's database lists whose files lie on the card but which the
-// track list does not hold: what writing the list's database would drop from the phone's
-// list. A card file that is a row's own copy (CardCopyOfRow) is not counted: that row takes
-// it again, or keeps it. A name alone is not enough: another track of the same file name
-// would replace it. A database that cannot be read lists none the phone could keep.
-// An off-card row of the list (its artist, title and source) and the names it would be
-// uploaded as.
-struct TRowUpload {
-    TTrackRowSnapshot Row;
-    std::vector<std::string> Names;
-};
-int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
-                           const std::vector<TRowUpload>& rows);
-
-// The entry of the card's listing that is this row's own copy in the upload folder: one of
-// the names the row would be uploaded as (`names`), listed for a track of the row's artist
-// and title, or the same file as the row's source. Null when there is none.
-const TTrackRowSnapshot* CardCopyOfRow(const TCardListing& listing, const TTrackRowSnapshot& row,
-                                       const std::string& uploadFolder,
-                                       const std::vector<std::string>& names);
-
-// The card's allocation block: a file takes whole blocks of it.
-int64_t CardBlockSize(char drive);
 
 // What the card file of a row says now, read again when the file on the card is not the
 // size the row lists (its source changed since it was added). False when the file is no

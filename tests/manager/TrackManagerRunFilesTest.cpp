@@ -4,7 +4,7 @@
 #include "ChildRun.h"
 #include "UpdateTestSupport.h"
 
-#include "CardPlacing.h"
+#include "PhoneCard.h"
 #include "RtFileUtils.h"
 #include "TrackFileCopy.h"
 
@@ -33,7 +33,7 @@ std::set<std::string> CardFiles(const TCardRun& t) {
 // The names of the card files the card's database lists.
 std::set<std::string> ListedNames(char drive) {
     std::set<std::string> names;
-    const std::optional<TCardListing> listing = ReadCardListing(drive);
+    const std::optional<TCardListing> listing = TPhoneCard(drive).Listing();
     EXPECT_TRUE(listing.has_value()) << "the card's database reads whole";
     if (listing)
         for (const auto& [key, row] : *listing)
