@@ -100,10 +100,10 @@ std::function<int64_t(char)> ScriptedCard(const std::string& card, int64_t bytes
 // ---- A killed run ----------------------------------------------------------------------
 
 // The child program is killed (kill -9) inside its fourth copy, with three whole copies on
-// the card that no database lists. The next start of the program, and the next update of
-// a list without those files, each find them and remove them; what the program did not put
-// there, or what a database lists, stays.
-TEST(RunFiles, KilledUpdateLeavesNothingUnlistedAfterTheNextStartOrUpdate) {
+// the card that no database lists. The next start of the program, the next update of a list
+// without those files, and the next card scan each find them and remove them; what the
+// program did not put there, or what a database lists, stays.
+TEST(RunFiles, KilledUpdateLeavesNothingUnlistedAfterTheNextStartUpdateOrScan) {
     TCardRun t;
     const std::string data = t.Folder.Path("data");
     fs::create_directories(data);
@@ -118,6 +118,7 @@ TEST(RunFiles, KilledUpdateLeavesNothingUnlistedAfterTheNextStartOrUpdate) {
     for (const char* name : {"b.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3"})
         args.push_back(ToLinuxPath(BigMp3(t, name)));
     auto killedRun = [&](const std::string& round) {
+        const std::set<std::string> listedBefore = ListedNames('E');
         const std::string release = t.Folder.Path("release-" + round);
         TChildRun run(args, {"BV_CHILD_HOLD=" + release, "BV_CHILD_HOLD_AFTER=3"},
                       t.Folder.Path("out-" + round));
@@ -127,7 +128,7 @@ TEST(RunFiles, KilledUpdateLeavesNothingUnlistedAfterTheNextStartOrUpdate) {
         EXPECT_EQ(128 + SIGKILL, run.Wait());
         for (const char* name : {"b.mp3", "c.mp3", "d.mp3"})
             EXPECT_TRUE(fs::exists(audio + name)) << name << "\n" << run.Output();
-        EXPECT_EQ(std::set<std::string>{"kept.mp3"}, ListedNames('E'));
+        EXPECT_EQ(listedBefore, ListedNames('E')) << "the killed run wrote no database";
         // Someone else's files: one never put there by the program, and one that took the
         // place of a killed run's copy.
         WriteWholeFile(audio + "mine.mp3", "the user's own");
@@ -166,6 +167,20 @@ TEST(RunFiles, KilledUpdateLeavesNothingUnlistedAfterTheNextStartOrUpdate) {
     EXPECT_EQ(std::set<std::string>{"other.mp3"}, ListedNames('E'));
     const DatabaseChecker::TResult db = DatabaseChecker::Check(t.Db());
     EXPECT_TRUE(db.Ok()) << db.Error;
+
+    // "Scan mobile" would take the killed run's copies for the card's own tracks: they go
+    // before the card is read.
+    fs::remove(audio + "c.mp3");
+    killedRun("scan");
+    t.LogLines.clear();
+    t.M().btnScanClick();
+    t.Pump();
+    EXPECT_TRUE(t.Logged("3 files left on the memory card by an interrupted run were removed"))
+        << t.AllLog();
+    EXPECT_EQ((std::set<std::string>{"kept.mp3", "c.mp3", "mine.mp3", "other.mp3"}), CardFiles(t));
+    for (int r = 0; r < t.M().Model.TrackCount(); ++r)
+        for (const char* name : {"b.mp3", "d.mp3"})
+            EXPECT_EQ(std::string::npos, t.Field(r, "FileName").find(name));
 }
 
 // ---- A run that fails or is stopped ----------------------------------------------------------
