@@ -212,15 +212,17 @@ std::vector<std::string> TPhoneCard::EndPlacing(const TDatabaseSnapshot* written
         return {};
     std::vector<TPlacedFile> placed = journal_->Added();
     journal_.reset();
+    // The journal on the card also names what the run began to place, and what an earlier
+    // run left that could not be judged then.
+    if (Present())
+        for (TPlacedFile& f : ReadPlacingJournal(drive_))
+            placed.push_back(std::move(f));
     std::set<std::string> listed;
     bool known = true;
     if (written) {
         for (const TTrackRowSnapshot& row : written->Tracks)
             listed.insert(AnsiUpperCase(row.FileName));
     } else if (Present()) {
-        // The journal on the card also names what the run began to place.
-        for (TPlacedFile& f : ReadPlacingJournal(drive_))
-            placed.push_back(std::move(f));
         if (const std::optional<TCardListing> listing = Listing())
             for (const auto& [key, row] : *listing)
                 listed.insert(key);
