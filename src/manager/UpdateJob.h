@@ -110,7 +110,6 @@ public:
     // tracks are claimed before the workers start; the copy pass claims the rest, so a card
     // file belongs to one row at most.
     std::unique_ptr<TPhoneCard> Card;
-    bool CheckSpace = true;
     // The message texts of the run, so a language change never races a worker.
     TManagerMessages Texts;
     // The card's lock, held from the start of a run until it has ended: one card, one run,

@@ -52,7 +52,6 @@ bool TUpdateJob::Plan() {
     runs.Progress1Pos = runs.Progress2Pos = runs.ProgressAllPos = 0;
     runs.Progress1Max = runs.Progress2Max = 100;
     runs.ProgressAllMax = 30;
-    CheckSpace = m.Options.cbCheckSpace;
     Texts = m.Messages;
     PlanJobs();
     FindCardCopies();
