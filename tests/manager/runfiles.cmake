@@ -10,7 +10,7 @@ endif()
 bv_add_test(NAME trackmanager_runfiles_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackManagerRunFilesTest.cpp
   LIBS bv_audio_fixtures bv_manager
-  TIMEOUT 900)
+  TSAN TIMEOUT 900)
 add_dependencies(trackmanager_runfiles_tests bv_update_child)
 target_compile_definitions(trackmanager_runfiles_tests PRIVATE
   BV_UPDATE_CHILD="$<TARGET_FILE:bv_update_child>")
