@@ -1,6 +1,7 @@
 #include "EncoderRun.h"
 
 #include "SysUtils.h"
+#include "UpdateJob.h"
 
 #include <algorithm>
 #include <csignal>
@@ -10,17 +11,13 @@ TEncoderRun::TEncoderRun(const std::atomic<uint8_t>& cancel, std::shared_ptr<TTr
     process_->OnTerminate = [this](TObject*, uint32_t exitCode) {
         if (RunningFlag)
             *RunningFlag = 0;
-        // The last few lines say why an encoder failed.
-        std::string output;
+        // The last lines say why an encoder failed, without its progress bars and terminal
+        // codes.
         TStringList& lines = process_->OutputLines();
-        for (int i = std::max(0, lines.Count() - 3); i < lines.Count(); ++i) {
-            const std::string line = Trim(lines[i]);
-            if (line.empty())
-                continue;
-            if (!output.empty())
-                output += ' ';
-            output += line;
-        }
+        std::vector<std::string> said;
+        for (int i = std::max(0, lines.Count() - 40); i < lines.Count(); ++i)
+            said.push_back(lines[i]);
+        const std::string output = EncoderFailureText(said);
         {
             std::lock_guard<std::mutex> guard(lock_);
             ended_ = true;

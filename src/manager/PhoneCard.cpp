@@ -226,7 +226,15 @@ int64_t DriveTotalSpace(char driveLetter) {
 // ---- Where it is --------------------------------------------------------------------------
 
 TPhoneCard::TPhoneCard(char drive, std::string uploadPath, TFreeSpace freeSpace)
-    : drive_(drive), uploadPath_(std::move(uploadPath)), freeSpace_(std::move(freeSpace)) {}
+    : drive_(drive), uploadPath_(std::move(uploadPath)), freeSpace_(std::move(freeSpace)) {
+    struct stat st {};
+    try {
+        if (::stat(ResolvePath(DriveText() + "\\").c_str(), &st) == 0)
+            device_ = static_cast<uint64_t>(st.st_dev);
+    } catch (const Exception&) {
+        // No such drive: never present.
+    }
+}
 
 std::string TPhoneCard::DriveText() const {
     return std::string(1, drive_) + ":";
@@ -266,6 +274,17 @@ bool TPhoneCard::HoldsPhoneFolders(char letter) {
 int64_t TPhoneCard::Free() const {
     if (!DriveThere(drive_))
         return -1;
+    // The card unmounted leaves its empty mount point, on another file system.
+    if (device_ != 0) {
+        struct stat st {};
+        try {
+            if (::stat(ResolvePath(DriveText() + "\\").c_str(), &st) != 0 ||
+                static_cast<uint64_t>(st.st_dev) != device_)
+                return -1;
+        } catch (const Exception&) {
+            return -1;
+        }
+    }
     return freeSpace_ ? freeSpace_(drive_) : DriveFreeSpace(drive_);
 }
 
@@ -302,8 +321,8 @@ void TPhoneCard::KeepRoomForDatabase(const TDatabaseSnapshot& planned) {
     Space.KeepBack(DatabaseRoomNeeded(planned), BlockSize());
 }
 
-bool TPhoneCard::Reserve(int64_t size, bool check) {
-    return Space.Reserve(check ? Free() : std::numeric_limits<int64_t>::max(), size);
+bool TPhoneCard::Reserve(int64_t size) {
+    return Space.Reserve(Free(), size);
 }
 
 // ---- Made ready for a run -------------------------------------------------------------------
@@ -384,12 +403,6 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
                                const TPutOptions& options) {
     TPutResult put;
     put.Dest = cardPath;
-    int64_t size = -1;
-    try {
-        size = GetSizeOfFile(source);
-    } catch (const Exception&) {
-        // The copy says why.
-    }
     TFileCopyOptions copy;
     copy.Progress = options.Progress;
     copy.Block = options.Block;
@@ -398,6 +411,11 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
     copy.Names = &known_;
     std::string entry;
     copy.EntryName = &entry;
+    if (TPlacingJournal* journal = journal_.get())
+        copy.BeforePlacing = [journal](const std::string& dest, int64_t bytes,
+                                       const struct timespec& modified) {
+            journal->Add(dest, bytes, modified);
+        };
     TFileCopyResult result = TFileCopyResult::Completed;
     bool sourceSide = false, full = false, failed = false;
     try {
@@ -408,6 +426,10 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
         put.Link = e.Link;
         put.Error = e.Message();
         return put;
+    } catch (const ESourceChanged& e) {
+        put.Error = e.Message();
+        put.SourceChanged = true;
+        sourceSide = true;
     } catch (const ESourceUnreadable& e) {
         put.Error = e.Message();
         sourceSide = true;
@@ -436,13 +458,14 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
     if (!entry.empty())
         put.Dest = ExtractFilePath(cardPath) + entry;
     // A card pulled out during the copy can leave a copy that seemed to succeed; a card
-    // that is there but holds a different file has failed this one file alone.
+    // that is there but lacks the file has failed this one file alone. (The copy is of the
+    // whole source as it was opened: a source that changed just before is not the card's
+    // fault, and the caller measures the copy again.)
     if (!Present()) {
         put.Outcome = TPutOutcome::CardFailed;
-    } else if (!FileExists(put.Dest) || (size >= 0 && GetSizeOfFile(put.Dest) != size)) {
-        DeleteFile(put.Dest);
+    } else if (!FileExists(put.Dest)) {
         put.Outcome = ReadOnly() ? TPutOutcome::CardFailed : TPutOutcome::FileRefused;
-        put.Error = "the card holds a different file at " + put.Dest;
+        put.Error = "the card holds no file at " + put.Dest;
     }
     return put;
 }
@@ -493,8 +516,9 @@ TScanResult TPhoneCard::ReadDatabase(TCardTables& tables, const TReaderContext& 
     return reader.Read(DatabaseFile(), tables, context);
 }
 
-int TPhoneCard::TracksTheListLacks(const std::function<bool(std::string_view)>& isListed,
-                                   const std::set<std::string>& uploadNames) const {
+int TPhoneCard::TracksTheListLacks(
+    const std::function<bool(std::string_view)>& isListed,
+    const std::function<bool(const TTrackRowSnapshot&)>& held) const {
     if (!HasDatabase())
         return 0;
     TReaderContext context;
@@ -507,13 +531,15 @@ int TPhoneCard::TracksTheListLacks(const std::function<bool(std::string_view)>& 
         return 0;
     }
     int lacking = 0;
-    const std::string folderKey = AnsiUpperCase(UploadFolder());
     for (int r = 0; r < tables.Rows(); ++r) {
-        const std::string f(tables.View(r, TTrackColumn::FileName));
-        if (isListed(f) || (AnsiUpperCase(ExtractFilePath(f)) == folderKey &&
-                            uploadNames.count(AnsiUpperCase(ExtractFileName(f))) > 0))
+        TTrackRowSnapshot entry;
+        entry.FileName = tables.View(r, TTrackColumn::FileName);
+        if (isListed(entry.FileName))
             continue;
-        if (FileExists(f))
+        entry.Artist = tables.View(r, TTrackColumn::Artist);
+        entry.Title = tables.View(r, TTrackColumn::Title);
+        entry.Size = tables.View(r, TTrackColumn::Size);
+        if (!held(entry) && FileExists(entry.FileName))
             ++lacking;
     }
     return lacking;

@@ -4,7 +4,8 @@
 //   - the drive and whether the card is there (Present), its free and total space;
 //   - the card's lock for a run, and the guard against a floppy letter or no drive;
 //   - the room a run keeps for the database, and the space the workers reserve;
-//   - what a killed run left on the card (Leftovers);
+//   - what a killed run left on the card (Leftovers), and which files a run is placing there
+//     (its journal, CardPlacing.h/.cpp), so that none stays that no database lists;
 //   - the name each file gets on the card (CardFileName and ClaimUploadName: every name is
 //     one FAT32 and exFAT hold, unique in its folder without regard to case);
 //   - putting a file there (PutFile: the copy pass and the convert pass both);
@@ -14,6 +15,7 @@
 // program's own rules refuse or replace what such a card would, not the file system.
 #pragma once
 
+#include "CardPlacing.h"
 #include "CardTables.h"
 #include "DatabaseReader.h"
 #include "SafeFiles.h"
@@ -24,7 +26,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -116,6 +120,8 @@ struct TPutResult {
     // The card file as it really is named (an existing file in another letter case keeps
     // its own name).
     std::string Dest;
+    // A SourceFault: the source grew or shrank while it was copied (Error says by how much).
+    bool SourceChanged = false;
 };
 
 // ---- The card ------------------------------------------------------------------------------
@@ -142,7 +148,9 @@ public:
     bool FileThere(const std::string& cardPath) const;
 
     // ---- Whether it is there, and its room ------------------------------------------
-    // The card is there: its folder exists and its space can be measured.
+    // The card is there: its folder exists, on the file system it was on when this card was
+    // made (a card unmounted leaves its empty mount point behind), and its space can be
+    // measured.
     bool Present() const;
     // Free bytes; -1 when the card is not there.
     int64_t Free() const;
@@ -151,11 +159,11 @@ public:
     int64_t BlockSize() const;
     // The card's file system is mounted read-only.
     bool ReadOnly() const;
-    // Space for the run's files, less the room kept for the database. Without checking,
-    // every file is taken as fitting (the copy then finds out).
+    // Space for the run's files, less the room kept for the database: kept whether the
+    // free-space check is on or off (the check decides only whether a run warns first).
     TSpaceReservation Space;
     void KeepRoomForDatabase(const TDatabaseSnapshot& planned);
-    bool Reserve(int64_t size, bool check);
+    bool Reserve(int64_t size);
 
     // ---- Made ready for a run ----------------------------------------------------------
     // Makes the upload folder with every level; raises ELinkRefused for a link in the way of
@@ -207,7 +215,26 @@ public:
     // case) is not counted: a row of the list takes it again. A database that cannot be
     // read lists none the phone could keep.
     int TracksTheListLacks(const std::function<bool(std::string_view)>& isListed,
-                           const std::set<std::string>& uploadNames) const;
+                           const std::function<bool(const TTrackRowSnapshot&)>& held) const;
+    // What the card's database lists: each track's card file (upper case, with its drive)
+    // and its row as the database describes it. Nullopt when the database is there but
+    // cannot be read whole; empty when the card has none (CardPlacing.cpp).
+    std::optional<TCardListing> Listing() const;
+
+    // ---- The files a run places (CardPlacing.cpp) --------------------------------------
+    // From now on every file PutFile places is named in the card's journal, flushed, before
+    // it takes its name there. The caller holds the card's lock until EndPlacing.
+    void BeginPlacing();
+    // At the run's end: each file placed since BeginPlacing (and each the journal names)
+    // that the database now on the card does not list goes, while it still is the file the
+    // journal describes. `written` is the database the run wrote (null when it wrote none:
+    // the card's is read). Returns the card paths no database lists; `removed` counts the
+    // files removed. The journal is cleared once every file is judged.
+    std::vector<std::string> EndPlacing(const TDatabaseSnapshot* written, int& removed);
+    // What a killed run left: the files its journal names that the card's database does not
+    // list are removed and the journal cleared; nothing is removed while the database cannot
+    // be read. The caller holds the card's lock. How many were removed.
+    int RemoveFilesOfUnfinishedRuns() const;
     bool HasDatabaseFolder() const;
     // Deletes the database's folder with everything in it (a link there goes as a link).
     // Raises ELinkRefused for a link on the way; true when nothing is left.
@@ -231,6 +258,10 @@ private:
     TUploadNamer names_;
     // The entries of the folders this card's run writes into.
     TKnownNames known_;
+    // The card's file system when this card was made.
+    uint64_t device_ = 0;
+    // The run's journal of the files it places, between BeginPlacing and EndPlacing.
+    std::unique_ptr<TPlacingJournal> journal_;
 };
 
 // ---- The card's guards for the commands ---------------------------------------------------

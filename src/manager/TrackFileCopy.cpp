@@ -160,6 +160,10 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
             return TFileCopyResult::Cancelled;
     }
 
+    // A source that another program wrote to meanwhile: its copy is of no whole file.
+    if (copied != size)
+        throw ESourceChanged(Format("%s bytes when the copy began, %s bytes at its end",
+                                    {IntToStr(size), IntToStr(copied)}));
     const struct timespec times[2] = {{0, UTIME_OMIT}, sourceInfo.st_mtim};
     if (futimens(out.Get(), times) != 0)
         Fail("Cannot set the date of", destination, errno);
@@ -169,6 +173,8 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
         Fail("Cannot write", destination, errno);
     if (out.Close() != 0)
         Fail("Cannot write", destination, errno);
+    if (options.BeforePlacing)
+        options.BeforePlacing(ExtractFilePath(destination) + name, copied, sourceInfo.st_mtim);
     if (!replacing) {
         // A name that was free is taken only while it still is.
         if (renameat2(folder.Get(), temporary.c_str(), folder.Get(), name.c_str(),

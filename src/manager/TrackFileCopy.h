@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ struct TFileCopyOptions {
     // Set, once the copy is complete, to the destination's name as it is in its folder: an
     // entry there in another letter case keeps its own.
     std::string* EntryName = nullptr;
+    // Told the destination as it will be named (its folder and the entry's own name), its
+    // size and its modification time, once the copy is complete and just before it takes
+    // that name. What it raises fails the copy, which then leaves nothing behind.
+    std::function<void(const std::string& destination, int64_t size,
+                       const struct timespec& modified)>
+        BeforePlacing;
 };
 
 enum class TFileCopyResult { Completed, Cancelled };
@@ -49,10 +56,15 @@ BV_DECLARE_EXCEPTION(ESourceUnreadable, EInOutError);
 // The destination's file system has no room left for the copy (its partial copy is gone).
 BV_DECLARE_EXCEPTION(EDestinationFull, EInOutError);
 
+// The source grew or shrank while it was being copied: the copy would be of neither file.
+// The message says by how much.
+BV_DECLARE_EXCEPTION(ESourceChanged, ESourceUnreadable);
+
 // Copies source to destination (Windows-form paths). Copying a file onto itself (the same
 // text or the same file by identity) raises EInOutError "Copy error"; every other failure
 // raises EInOutError naming the file: ESourceUnreadable for the source's side,
-// EDestinationFull when the destination has no room. A destination that was not there when
+// EDestinationFull when the destination has no room, ESourceChanged when the source
+// grew or shrank while it was copied. A destination that was not there when
 // the copy began is never replaced: a file another program puts there meanwhile is kept, and
 // the copy fails.
 TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& destination,

@@ -3,6 +3,7 @@
 #include "TrackManager.h"
 
 #include "AudioKind.h"
+#include "CardPlacing.h"
 #include "Files.h"
 #include "FolderSearch.h"
 #include "IniFiles.h"
@@ -114,6 +115,10 @@ void TTrackManager::OptionsFormCreate() {
     BvPlaylist.ItemIndex = -1;
     BvPlaylist.SelectNone();
     NotifyView(TViewId::PlaylistBox);
+    // What a killed update left on a card (its copies that no database lists among them)
+    // goes at the next start, once the settings name the upload folder.
+    if (const int removed = RemoveFilesOfUnfinishedRunsOnCards(Model.UploadPath); removed > 0)
+        Log.AddLog(Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
 }
 
 void TTrackManager::LoadSettings() {

@@ -37,8 +37,9 @@ void RegisterUpdateMessages(TManagerMessages& m) {
                                    "options (\"Path to LAME:\").");
     m.Register("card_not_read",
                "The track list was not read from the memory card %s, and its database lists %s "
-               "tracks the list does not hold. Updating now removes them from the phone's list "
-               "(their files stay on the card). Update anyway?");
+               "tracks the list does not hold. Updating now removes them from the phone's list; "
+               "their files stay on the card unless a track of the same name takes their "
+               "place. Update anyway?");
     m.Register("card_not_read_kept", "Nothing was changed. Use \"Read iTunesDB\" to take the "
                                      "card's tracks into the track list, then update.");
     m.Register("source_unreadable", "%s cannot be read (%s); it was left out.");
@@ -55,6 +56,15 @@ void RegisterUpdateMessages(TManagerMessages& m) {
     m.Register("not_ended", "These did not end in time: %s.");
     m.Register("leftovers_removed",
                "%s files left on the memory card by an interrupted run were removed.");
+    m.Register("run_files_removed", "%s files this run put on the memory card were removed "
+                                    "again: no database on the card lists them.");
+    m.Register("kept_card_copy", "%s stays on the mobile phone: the copy already on the "
+                                 "memory card was kept.");
+    m.Register("source_changed", "%s changed while it was being copied (%s); it was left "
+                                 "out. Update again once nothing writes to it.");
+    m.Register("not_there_after_copy", "%s is not on the memory card after its copy");
+    m.Register("no_playing_time", "%s: its playing time cannot be read, so it cannot be "
+                                  "re-encoded; it was left out.");
 }
 
 void RemoveEncoderFoldersOfEndedRuns() {

@@ -175,6 +175,8 @@ void TUpdateJob::FinishRun() {
     Owner.Ui().Beep();
     StopTag = 0;
     Running = false;
+    // What the run put on the card and no database lists goes before the card is let go.
+    EndPlacing();
     CardLock.Unlock();
     Owner.Ui().SetDriveSelectorEnabled(true);
     Owner.RefreshTrackView();

@@ -62,7 +62,20 @@ struct TConvertPassRun {
         Job.Runs.PostLog(text);
         return TConverted::PassFailed;
     }
+    // The job being converted: where its new copy cannot be placed, the card's own copy of
+    // the track stays.
+    const TConvertJob* Current = nullptr;
+    bool KeepCardCopy(const std::string& why) {
+        if (!Current || !Current->CardCopy)
+            return false;
+        if (!Job.KeepCardCopy(Current->CardCopy, Current->CardCopy->FileName, Current->Serial, why))
+            return false;
+        Job.Runs.PostProgress(TProgressBarId::All, 100);
+        return true;
+    }
     TConverted PassOver(const std::string& text) {
+        if (KeepCardCopy(text))
+            return TConverted::PassedOver;
         Job.Runs.PostLog(text);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         ++NotEncoded;
@@ -74,6 +87,7 @@ struct TConvertPassRun {
                 DeleteFile(*f);
     }
     TConverted ConvertOne(const TConvertJob& job);
+    std::string NoLengthText(const TConvertJob& job) const;
     TConverted Encode(const TConvertJob& job, int64_t sourceMs, TEncoded& encoded);
     bool EncodeToMp3(const TConvertJob& job, TEncoderValues values, std::string& output);
     bool EncodeToM4a(const TConvertJob& job, TEncoderValues values, std::string& output);
@@ -82,6 +96,7 @@ struct TConvertPassRun {
 };
 
 TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
+    Current = &job;
     if (!Card.Present())
         return Fail(CardAbsentText);
     if (!FileExists(job.Source))
@@ -92,7 +107,7 @@ TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
     // still give the encoder something to chew on, and it would say it succeeded.
     const int64_t sourceMs = PlayingTimeMs(job.Source);
     if (sourceMs <= 0)
-        return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
+        return PassOver(NoLengthText(job));
     // Audio that does not decode is not copied as it is either: the phone would list a
     // track that plays nothing.
     if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
@@ -254,12 +269,15 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
     const std::string name = ExtractFileName(job.Source);
     const int64_t size = GetSizeOfFile(encoded.Output);
     auto skippedForSpace = [&] {
+        if (KeepCardCopy(Msg.Fmt(MessageName::SkeepingFile, {name})))
+            return TConverted::PassedOver;
         Job.PostSkippedForSpace(name, job.Serial);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         NotEncoded += encoded.AsIs ? 0 : 1;
         return TConverted::PassedOver;
     };
-    if (!Card.Reserve(size, Job.CheckSpace)) {
+    // The room for the database is kept whether the free-space check is on or off.
+    if (!Card.Reserve(size)) {
         if (!Card.Present())
             return Fail(CardAbsentText);
         return skippedForSpace();
@@ -283,6 +301,12 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         ClearTemp();
         return skippedForSpace();
     case TPutOutcome::SourceFault:
+        // A source copied as it is that changed meanwhile: that track alone is left out.
+        if (put.SourceChanged) {
+            ClearTemp();
+            return PassOver(Msg.Fmt("source_changed", {encoded.Output, put.Error}));
+        }
+        [[fallthrough]];
     case TPutOutcome::FileRefused:
         // This one file could not be put on the card: the others still go onto it.
         ClearTemp();
@@ -290,10 +314,12 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         NotEncoded -= encoded.AsIs ? 1 : 0;
         return PassOver(Msg.Fmt(ConvertFileFailedName, {name, put.Error}));
     case TPutOutcome::CardFailed:
+        // The encoding is done: what failed is the copy onto the card.
         if (put.LinkRefused)
             return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
-        return Fail(Card.Present() && !put.Error.empty() ? Msg.Fmt(EncodeFailedName, {put.Error})
-                                                         : CardAbsentText);
+        return Fail(Card.Present() && !put.Error.empty() && put.Error != dest
+                        ? Msg.Fmt(CopyFailedName, {put.Error})
+                        : CardAbsentText);
     }
     // A file copied as it is keeps the bitrate it has.
     const std::string bitRate = encoded.AsIs ? std::string() : Cv.BitrateText;
@@ -320,6 +346,22 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
     ClearTemp();
     Job.Runs.PostProgress(TProgressBarId::All, 100);
     return TConverted::Done;
+}
+
+// Why a source whose playing time cannot be read is left out: it changed since it was
+// added, or it holds nothing the encoder could be given.
+std::string TConvertPassRun::NoLengthText(const TConvertJob& job) const {
+    int64_t size = -1;
+    try {
+        size = GetSizeOfFile(job.Source);
+    } catch (const Exception&) {
+        // Gone: changed, then.
+    }
+    if (size != job.ListedSize)
+        return Msg.Fmt(NoLongerMusicName, {job.Source});
+    if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
+        return why;
+    return Msg.Fmt("no_playing_time", {job.Source});
 }
 
 } // namespace

@@ -30,9 +30,29 @@ struct TCopyPassRun {
         Job.Runs.PostLog(text);
         return TCopied::PassFailed;
     }
+    // The job being copied: where its new copy cannot be placed, the card's own copy of
+    // the track stays.
+    const TCopyJob* Current = nullptr;
     TCopied PassOver(const std::string& text) {
+        if (Current && Job.KeepCardCopy(Current->CardCopy, Current->Dest, Current->Serial, text)) {
+            Job.Runs.PostProgress(TProgressBarId::All, 100);
+            return TCopied::PassedOver;
+        }
         if (!text.empty())
             Job.Runs.PostLog(text);
+        Job.Runs.PostProgress(TProgressBarId::All, 100);
+        ++NotCopied;
+        return TCopied::PassedOver;
+    }
+    // The track does not fit on the card.
+    TCopied SkipForSpace(const TCopyJob& job) {
+        const std::string name = ExtractFileName(job.Source);
+        if (Job.KeepCardCopy(job.CardCopy, job.Dest, job.Serial,
+                             Msg.Fmt(MessageName::SkeepingFile, {name}))) {
+            Job.Runs.PostProgress(TProgressBarId::All, 100);
+            return TCopied::PassedOver;
+        }
+        Job.PostSkippedForSpace(name, job.Serial);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         ++NotCopied;
         return TCopied::PassedOver;
@@ -100,21 +120,23 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
 }
 
 TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
+    Current = &job;
     if (!Card.Present())
         return Fail(CardAbsentText);
     const std::string name = ExtractFileName(job.Source);
-    const int64_t size = FileExists(job.Source) ? GetSizeOfFile(job.Source) : -1;
+    int64_t size = FileExists(job.Source) ? GetSizeOfFile(job.Source) : -1;
     if (size < 0)
         return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
     // A file the phone could not play (or that cannot be read) is left out, not listed as
     // a track of no length.
     if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
         return PassOver(why);
-    if (!Card.Reserve(size, Job.CheckSpace)) {
+    // The room for the database is kept whether the free-space check is on or off: the
+    // check decides only whether the run warns before it starts.
+    if (!Card.Reserve(size)) {
         if (!Card.Present())
             return Fail(CardAbsentText);
-        Job.PostSkippedForSpace(name, job.Serial);
-        return PassOver({});
+        return SkipForSpace(job);
     }
     Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
     // An MP3's frames are walked in the bytes the copy reads: its header may promise more
@@ -125,6 +147,13 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     const TCopied copied = CopyFile(job, size, mp3 ? &walk : nullptr, dest);
     if (copied != TCopied::Done)
         return copied;
+    // The copy is of the whole source as it was when it was opened: one that changed just
+    // before is measured again as the file it now is.
+    try {
+        size = GetSizeOfFile(dest);
+    } catch (const Exception&) {
+        // As measured before, then.
+    }
     // The row describes the file on the card: a source that grew or shrank since it was
     // added gets its size, length and bitrate read again from the copy, and one that is no
     // readable music file any more is left out.
@@ -175,13 +204,14 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
     case TPutOutcome::SourceFault:
         if (!FileExists(job.Source))
             return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+        if (put.SourceChanged)
+            return PassOver(Msg.Fmt("source_changed", {job.Source, put.Error}));
         // The source's fault is this track's alone: the others still go onto the card.
         return PassOver(Msg.Fmt("source_unreadable", {job.Source, put.Error}));
     case TPutOutcome::CardFull:
         // The card filled up sooner than its free space said (its clusters): the track
         // does not fit, as when the space check finds it so.
-        Job.PostSkippedForSpace(ExtractFileName(job.Source), job.Serial);
-        return PassOver({});
+        return SkipForSpace(job);
     case TPutOutcome::FileRefused:
         // The card would not take this one file: the others still go onto it, and the
         // database lists what is there.

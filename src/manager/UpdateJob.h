@@ -12,6 +12,7 @@
 // once both are.
 #pragma once
 
+#include "CardPlacing.h"
 #include "DatabaseReader.h"
 #include "EncoderRun.h"
 #include "PhoneCard.h"
@@ -20,8 +21,10 @@
 #include "UploadNames.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +37,9 @@ struct TCopyJob {
     std::string UploadName;  // the name wanted on the card: its own or the rename template's
     std::string Dest;        // the card file, given by the copy worker before it copies
     int64_t ListedSize = -1; // the row's Size when the run started; -1 when no number
+    // The card's own copy of this track, as the card's database lists it, in the upload
+    // folder under the name the row wants: it stays when no better copy can be placed.
+    std::optional<TTrackRowSnapshot> CardCopy;
 };
 
 // One track the convert pass re-encodes.
@@ -47,6 +53,8 @@ struct TConvertJob {
     // fails, the file is copied as it is, here (its own extension).
     bool DecodeFirst = false;
     std::string AsIsDest;
+    // As TCopyJob's: the card's copy at Dest or AsIsDest that its database lists for it.
+    std::optional<TTrackRowSnapshot> CardCopy;
 };
 
 // What the convert pass needs of the options, fixed when the run starts.
@@ -118,7 +126,6 @@ public:
     // tracks are claimed before the workers start; the copy pass claims the rest, so a card
     // file belongs to one row at most.
     std::unique_ptr<TPhoneCard> Card;
-    bool CheckSpace = true;
     // The message texts of the run, so a language change never races a worker.
     TManagerMessages Texts;
     // The card's lock, held from the start of a run until it has ended: one card, one run,
@@ -126,6 +133,10 @@ public:
     TFolderLock CardLock;
     // The convert pass's private folder, locked while the run uses it.
     TFolderLock ConvertFolderLock;
+    // The rows of the jobs as they were, for the rows whose copies go again at the end.
+    std::map<uint64_t, TTrackRowSnapshot> RowsBefore;
+    // How many tracks kept the copy already on the card when theirs could not be placed.
+    int KeptCardCopies = 0;
 
     // ---- Shared by the passes ------------------------------------------------------------
     // Logs the skip and, on the GUI thread, moves the row with that serial to the deleted
@@ -135,6 +146,12 @@ public:
     // holds no playable audio. Empty when it can go onto the card. Either pass asks it
     // before a file is copied or encoded; the caller counts the track missing.
     std::string LeftOutText(const std::string& file) const;
+    // Where a track's new copy cannot be placed (gone, unreadable, no room): when the card
+    // already holds its copy at dest, listed by the card's database, that copy and its
+    // entry stay, and the row points at it. True then; `why` (the reason the new copy
+    // was not placed) is logged before. False when there is no such copy.
+    bool KeepCardCopy(const std::optional<TTrackRowSnapshot>& cardCopy, const std::string& dest,
+                      uint64_t serial, const std::string& why);
 
     // ---- GUI thread: how the run goes ------------------------------------------------------
     // From the start of the passes until the run's end.
@@ -168,6 +185,13 @@ private:
     bool MakeCardReady();
     void PlanJobs();
     bool MakeConvertFolder();
+    // The placing of the run's files (UpdatePlacing.cpp): begun once the card is locked and
+    // what killed runs left is gone; ended (the run's unlisted files removed, their rows
+    // pointed at the PC again, the card's journal cleared) before the card is let go.
+    void StartPlacing();
+    void EndPlacing();
+    // The card's copies the rows of the jobs may keep (UpdatePlacing.cpp).
+    void FindCardCopies();
     // The build's steps (UpdateBuild.cpp).
     TDatabaseSnapshot SnapshotOfTheCard();
 };
@@ -195,6 +219,15 @@ inline constexpr std::string_view CopiedAsIsName = "copied_as_is";
 inline constexpr std::string_view NoAudioFramesName = "no_audio_frames";
 } // namespace UpdateMessage
 
+// ---- The card's own copies of the list's tracks (UpdatePlacing.cpp) -----------------------
+
+// Whether a track the card's database lists (entry) is the card's own copy of a row of the
+// list that would be uploaded under the same name: listed under the row's artist and title
+// (a re-encoded copy is another file), or the very file of the row's source. A name alone
+// is not enough: another track of the same file name would take its place.
+bool IsOwnCardCopy(const TPhoneCard& card, const TTrackRowSnapshot& entry,
+                   const TTrackRowSnapshot& row);
+
 // ---- What the passes read of the files (UpdateFiles.cpp) ---------------------------------
 
 // What the card file of a row says now, read again when the file on the card is not the
@@ -213,6 +246,12 @@ std::string PlayingTimeText(int64_t milliseconds);
 // Whether a file the encoder wrote is audio: an MP3 begins with an ID3 tag or an MPEG
 // frame and holds at least one frame; a WAV begins as one. Empty when it is; else why not.
 std::string EncoderOutputProblem(const std::string& file, bool wav);
+
+// What the encoder said before it failed, for its failure line (EncoderFailureText.cpp): the
+// last maxLines lines that hold words, without its progress bar, its tables or a terminal's
+// control codes, at most maxBytes long.
+std::string EncoderFailureText(const std::vector<std::string>& lines, size_t maxLines = 3,
+                               size_t maxBytes = 300);
 
 // ---- The encoder's command lines (UpdateEncoder.cpp) -------------------------------------
 

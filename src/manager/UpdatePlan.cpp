@@ -7,6 +7,8 @@
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 
+#include <map>
+
 using namespace UpdateMessage;
 
 namespace {
@@ -113,11 +115,12 @@ bool TUpdateJob::Plan() {
     runs.Progress1Pos = runs.Progress2Pos = runs.ProgressAllPos = 0;
     runs.Progress1Max = runs.Progress2Max = 100;
     runs.ProgressAllMax = 30;
-    CheckSpace = m.Options.cbCheckSpace;
     Texts = m.Messages;
     PlanJobs();
+    FindCardCopies();
     if (!MakeConvertFolder())
         return false;
+    StartPlacing();
     KeepRoomForTheDatabase();
     return true;
 }
@@ -206,22 +209,44 @@ bool TUpdateJob::CardReadOrAsked() {
     TTrackManager& m = Owner;
     if (m.Model.ListReadFromDrive == Card->Drive())
         return true;
+    // Each card path a row of the list would be uploaded to, and the rows that would.
     const TCardNaming naming = NamingOf(m.Options);
-    std::set<std::string> uploadNames;
+    std::vector<TTrackRowSnapshot> rows;
+    std::map<std::string, std::vector<size_t>> wanted;
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
-        std::string fileName;
-        m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
-        if (Card->Holds(fileName))
+        TTrackRowSnapshot row;
+        m.Model.GetTrackField(r, TTrackColumn::FileName, row.FileName);
+        if (Card->Holds(row.FileName))
             continue;
-        uploadNames.insert(AnsiUpperCase(CardFileName(ExtractFileName(fileName))));
-        if (naming.Rename)
-            uploadNames.insert(AnsiUpperCase(UploadNameFor(
-                UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]),
-                naming)));
+        m.Model.GetTrackField(r, TTrackColumn::Artist, row.Artist);
+        m.Model.GetTrackField(r, TTrackColumn::Title, row.Title);
+        const TUploadNameFields fields =
+            UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]);
+        std::set<std::string> names = {CardFileName(ExtractFileName(row.FileName)),
+                                       UploadNameFor(fields, naming)};
+        if (m.TrackWouldBeReencoded(r)) {
+            if (m.Options.ComboFormat == 1)
+                names.insert(UploadNameFor(fields, naming, ".m4a"));
+            else if (LowerCase(ExtractFileExt(row.FileName)) == ".m4a")
+                names.insert(UploadNameFor(fields, naming, ".mp3"));
+        }
+        for (const std::string& name : names)
+            wanted[AnsiUpperCase(Card->UploadFolder() + name)].push_back(rows.size());
+        rows.push_back(std::move(row));
     }
+    // A card track counts as held only when it is a row's own copy, not for its name alone.
+    auto held = [&](const TTrackRowSnapshot& entry) {
+        const auto found = wanted.find(AnsiUpperCase(entry.FileName));
+        if (found == wanted.end())
+            return false;
+        for (size_t i : found->second)
+            if (IsOwnCardCopy(*Card, entry, rows[i]))
+                return true;
+        return false;
+    };
     const TFileNameSet listed(TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName));
     if (const int lacking = Card->TracksTheListLacks(
-            [&listed](std::string_view p) { return listed.Contains(p); }, uploadNames);
+            [&listed](std::string_view p) { return listed.Contains(p); }, held);
         lacking > 0) {
         if (!m.Ui().AskYesNo(
                 m.Messages.Fmt("card_not_read", {Card->DriveText(), IntToStr(lacking)}))) {
@@ -254,7 +279,9 @@ bool TUpdateJob::MakeCardReady() {
         TellNotStarted(text + "\r" + m.Messages.Text(UpdateFailedName));
         return false;
     }
-    if (const int removed = Card->RemoveLeftovers(); removed > 0)
+    // What a killed run left: its partial copies, and the whole ones no database lists.
+    if (const int removed = Card->RemoveLeftovers() + Card->RemoveFilesOfUnfinishedRuns();
+        removed > 0)
         m.Log.AddLog(m.Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
     return true;
 }

@@ -477,7 +477,10 @@ TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
     t.Update();
     chmod(t.DbPath().c_str(), 0644);
-    EXPECT_TRUE(fs::exists(t.Card + "/mobile/audio/one.mp3"));
+    // No database lists the copy the run made: it goes again, and the row is the PC's.
+    EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/one.mp3"));
+    EXPECT_TRUE(t.Logged("1 files this run put on the memory card were removed")) << t.AllLog();
+    EXPECT_EQ(t.Folder.Path("pc/one.mp3"), ToLinuxPath(t.Field(0, "FileName")));
     EXPECT_TRUE(t.Logged("Could not write iTunesDB:")) << t.AllLog();
     EXPECT_TRUE(t.Logged("Update failed."));
     EXPECT_FALSE(t.Logged("Mobile updated!"));
@@ -704,6 +707,8 @@ TEST(TrackManagerConvert, DamagedSourceIsLeftOutAndCountedMissing) {
         c = static_cast<char>(random() & 0xFF);
     const std::string noiseAfterHead = audio.substr(0, 2000) + noise.substr(0, audio.size() - 2000);
     const char* unreadable = "damaged.mp3 changed since it was added and is no readable MP3";
+    // Of the size it was added with: that it changed cannot be told, only what it is now.
+    const char* noLength = "damaged.mp3 holds no playable audio (";
     const char* tooShort = "Could not convert damaged.mp3: the encoded file plays 0.";
     struct Case {
         const char* name;
@@ -715,7 +720,7 @@ TEST(TrackManagerConvert, DamagedSourceIsLeftOutAndCountedMissing) {
         {"random bytes, to MP3", 0, noise, unreadable},
         {"random bytes, to M4A", 1, noise, unreadable},
         // Its size is the same as when it was added, so only its contents betray it.
-        {"random bytes of the listed size", 0, noise.substr(0, audio.size()), unreadable},
+        {"random bytes of the listed size", 0, noise.substr(0, audio.size()), noLength},
         // Cut inside the VBR header of its first frame.
         {"cut short", 0, audio.substr(0, 200), unreadable},
         // Its first frames and their VBR header say four seconds; the rest is noise, which
@@ -828,8 +833,9 @@ TEST(TrackManagerConvert, FailingEncodingLeavesTheTrackOffTheCardAndGoesOn) {
     t.M().Model.TrackListHolder.StringsByName("BitRate").Put(0, "320");
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "good.mp3"));
     t.Update();
-    EXPECT_TRUE(t.Logged("broken.mp3 changed since it was added and is no readable MP3"))
-        << t.AllLog();
+    // It never changed: the log says what it is, not that it changed.
+    EXPECT_TRUE(t.Logged("broken.mp3 holds no playable audio (")) << t.AllLog();
+    EXPECT_FALSE(t.Logged("changed since it was added")) << t.AllLog();
     EXPECT_TRUE(t.Logged("good.mp3 was converted"));
     // The pass went on, but not every file was encoded, and the log says so.
     EXPECT_FALSE(t.Logged("All files were successfuly encoded."));
@@ -1067,9 +1073,10 @@ TEST(TrackManagerUpdate, StopDuringACopyLeavesTheFileTheOldDatabaseListsWhole) {
     const std::string cardBytes = ReadWholeFile(card);
     const std::string oldDb = t.Db();
 
-    // Another recording under the same name goes to the same card file; Stop comes while
-    // it is copied.
+    // Another recording under the same name goes to the same card file (the user is asked
+    // first: the phone would lose the old one); Stop comes while it is copied.
     t.M().btnResetProgClick();
+    t.Ui.Answers.push_back(TQuestionResult::Yes);
     t.Add(bigFile("pc/new/big.mp3", "v11_only.mp3"));
     TLatch copying, stopped;
     t.State().AfterFirstCopyBlock = [&] {

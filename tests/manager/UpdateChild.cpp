@@ -7,8 +7,9 @@
 //
 // BV_CHILD_ENCODE=1 re-encodes the tracks above 112 kbit/s with lame. BV_CHILD_HOLD=<file>
 // makes the first copy wait after its first block, once "<file>.holding" is made, until
-// <file> exists. Every log line and warning goes to the standard output. Exit code 0
-// when the update wrote the database, 3 when it did not.
+// <file> exists; with BV_CHILD_HOLD_AFTER=<n> the copy that waits is the one after n copies. Every
+// log line and warning goes to the standard output. Exit code 0 when the update wrote the database,
+// 3 when it did not.
 #include "TrackManager.h"
 #include "TrackManagerRuns.h"
 
@@ -57,11 +58,12 @@ int main(int argc, char** argv) {
     m.Model.SyncAllMusic();
     if (const char* hold = std::getenv("BV_CHILD_HOLD"); hold && *hold) {
         const std::string release = hold;
-        RunsOf(m).AfterFirstCopyBlock = [release] {
-            static bool once = false;
-            if (once)
+        const char* after = std::getenv("BV_CHILD_HOLD_AFTER");
+        const int holdAt = after ? std::atoi(after) : 0;
+        RunsOf(m).AfterFirstCopyBlock = [release, holdAt] {
+            static int copies = 0;
+            if (copies++ != holdAt)
                 return;
-            once = true;
             std::ofstream(release + ".holding").put('1');
             struct stat st;
             for (int i = 0; i < 3000 && ::stat(release.c_str(), &st) != 0; ++i)

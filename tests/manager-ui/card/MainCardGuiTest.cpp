@@ -368,9 +368,11 @@ TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     Click(form->btnCancel);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ("old database", ReadWholeFile(DbPath()));
-    // The file being copied is not left half-written; the one copied whole stays.
-    EXPECT_EQ((std::vector<std::string>{"big1.mp3"}), CardFiles());
+    // The file being copied is not left half-written, and the one copied whole goes too: no
+    // database lists it.
+    EXPECT_EQ((std::vector<std::string>{}), CardFiles());
     EXPECT_TRUE(Logged("Update stopped.")) << Log();
+    EXPECT_TRUE(Logged("1 files this run put on the memory card were removed")) << Log();
     EXPECT_FALSE(form->btnCancel->Visible());
     EXPECT_TRUE(form->btnUpdateMobile->Enabled());
     EXPECT_TRUE(form->spUpdate->Enabled());

@@ -1,0 +1,291 @@
+#include "CardPlacing.h"
+#include "PhoneCard.h"
+
+#include "Drives.h"
+#include "Files.h"
+#include "RtFileUtils.h"
+#include "SafeFiles.h"
+#include "SysUtils.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string DriveOf(char drive) {
+    return std::string(1, drive) + ":";
+}
+
+std::string JournalPath(char drive) {
+    return DriveOf(drive) + std::string(iTunesDBFolder) + std::string(PlacingJournalName);
+}
+
+// A line of the journal: size, modification time in seconds, and the path to the line's end.
+std::string JournalLine(const TPlacedFile& f) {
+    return IntToStr(f.Size) + " " + IntToStr(f.ModifiedSeconds) + " " + f.Path + "\n";
+}
+
+bool ParseJournalLine(const std::string& line, TPlacedFile& f) {
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos)
+        return false;
+    if (!TryStrToInt64(line.substr(0, first), f.Size) ||
+        !TryStrToInt64(line.substr(first + 1, second - first - 1), f.ModifiedSeconds))
+        return false;
+    f.Path = line.substr(second + 1);
+    // Only a path below the card's root, in the form the journal writes.
+    return f.Size >= 0 && f.Path.size() > 1 && f.Path[0] == '\\' &&
+           f.Path.find('\0') == std::string::npos;
+}
+
+void WriteAll(int fd, const std::string& text, const std::string& shown) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EInOutError(Format("Cannot write %s: %s", {shown, std::strerror(errno)}));
+        done += static_cast<size_t>(n);
+    }
+}
+
+} // namespace
+
+void TPlacingJournal::Add(const std::string& windowsPath, int64_t size,
+                          const struct timespec& modified) {
+    TPlacedFile f;
+    f.Path = windowsPath.size() > 2 && windowsPath[1] == ':' ? windowsPath.substr(2) : windowsPath;
+    f.Size = size;
+    f.ModifiedSeconds = static_cast<int64_t>(modified.tv_sec);
+    const std::string journal = JournalPath(drive_);
+    std::lock_guard<std::mutex> guard(lock_);
+    std::string name;
+    const TFileHandle folder = TContainedRoot::OfDrive(journal).OpenParent(journal, true, name);
+    TFileHandle out(::openat(folder.Get(), name.c_str(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out.Valid())
+        throw EInOutError(Format("Cannot create %s: %s", {journal, std::strerror(errno)}));
+    WriteAll(out.Get(), JournalLine(f), journal);
+    // On the card before the file it names takes its name there.
+    if (::fdatasync(out.Get()) != 0 || out.Close() != 0)
+        throw EInOutError(Format("Cannot write %s: %s", {journal, std::strerror(errno)}));
+    added_.push_back(std::move(f));
+}
+
+std::vector<TPlacedFile> TPlacingJournal::Added() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return added_;
+}
+
+std::vector<TPlacedFile> ReadPlacingJournal(char drive) {
+    std::vector<TPlacedFile> files;
+    const std::string journal = JournalPath(drive);
+    std::string text;
+    try {
+        std::string name;
+        bool missing = false;
+        const TFileHandle folder =
+            TContainedRoot::OfDrive(journal).OpenParent(journal, false, name, &missing);
+        if (missing)
+            return files;
+        TFileHandle in(::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in.Valid())
+            return files;
+        struct stat st {};
+        // A journal is a line per file of one run; anything else is not this program's.
+        if (::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 64 * 1024 * 1024)
+            return files;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    } catch (const Exception&) {
+        return files;
+    }
+    // A line cut by a kill has no line end: its file was never placed.
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        TPlacedFile f;
+        if (ParseJournalLine(text.substr(start, end - start), f))
+            files.push_back(std::move(f));
+    }
+    return files;
+}
+
+bool ClearPlacingJournal(char drive) {
+    try {
+        return ContainedDeleteFile(JournalPath(drive));
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> RemoveUnlistedPlacedFiles(char drive,
+                                                   const std::vector<TPlacedFile>& placed,
+                                                   const std::set<std::string>& listedUpper,
+                                                   int& removed, bool& complete) {
+    std::vector<std::string> unlisted;
+    std::set<std::string> seen;
+    for (const TPlacedFile& f : placed) {
+        const std::string path = DriveOf(drive) + f.Path;
+        const std::string key = AnsiUpperCase(path);
+        if (listedUpper.count(key) > 0 || !seen.insert(key).second)
+            continue;
+        unlisted.push_back(path);
+        try {
+            std::string name;
+            bool missing = false;
+            const TFileHandle folder =
+                TContainedRoot::OfDrive(path).OpenParent(path, false, name, &missing);
+            if (missing)
+                continue;
+            struct stat st {};
+            if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    complete = false;
+                continue;
+            }
+            // Only the file the run put there: the same size, and the same time to the two
+            // seconds a FAT card keeps. Anything else came from elsewhere and stays.
+            const int64_t apart = static_cast<int64_t>(st.st_mtim.tv_sec) - f.ModifiedSeconds;
+            if (!S_ISREG(st.st_mode) || st.st_size != f.Size || apart > 2 || apart < -2)
+                continue;
+            if (::unlinkat(folder.Get(), name.c_str(), 0) == 0)
+                ++removed;
+            else if (errno != ENOENT)
+                complete = false;
+        } catch (const Exception&) {
+            complete = false;
+        }
+    }
+    return unlisted;
+}
+
+// ---- The card's side ---------------------------------------------------------------------
+
+std::optional<TCardListing> TPhoneCard::Listing() const {
+    TCardListing listing;
+    if (!HasDatabase())
+        return listing;
+    TReaderContext context;
+    context.PhoneDrive = drive_;
+    context.IsInTrackList = [](std::string_view) { return false; };
+    TCardTables tables;
+    try {
+        if (!ReadDatabase(tables, context).Completed)
+            return std::nullopt;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    for (int r = 0; r < tables.Rows(); ++r) {
+        TTrackRowSnapshot row;
+        row.Artist = tables.View(r, TTrackColumn::Artist);
+        row.Title = tables.View(r, TTrackColumn::Title);
+        row.Album = tables.View(r, TTrackColumn::Album);
+        row.Time = tables.View(r, TTrackColumn::Time);
+        row.Size = tables.View(r, TTrackColumn::Size);
+        row.BitRate = tables.View(r, TTrackColumn::BitRate);
+        row.FileName = tables.View(r, TTrackColumn::FileName);
+        std::string key = AnsiUpperCase(row.FileName);
+        listing.emplace(std::move(key), std::move(row));
+    }
+    return listing;
+}
+
+void TPhoneCard::BeginPlacing() {
+    journal_ = std::make_unique<TPlacingJournal>(drive_);
+}
+
+std::vector<std::string> TPhoneCard::EndPlacing(const TDatabaseSnapshot* written, int& removed) {
+    removed = 0;
+    if (!journal_)
+        return {};
+    std::vector<TPlacedFile> placed = journal_->Added();
+    journal_.reset();
+    // The journal on the card also names what the run began to place, and what an earlier
+    // run left that could not be judged then.
+    if (Present())
+        for (TPlacedFile& f : ReadPlacingJournal(drive_))
+            placed.push_back(std::move(f));
+    std::set<std::string> listed;
+    bool known = true;
+    if (written) {
+        for (const TTrackRowSnapshot& row : written->Tracks)
+            listed.insert(AnsiUpperCase(row.FileName));
+    } else if (Present()) {
+        if (const std::optional<TCardListing> listing = Listing())
+            for (const auto& [key, row] : *listing)
+                listed.insert(key);
+        else
+            known = false;
+    } else {
+        known = false;
+    }
+    bool complete = known && Present();
+    std::vector<std::string> unlisted;
+    if (complete) {
+        unlisted = RemoveUnlistedPlacedFiles(drive_, placed, listed, removed, complete);
+    } else {
+        // The card is gone or its database unreadable: the files stay for the next run to
+        // judge, but none of them counts as listed.
+        for (const TPlacedFile& f : placed)
+            if (listed.count(AnsiUpperCase(DriveText() + f.Path)) == 0)
+                unlisted.push_back(DriveText() + f.Path);
+    }
+    if (complete)
+        ClearPlacingJournal(drive_);
+    return unlisted;
+}
+
+int TPhoneCard::RemoveFilesOfUnfinishedRuns() const {
+    const std::vector<TPlacedFile> placed = ReadPlacingJournal(drive_);
+    if (placed.empty()) {
+        // An empty journal, or one of lines cut short, names nothing to remove.
+        ClearPlacingJournal(drive_);
+        return 0;
+    }
+    // A database that cannot be read may list any of them: they stay, and so does the
+    // journal, until one can be.
+    const std::optional<TCardListing> listing = Listing();
+    if (!listing)
+        return 0;
+    std::set<std::string> listed;
+    for (const auto& [key, row] : *listing)
+        listed.insert(key);
+    int removed = 0;
+    bool complete = true;
+    RemoveUnlistedPlacedFiles(drive_, placed, listed, removed, complete);
+    if (complete)
+        ClearPlacingJournal(drive_);
+    return removed;
+}
+
+int RemoveFilesOfUnfinishedRunsOnCards(const std::string& uploadPath) {
+    int removed = 0;
+    for (const TDriveEntry& d : GetDriveTable()) {
+        if (d.Type != DRIVE_REMOVABLE)
+            continue;
+        try {
+            const TPhoneCard card(d.Letter, uploadPath);
+            if (!card.HasDatabaseFolder() && !DirectoryExists(card.UploadFolder()))
+                continue;
+            TFolderLock lock;
+            if (!lock.TryLock(TContainedRoot::OfDrive(card.DriveText() + "\\").LinuxRoot()))
+                continue;
+            removed += card.RemoveLeftovers() + card.RemoveFilesOfUnfinishedRuns();
+        } catch (const Exception&) {
+            // A drive that cannot be looked at keeps what it has.
+        }
+    }
+    return removed;
+}
