@@ -96,7 +96,7 @@ int TTrackManager::AddM4aToMediaDB(const std::string& fileName) {
 
 // ---- Commands ----------------------------------------------------------------
 
-// With a piece length the library's adds run as the track list's do: the files are read on
+// The library's adds run as the track list's do: the files are read on
 // a worker and their rows added in pieces, as a run that Stop ends. While another run goes
 // on (an update), the library, which that run leaves alone, is added to at once as before.
 void TTrackManager::Addfiles1Click() {
@@ -104,7 +104,7 @@ void TTrackManager::Addfiles1Click() {
     std::vector<std::string> files;
     if (!ui_.OpenFiles(std::string(MediaFilter), files))
         files.clear();
-    if (AddPieceMs > 0 && !IsBusy()) {
+    if (!IsBusy()) {
         AddFilesToMediaDBInPieces(files);
         return;
     }
@@ -116,7 +116,7 @@ void TTrackManager::Adddirectory1Click() {
     std::string folder;
     if (!ui_.SelectFolder(folder))
         return;
-    if (AddPieceMs > 0 && !IsBusy()) {
+    if (!IsBusy()) {
         AddFolderInPieces(folder, -1, true);
         return;
     }
@@ -242,10 +242,8 @@ void TTrackManager::EditSearchDBChange(const std::string& text) {
     BV_ASSERT_GUI_THREAD();
     EditSearchDB = text;
     const int found = MediaDBList.Count() == 0 ? -1 : FindLine(MediaDBList, EditSearchDB, 0);
-    if (found >= 0) {
+    if (found >= 0)
         MediaDBList.ItemIndex = found;
-        Model.SearchPos = found + 1;
-    }
     // The search box shows the text also when nothing matches (Escape empties it).
     NotifyView(TViewId::MediaDBList);
 }
@@ -259,7 +257,6 @@ void TTrackManager::btnSearchClick() {
     if (found < 0)
         return;
     MediaDBList.ItemIndex = found;
-    Model.SearchPos = found + 1;
     NotifyView(TViewId::MediaDBList);
 }
 

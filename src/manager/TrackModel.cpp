@@ -1,6 +1,5 @@
 #include "TrackModel.h"
 
-#include "DatabaseReader.h"
 #include "TextCodec.h"
 #include "TrackTableRows.h"
 
@@ -24,15 +23,11 @@ std::string ExtractFileDrive(std::string_view path) {
 
 } // namespace
 
-TTrackModel::TTrackModel()
-    : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()),
-      TempStringHolder(MakeTempStringHolder()) {}
+TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
 
 void TTrackModel::ResetRunFlags() {
     ConverterRunning = 0;
     CancelRequested = 0;
-    CopyingFileSize = 0;
-    ConvertingFileSize = 0;
 }
 
 void TTrackModel::GetTrackField(int row, TTrackColumn column, std::string& result) const {
