@@ -169,7 +169,7 @@ void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces
                 ui_.ShowWarning(e.Message());
             }
         }
-        ShowAddFailures(*job);
+        ShowAddFailures(job->Failed);
         return;
     }
     bool filling = false;
@@ -181,7 +181,7 @@ void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces
     Model.UpdateAllMusic();
     if (!viewInPieces) {
         RefreshTrackView();
-        ShowAddFailures(*job);
+        ShowAddFailures(job->Failed);
         return;
     }
     filling = true;
@@ -191,17 +191,17 @@ void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces
             Model.CancelRequested = 0;
             EndAddRun();
         });
-        ShowAddFailures(*job);
+        ShowAddFailures(job->Failed);
     });
 }
 
-void TTrackManager::ShowAddFailures(const TAddJob& job) {
-    if (!job.Failed.empty()) {
-        std::string list;
-        for (const std::string& f : job.Failed)
-            list += "\r\n" + f;
-        ui_.ShowWarning("These files could not be added:" + list);
-    }
+void TTrackManager::ShowAddFailures(const std::vector<std::string>& failed) {
+    if (failed.empty())
+        return;
+    std::string list;
+    for (const std::string& f : failed)
+        list += "\r\n" + f;
+    ui_.ShowWarning("These files could not be added:" + list);
 }
 
 // ---- Add directory ---------------------------------------------------------------------

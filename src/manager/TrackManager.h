@@ -557,6 +557,9 @@ public:
     // of the same length.
     int AddPieceMs = 25;
     int PieceMs() const { return AddPieceMs > 0 ? AddPieceMs : 1; }
+    // The one box that names the files an add could not take (each add of the track list
+    // and of the library shows it at its end); nothing when every file was taken.
+    void ShowAddFailures(const std::vector<std::string>& failed);
     // Append one row; return its row index, or -1 when the file could not be
     // added at all (it is logged).
     int AddMp3ToTrackList(const std::string& fileName);
@@ -770,7 +773,6 @@ private:
     // the files that failed; an add that ran as a run ends it here.
     void FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces);
     void EndAddRun();
-    void ShowAddFailures(const TAddJob& job);
     // The lines of the playlist's entries [from, to), as the track view shows them.
     void AppendPlaylistLines(int index, int from, int to, std::vector<TViewLine>& lines);
     // The tag editor follows its row after a refresh.

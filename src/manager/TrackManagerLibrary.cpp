@@ -22,15 +22,6 @@ std::string ExtOf(const std::string& fileName) {
     return LowerCase(ExtractFileExt(fileName));
 }
 
-void WarnNotAdded(TManagerUi& ui, const std::vector<std::string>& failed) {
-    if (failed.empty())
-        return;
-    std::string list;
-    for (const std::string& f : failed)
-        list += "\r\n" + f;
-    ui.ShowWarning("These files could not be added:" + list);
-}
-
 // Adds the music files among the paths to the library; a file that fails is
 // skipped and named once at the end, so one bad file never stops the rest.
 void AddFilesToMediaDB(TTrackManager& m, const std::vector<std::string>& paths) {
@@ -46,7 +37,7 @@ void AddFilesToMediaDB(TTrackManager& m, const std::vector<std::string>& paths) 
             failed.push_back(path);
     }
     m.RefreshMediaDBList();
-    WarnNotAdded(m.Ui(), failed);
+    m.ShowAddFailures(failed);
 }
 
 // The first line at or after `from` whose text holds the search text, compared
@@ -185,7 +176,7 @@ void TTrackManager::Copytotracklist1Click() {
     }
     Model.UpdateAllMusic();
     RefreshTrackView();
-    WarnNotAdded(ui_, failed);
+    ShowAddFailures(failed);
 }
 
 void TTrackManager::BvGroupMediaDBExpanded() {
