@@ -9,7 +9,10 @@
 //   through its own Qt-free headers, and no layer above reaches into that folder;
 // - among the tests, only the folders of the windows' tests include Qt;
 // - only the runtime and platform layers start a child process (fork, exec, posix_spawn,
-//   popen, system), through the runtime's process launcher.
+//   popen, system), through the runtime's process launcher;
+// - no source under src names a header by a path that climbs ("../kit/BvButton.h") or
+//   starts at the root: a layer finds headers only through the include folders of the
+//   layers it may use, so such a path would reach a layer it must not.
 //
 // Usage: bv_layer_check <tree root>; prints "file:line: what" for each slip and exits 1.
 #include <algorithm>
@@ -196,6 +199,23 @@ bool IsBindingHeader(const std::string& name) {
     return StartsWith(lower, "qt/") || lower.find("/qt/") != std::string::npos;
 }
 
+// A header named by a path that leaves the folders the include paths give: a ".." level
+// anywhere in it, or a path from the root.
+bool ClimbsOut(const std::string& name) {
+    if (!name.empty() && name[0] == '/')
+        return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = name.find_first_of("/\\", start);
+        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") ==
+            0)
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
 // The folders of tests and benchmarks that drive real Qt widgets.
 const std::set<std::string> QtTestFolders = {"gui", "kit", "manager-ui", "inspector-ui", "app"};
 
@@ -249,6 +269,11 @@ struct TChecker {
                 Say(file, inc.Line,
                     "reaches into the gui layer's Qt binding (\"" + inc.Name +
                         "\"); use the gui layer's own headers");
+            if (inSrc && ClimbsOut(inc.Name))
+                Say(file, inc.Line,
+                    "includes \"" + inc.Name +
+                        "\" by a path outside the include folders; name the header alone, "
+                        "from a layer this one may use");
         }
         if (inSrc && at.Layer != "runtime" && at.Layer != "platform")
             CheckSpawn(file, code.Text);

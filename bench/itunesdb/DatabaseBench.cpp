@@ -2,6 +2,7 @@
 // items each and without playlists; both should grow linearly with n. Each also
 // reports the most the heap held above its start while one run went on.
 #include "CardDatabaseReader.h"
+#include "DatabaseImages.h"
 #include "DatabaseReader.h"
 #include "Files.h"
 #include "HeapPeak.h"

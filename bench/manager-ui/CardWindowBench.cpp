@@ -2,6 +2,7 @@
 // while 1,000 tracks are put on the card, the update through the window against the
 // same update headless, and reading a card of 1,000 to 100,000 tracks and 100 playlists
 // into the window, with the longest turn of the event loop.
+#include "DatabaseImages.h"
 #include "Dispatcher.h"
 #include "Drives.h"
 #include "Forms.h"

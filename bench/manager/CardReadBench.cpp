@@ -3,6 +3,7 @@
 // rows as files, and removing dead tracks. Each benchmark also reports the peak heap
 // growth of one run (HeapPeak.h) and removes the folders it makes.
 #include "CardDatabaseReader.h"
+#include "DatabaseImages.h"
 #include "DatabaseInspector.h"
 #include "Dispatcher.h"
 #include "Drives.h"

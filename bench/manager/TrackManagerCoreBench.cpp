@@ -5,6 +5,7 @@
 #include "AudioKind.h"
 #include "Drives.h"
 #include "NullUi.h"
+#include "RunEnd.h"
 #include "iTunesDB.h"
 
 #include <benchmark/benchmark.h>
@@ -113,6 +114,7 @@ void AddFolder(benchmark::State& state, bool shopFiles) {
         TStringList files;
         FindMusicFilesRecursive(folder, files);
         m.AddFilesToTrackList(files.Items(), true);
+        WaitForTheRun(m);
         if (m.Model.TrackCount() != n)
             state.SkipWithError("not every file was added");
     }

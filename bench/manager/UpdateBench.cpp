@@ -8,6 +8,7 @@
 #include "Dispatcher.h"
 #include "Drives.h"
 #include "NullUi.h"
+#include "RunEnd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,8 +83,7 @@ void BM_UpdateOfTinyTracks(benchmark::State& state) {
         TStringList files;
         FindMusicFilesRecursive(music, files);
         m->AddFilesToTrackList(files.Items(), true);
-        while (CheckSynchronize(0)) {
-        }
+        WaitForTheRun(*m);
         state.ResumeTiming();
 
         m->btnUpdateMobileClick();

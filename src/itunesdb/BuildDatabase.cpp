@@ -429,21 +429,3 @@ void TDatabaseImageWriter::WriteInto(char* image) const {
     TImageOut out(image, Size());
     WriteImage(out, *plan_);
 }
-
-void WriteDatabaseImage(const TDatabaseSnapshot& s, const TImagePieceSink& write) {
-    TDatabaseImageWriter(s).Write(write);
-}
-
-TLargeBuffer BuildDatabaseImage(const TDatabaseSnapshot& s) {
-    const TDatabaseImageWriter writer(s);
-    TLargeBuffer image(writer.Size());
-    writer.WriteInto(image.Data());
-    return image;
-}
-
-std::string BuildDatabase(const TDatabaseSnapshot& s) {
-    const TDatabaseImageWriter writer(s);
-    std::string image(writer.Size(), '\0');
-    writer.WriteInto(image.data());
-    return image;
-}

@@ -1,6 +1,6 @@
-// The phone's music database: the record encoders as plain routines, the
-// assembly of a whole file from a snapshot of the track list and playlists,
-// and the folder search routines of the track manager.
+// The phone's music database: the snapshot of the track list and playlists it is made
+// from, and the writer that assembles its image from the records (one file per record
+// kind beside this one) and hands it over piece by piece.
 #pragma once
 
 #include "Classes.h"
@@ -28,23 +28,6 @@ inline constexpr std::string_view iTunesDBFile = "\\iTunes\\iTunes_Control\\iTun
 // Track ids and database ids follow the row order of the moment.
 constexpr int32_t FirstTrackId = 92;
 constexpr int32_t FirstDbId = 143;
-
-uint32_t SwapBytes32(uint32_t x);
-std::string IntToBytesBE(int32_t x);
-std::string ZeroBytes(int32_t n);
-
-std::string BuildDbHeaderRecord(int32_t totalLength);
-std::string BuildDataSetRecord(int32_t totalLength, int32_t type);
-std::string BuildTrackListRecord(int32_t trackCount);
-std::string BuildTrackRecord(int32_t totalLength, int32_t stringCount, int32_t trackId,
-                             uint32_t size, int32_t timeMs, int32_t year, int32_t bitRate,
-                             int32_t sampleRate, int32_t dbId, uint32_t typeCode);
-std::string BuildStringRecord(int32_t type, std::string_view text);
-std::string BuildPlaylistFixedRecords();
-std::string BuildPositionRecord(int32_t position);
-std::string BuildPlaylistListRecord(int32_t playlistCount);
-std::string BuildPlaylistRecord(int32_t totalLength, int32_t itemCount, int32_t master);
-std::string BuildPlaylistItemRecord(int32_t trackId);
 
 // One row of the track table, its eight columns as text.
 struct TTrackRowSnapshot {
@@ -112,13 +95,3 @@ public:
 private:
     std::unique_ptr<TImagePlan> plan_;
 };
-
-// The image of a snapshot handed to `write` piece by piece; raises as the writer does,
-// before the first piece.
-void WriteDatabaseImage(const TDatabaseSnapshot& snapshot, const TImagePieceSink& write);
-
-// The whole database image at once, in a buffer on large pages (an update writes the
-// pieces of a TDatabaseImageWriter instead). Raises as the writer does; no partial image.
-TLargeBuffer BuildDatabaseImage(const TDatabaseSnapshot& snapshot);
-// The same image as a string, for callers that keep or edit it as one.
-std::string BuildDatabase(const TDatabaseSnapshot& snapshot);

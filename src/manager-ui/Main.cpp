@@ -19,8 +19,6 @@ const TClassInfo& TForm1::StaticClassInfo() {
 
 TForm1::TForm1(TComponent* owner, TManagerPaths paths) : TForm(owner) {
     Manager = std::make_unique<TTrackManager>(*this, std::move(paths));
-    // A long add of files goes in pieces that leave the window painting between them.
-    Manager->AddPieceMs = 25;
     CreateComponents();
     BuildCommandMap();
     // Runs after the selectors' own handlers (registered as they were made), so the

@@ -38,7 +38,7 @@ void TTrackManager::StartAdding(std::shared_ptr<TAddJob> job) {
     // A search that ends within half a piece goes on at once, as a search on this thread
     // would; a longer one ends on a later turn, as part of the add's run.
     if (job->Search) {
-        if (job->Search->Searched.wait_for(std::chrono::milliseconds(AddPieceMs / 2)) !=
+        if (job->Search->Searched.wait_for(std::chrono::milliseconds(PieceMs() / 2)) !=
             std::future_status::ready) {
             BeginAddRun(std::move(job));
             return;
@@ -46,7 +46,7 @@ void TTrackManager::StartAdding(std::shared_ptr<TAddJob> job) {
         TakeSearchResult(*job);
     }
     job->Started = true;
-    if (!AddSomeFiles(*job, AddPieceMs)) {
+    if (!AddSomeFiles(*job, PieceMs())) {
         FinishAdding(std::move(job), false);
         return;
     }
@@ -78,63 +78,33 @@ void TTrackManager::AddInPieces(const std::shared_ptr<TAddJob>& job) {
 }
 
 bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
-    if (pieceMs > 0) {
-        // The files are read on the add's worker; a piece adds the rows read so far and
-        // waits for more until its time is up.
-        if (!job.Reader) {
-            std::optional<TFileNameSet> listed;
-            if (job.SkipListed)
-                listed = std::move(job.Listed);
-            job.Reader = TFileRowReader::Start(job.Paths,
-                                               job.Library ? TFileRowReader::TFor::MediaDB
-                                                           : TFileRowReader::TFor::TrackList,
-                                               std::move(listed));
-        }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pieceMs);
-        const int before = job.Added + static_cast<int>(job.Failed.size());
-        const auto latest = until + std::chrono::seconds(2);
-        for (;;) {
-            std::vector<TFileRowReader::TRead> rows;
-            const bool waitMore = job.WantOne && job.Added + int(job.Failed.size()) == before;
-            const bool all = job.Reader->Take(rows, waitMore ? latest : until);
-            for (TFileRowReader::TRead& read : rows)
-                AddReadRow(job, read);
-            if (all)
-                return false;
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= latest ||
-                (now >= until && !(job.WantOne && job.Added + int(job.Failed.size()) == before)))
-                return true;
-        }
-    }
-    // pieceMs 0: every file that is left.
-    // A piece takes at least this many names, so a short add still ends in its own turn.
-    constexpr size_t MinPiece = 100;
-    const size_t first = job.Next;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pieceMs);
-    while (job.Next < job.Paths.size()) {
-        if (pieceMs > 0 && job.Next - first >= MinPiece &&
-            std::chrono::steady_clock::now() >= until)
-            return true;
-        const std::string& path = job.Paths[job.Next++];
-        const TAudioKind kind = AudioKindOf(path);
-        if (kind == TAudioKind::Other)
-            continue;
-        if (DirectoryExists(path))
-            continue;
-        if (job.SkipListed && job.Listed.Contains(path))
-            continue;
-        const int row = kind == TAudioKind::Mp3 ? AddMp3ToTrackList(path) : AddM4aToTrackList(path);
-        if (row < 0) {
-            job.Failed.push_back(path);
-            continue;
-        }
+    // The files are read on the add's worker; a piece adds the rows read so far and waits
+    // for more until its time is up.
+    if (!job.Reader) {
+        std::optional<TFileNameSet> listed;
         if (job.SkipListed)
-            job.Listed.Add(path);
-        if (job.Playlist >= 1 && job.Playlist < MaxPlaylists)
-            Model.PlaylistTracks[static_cast<size_t>(job.Playlist)].Add(IntToStr(row));
+            listed = std::move(job.Listed);
+        job.Reader = TFileRowReader::Start(job.Paths,
+                                           job.Library ? TFileRowReader::TFor::MediaDB
+                                                       : TFileRowReader::TFor::TrackList,
+                                           std::move(listed));
     }
-    return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pieceMs);
+    const int before = job.Added + static_cast<int>(job.Failed.size());
+    const auto latest = until + std::chrono::seconds(2);
+    for (;;) {
+        std::vector<TFileRowReader::TRead> rows;
+        const bool waitMore = job.WantOne && job.Added + int(job.Failed.size()) == before;
+        const bool all = job.Reader->Take(rows, waitMore ? latest : until);
+        for (TFileRowReader::TRead& read : rows)
+            AddReadRow(job, read);
+        if (all)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= latest ||
+            (now >= until && !(job.WantOne && job.Added + int(job.Failed.size()) == before)))
+            return true;
+    }
 }
 
 void TTrackManager::AddReadRow(TAddJob& job, TFileRowReader::TRead& read) {
@@ -167,7 +137,7 @@ void TTrackManager::AddingPiece(const std::shared_ptr<TAddJob>& job) {
     if ((Model.CancelRequested == 0 || !job->Started) && !job->AllTried) {
         job->WantOne = Model.CancelRequested != 0 && !job->Started;
         job->Started = true;
-        job->AllTried = !AddSomeFiles(*job, AddPieceMs);
+        job->AllTried = !AddSomeFiles(*job, PieceMs());
         return;
     }
     job->Timer.SetEnabled(false);
@@ -199,7 +169,7 @@ void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces
                 ui_.ShowWarning(e.Message());
             }
         }
-        ShowAddFailures(*job);
+        ShowAddFailures(job->Failed);
         return;
     }
     bool filling = false;
@@ -211,7 +181,7 @@ void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces
     Model.UpdateAllMusic();
     if (!viewInPieces) {
         RefreshTrackView();
-        ShowAddFailures(*job);
+        ShowAddFailures(job->Failed);
         return;
     }
     filling = true;
@@ -221,17 +191,17 @@ void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces
             Model.CancelRequested = 0;
             EndAddRun();
         });
-        ShowAddFailures(*job);
+        ShowAddFailures(job->Failed);
     });
 }
 
-void TTrackManager::ShowAddFailures(const TAddJob& job) {
-    if (!job.Failed.empty()) {
-        std::string list;
-        for (const std::string& f : job.Failed)
-            list += "\r\n" + f;
-        ui_.ShowWarning("These files could not be added:" + list);
-    }
+void TTrackManager::ShowAddFailures(const std::vector<std::string>& failed) {
+    if (failed.empty())
+        return;
+    std::string list;
+    for (const std::string& f : failed)
+        list += "\r\n" + f;
+    ui_.ShowWarning("These files could not be added:" + list);
 }
 
 // ---- Add directory ---------------------------------------------------------------------
@@ -243,16 +213,6 @@ void TTrackManager::btnAddDIRClick() {
     std::string folder;
     if (!ui_.SelectFolder(folder))
         return;
-    if (AddPieceMs <= 0) {
-        TStringList found;
-        try {
-            FindMusicFilesRecursive(folder, found);
-        } catch (const Exception& e) {
-            ui_.ShowWarning(e.Message());
-        }
-        AddFilesToTrackList(found.Items(), true);
-        return;
-    }
     AddFolderInPieces(folder, SelectedPlaylist(), false);
 }
 

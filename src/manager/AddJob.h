@@ -32,7 +32,6 @@ struct TTrackManager::TFolderSearch {
 struct TTrackManager::TAddJob : TRunJob {
     TAddJob() : TRunJob(TRunKind::Add) {}
     std::vector<std::string> Paths;
-    size_t Next = 0;
     bool SkipListed = false;
     int Playlist = -1;
     // The listed names under the file-name rule; a lookup per file keeps a folder of

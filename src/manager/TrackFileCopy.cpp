@@ -46,25 +46,6 @@ private:
     throw ESourceUnreadable(Format("%s %s: %s", {what, path, std::strerror(error)}));
 }
 
-// Deletes the temporary copy unless it was renamed into place.
-class TPartialDestination {
-public:
-    TPartialDestination(int folderFd, std::string name)
-        : folder_(folderFd), name_(std::move(name)) {}
-    ~TPartialDestination() {
-        if (!kept_)
-            unlinkat(folder_, name_.c_str(), 0);
-    }
-    TPartialDestination(const TPartialDestination&) = delete;
-    TPartialDestination& operator=(const TPartialDestination&) = delete;
-    void Keep() { kept_ = true; }
-
-private:
-    int folder_;
-    std::string name_;
-    bool kept_ = false;
-};
-
 } // namespace
 
 TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& destination,
@@ -116,12 +97,13 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
 
     // The bytes go to a temporary file beside the destination, renamed over it only when
     // complete: a file already there, which the card's old database may list, is never
-    // truncated, and a stopped or failed copy leaves it as it was.
-    std::string temporary;
-    TFd out(CreateUniqueFileIn(folder.Get(), std::string(CopyTemporaryPrefix), 0644, temporary));
-    if (out.Get() < 0)
+    // truncated, and a stopped or failed copy leaves it as it was. The temporary file is
+    // locked while it is written, so the clean-up of leftovers never takes a copy that runs.
+    TReplacementFile out =
+        TReplacementFile::Create(folder.Get(), std::string(CopyTemporaryPrefix), 0644);
+    if (!out.Valid())
         Fail("Cannot create", destination, errno);
-    TPartialDestination partial(folder.Get(), temporary);
+    const std::string& temporary = out.TemporaryName();
 
     const int64_t size = sourceInfo.st_size;
     std::vector<char> buffer(FileCopyBlockSize);
@@ -141,7 +123,7 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
         if (options.Block && got > 0)
             options.Block(reinterpret_cast<const uint8_t*>(buffer.data()), got);
         for (size_t done = 0; done < got;) {
-            ssize_t n = write(out.Get(), buffer.data() + done, got - done);
+            ssize_t n = write(out.Fd(), buffer.data() + done, got - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -165,11 +147,11 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
         throw ESourceChanged(Format("%s bytes when the copy began, %s bytes at its end",
                                     {IntToStr(size), IntToStr(copied)}));
     const struct timespec times[2] = {{0, UTIME_OMIT}, sourceInfo.st_mtim};
-    if (futimens(out.Get(), times) != 0)
+    if (futimens(out.Fd(), times) != 0)
         Fail("Cannot set the date of", destination, errno);
     // A file that is replaced keeps its old bytes until the new ones are on the card,
     // also across a power cut.
-    if (replacing && fdatasync(out.Get()) != 0)
+    if (replacing && fdatasync(out.Fd()) != 0)
         Fail("Cannot write", destination, errno);
     if (out.Close() != 0)
         Fail("Cannot write", destination, errno);
@@ -191,7 +173,7 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
     } else if (renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
         Fail("Cannot create", destination, errno);
     }
-    partial.Keep();
+    out.Keep();
     if (options.Names)
         options.Names->Created(ExtractFilePath(destination), name);
     if (options.EntryName)

@@ -552,14 +552,18 @@ public:
     // files when skipListed), adds to the selected user playlist, completes the
     // master list and refreshes the view. A failing file is skipped and logged.
     void AddFilesToTrackList(const std::vector<std::string>& paths, bool skipListed);
-    // With a piece length above 0 (the window sets one) the files' tags are read on the
-    // add's worker and the rows it read are added in pieces of about that many
-    // milliseconds, each on its own turn of the event loop, so the window paints and
-    // answers between them, however large a file is; the add is a run meanwhile (commands
-    // that change the track list wait, Stop ends it with what was added). With 0 every
-    // file is read on the GUI thread and added before the command returns. The library's
-    // "Add files..." and "Add directory..." add the same way.
-    int AddPieceMs = 0;
+    // The files' tags are read on the add's worker and the rows it read are added in pieces
+    // of about this many milliseconds (1 at the least), each on its own turn of the event
+    // loop, so the window paints and answers between them, however large a file is; an add
+    // that takes more than one piece is a run meanwhile (commands that change the track
+    // list wait, Stop ends it with what was added). The library's "Add files..." and "Add
+    // directory..." add the same way. The card read's fill of the track view goes in pieces
+    // of the same length.
+    int AddPieceMs = 25;
+    int PieceMs() const { return AddPieceMs > 0 ? AddPieceMs : 1; }
+    // The one box that names the files an add could not take (each add of the track list
+    // and of the library shows it at its end); nothing when every file was taken.
+    void ShowAddFailures(const std::vector<std::string>& failed);
     // Append one row; return its row index, or -1 when the file could not be
     // added at all (it is logged).
     int AddMp3ToTrackList(const std::string& fileName);
@@ -576,9 +580,9 @@ public:
     // ---- Track view, selection, removal (TrackManagerView.cpp) -----------
     void ShowPlaylist(int index);
     void RefreshTrackView();
-    // RefreshTrackView for a view of many lines: with a piece length (AddPieceMs) the lines
-    // are made over several turns of the event loop and shown on a turn of their own, so the
-    // window paints and answers between them; without one, all on the next turn. `done`
+    // RefreshTrackView for a view of many lines: the lines are made in pieces (PieceMs) over
+    // several turns of the event loop and shown on a turn of their own, so the window paints
+    // and answers between them. `done`
     // runs on the GUI thread once the view shows them (or once a refresh that came between
     // showed newer ones).
     void RefreshTrackViewInPieces(std::function<void()> done);
@@ -755,7 +759,7 @@ private:
     // The next pieces, one on each tick of the job's timer.
     void AddInPieces(const std::shared_ptr<TAddJob>& job);
     void AddingPiece(const std::shared_ptr<TAddJob>& job);
-    // One piece of an add: false once every file was tried (pieceMs 0: no limit).
+    // One piece of an add: false once every file was tried.
     bool AddSomeFiles(TAddJob& job, int pieceMs);
     // Add directory with a piece length: the folder is searched on a worker, as part of the
     // add's run, and the add goes on from what it found.
@@ -773,7 +777,6 @@ private:
     // the files that failed; an add that ran as a run ends it here.
     void FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces);
     void EndAddRun();
-    void ShowAddFailures(const TAddJob& job);
     // The lines of the playlist's entries [from, to), as the track view shows them.
     void AppendPlaylistLines(int index, int from, int to, std::vector<TViewLine>& lines);
     // The tag editor follows its row after a refresh.

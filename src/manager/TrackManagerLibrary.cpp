@@ -18,13 +18,6 @@ namespace {
 
 constexpr std::string_view MediaFilter = "Media files (*.mp3;*.m4a)|*.mp3;*.m4a";
 
-void WarnNotAdded(TManagerUi& ui, const std::vector<std::string>& failed) {
-    if (failed.empty())
-        return;
-    std::string list;
-    for (const std::string& f : failed)
-        list += "\r\n" + f;
-    ui.ShowWarning("These files could not be added:" + list);
 }
 
 // Adds the music files among the paths to the library; a file that fails is
@@ -42,7 +35,7 @@ void AddFilesToMediaDB(TTrackManager& m, const std::vector<std::string>& paths) 
             failed.push_back(path);
     }
     m.RefreshMediaDBList();
-    WarnNotAdded(m.Ui(), failed);
+    m.ShowAddFailures(failed);
 }
 
 // The first line at or after `from` whose text holds the search text, compared
@@ -92,7 +85,7 @@ int TTrackManager::AddM4aToMediaDB(const std::string& fileName) {
 
 // ---- Commands ----------------------------------------------------------------
 
-// With a piece length the library's adds run as the track list's do: the files are read on
+// The library's adds run as the track list's do: the files are read on
 // a worker and their rows added in pieces, as a run that Stop ends. While another run goes
 // on (an update), the library, which that run leaves alone, is added to at once as before.
 void TTrackManager::Addfiles1Click() {
@@ -100,7 +93,7 @@ void TTrackManager::Addfiles1Click() {
     std::vector<std::string> files;
     if (!ui_.OpenFiles(std::string(MediaFilter), files))
         files.clear();
-    if (AddPieceMs > 0 && !IsBusy()) {
+    if (!IsBusy()) {
         AddFilesToMediaDBInPieces(files);
         return;
     }
@@ -112,7 +105,7 @@ void TTrackManager::Adddirectory1Click() {
     std::string folder;
     if (!ui_.SelectFolder(folder))
         return;
-    if (AddPieceMs > 0 && !IsBusy()) {
+    if (!IsBusy()) {
         AddFolderInPieces(folder, -1, true);
         return;
     }
@@ -182,7 +175,7 @@ void TTrackManager::Copytotracklist1Click() {
     }
     Model.UpdateAllMusic();
     RefreshTrackView();
-    WarnNotAdded(ui_, failed);
+    ShowAddFailures(failed);
 }
 
 void TTrackManager::BvGroupMediaDBExpanded() {
@@ -239,10 +232,8 @@ void TTrackManager::EditSearchDBChange(const std::string& text) {
     BV_ASSERT_GUI_THREAD();
     EditSearchDB = text;
     const int found = MediaDBList.Count() == 0 ? -1 : FindLine(MediaDBList, EditSearchDB, 0);
-    if (found >= 0) {
+    if (found >= 0)
         MediaDBList.ItemIndex = found;
-        Model.SearchPos = found + 1;
-    }
     // The search box shows the text also when nothing matches (Escape empties it).
     NotifyView(TViewId::MediaDBList);
 }
@@ -256,7 +247,6 @@ void TTrackManager::btnSearchClick() {
     if (found < 0)
         return;
     MediaDBList.ItemIndex = found;
-    Model.SearchPos = found + 1;
     NotifyView(TViewId::MediaDBList);
 }
 

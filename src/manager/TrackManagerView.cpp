@@ -123,18 +123,6 @@ void TTrackManager::RefreshTrackViewInPieces(std::function<void()> done) {
     // One fill at a time: one that still runs ends here, its lines left to this one.
     if (viewFill_)
         EndViewFill();
-    if (AddPieceMs <= 0) {
-        Queue([alive = RunsOf(*this).Alive, done = std::move(done)] {
-            if (!*alive)
-                return;
-            TScopeExit ended([&done] {
-                if (done)
-                    done();
-            });
-            (*alive)->RefreshTrackView();
-        });
-        return;
-    }
     auto fill = std::make_shared<TViewFill>();
     fill->Playlist = ListBoxPlayLists.ItemIndex;
     fill->Generation = BvPlaylist.Generation;
@@ -169,7 +157,7 @@ void TTrackManager::ViewFillPiece() {
                               : 0;
         if (fill->Lines.capacity() == 0)
             fill->Lines.reserve(static_cast<size_t>(count));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(AddPieceMs);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(PieceMs());
         constexpr int Slice = 512;
         while (fill->Next < count && std::chrono::steady_clock::now() < until) {
             const int to = std::min(count, fill->Next + Slice);

@@ -15,15 +15,11 @@ TBvMultiStringHolder MakeTrackTable() {
     return table;
 }
 
-TTrackModel::TTrackModel()
-    : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()),
-      TempStringHolder(MakeTempStringHolder()) {}
+TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
 
 void TTrackModel::ResetRunFlags() {
     ConverterRunning = 0;
     CancelRequested = 0;
-    CopyingFileSize = 0;
-    ConvertingFileSize = 0;
 }
 
 void TTrackModel::GetTrackField(int row, TTrackColumn column, std::string& result) const {

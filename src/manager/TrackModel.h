@@ -55,8 +55,6 @@ public:
     // The media library, packed: it runs to a hundred thousand rows.
     TPackedTable MediaDB;
     TBvMultiStringHolder DeletedHolder;
-    // The reader's output: the eight columns and the playlist names.
-    TBvMultiStringHolder TempStringHolder;
     // List i belongs to playlist i; each entry is the decimal text of a track row.
     TPlaylistLists PlaylistTracks;
     // The track keys of each playlist read from a database.
@@ -75,9 +73,6 @@ public:
     std::atomic<uint8_t> ConverterRunning{0};
     std::atomic<uint8_t> CancelRequested{0};
     std::atomic<uint8_t> TransFlashHandled{0};
-    std::atomic<int32_t> CopyingFileSize{0};
-    std::atomic<int32_t> ConvertingFileSize{0};
-    int32_t SearchPos = 0;
     TViewPoint HintMousePos;
 
     // Clears what one update run leaves behind. TransFlashHandled is no run flag and

@@ -87,8 +87,7 @@ bool DeleteTreeBelow(int parentFd, const std::string& name) {
     return emptied && ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-} // namespace
-
+// A new file with a unique name, prefix + 16 hex digits, not yet locked; -1 with errno.
 int CreateUniqueFileIn(int folderFd, const std::string& prefix, unsigned mode, std::string& name) {
     static std::atomic<uint64_t> counter{0};
     thread_local std::mt19937_64 random{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
@@ -111,8 +110,6 @@ int CreateUniqueFileIn(int folderFd, const std::string& prefix, unsigned mode, s
     return -1;
 }
 
-namespace {
-
 // Whether name in folderFd is the entry fd has open.
 bool NamesOpenEntry(int folderFd, const std::string& name, int fd) {
     struct stat opened, now;
@@ -121,8 +118,7 @@ bool NamesOpenEntry(int folderFd, const std::string& name, int fd) {
            opened.st_dev == now.st_dev && opened.st_ino == now.st_ino;
 }
 
-} // namespace
-
+// The same, locked; see TReplacementFile::Create.
 int CreateLockedUniqueFileIn(int folderFd, const std::string& prefix, unsigned mode,
                              std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -141,6 +137,8 @@ int CreateLockedUniqueFileIn(int folderFd, const std::string& prefix, unsigned m
     errno = EEXIST;
     return -1;
 }
+
+} // namespace
 
 TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
     if (this != &other) {
@@ -416,6 +414,12 @@ bool ContainedDeleteTree(std::string_view windowsFolder) {
 
 // ---- Replacement files --------------------------------------------------------------
 
+TReplacementFile TReplacementFile::Create(int folderFd, const std::string& prefix, unsigned mode) {
+    std::string name;
+    const int fd = CreateLockedUniqueFileIn(folderFd, prefix, mode, name);
+    return TReplacementFile(fd, folderFd, fd < 0 ? std::string() : std::move(name));
+}
+
 TReplacementFile::~TReplacementFile() {
     if (!kept_ && !name_.empty() && folderFd_ >= 0)
         ::unlinkat(folderFd_, name_.c_str(), 0);
@@ -444,16 +448,15 @@ TReplacementFile WriteReplacementIn(int folderFd, const std::string& targetName,
         --keep;
     std::string prefix(1, '.');
     prefix.append(targetName, 0, keep).push_back('.');
-    std::string tmp;
     // Locked while it exists under its temporary name: the clean-up at start-up leaves
     // a locked one alone, as it belongs to a process that still runs.
-    const int fd = CreateLockedUniqueFileIn(folderFd, prefix, 0666, tmp);
-    if (fd < 0) {
+    TReplacementFile file = TReplacementFile::Create(folderFd, prefix, 0666);
+    if (!file.Valid()) {
         const int code = SetLastErrorFromErrno();
         throw EFCreateError(
             Format("Cannot create file \"%s\". %s", {shownName, SysErrorMessage(code)}));
     }
-    TReplacementFile file(fd, folderFd, tmp);
+    const int fd = file.Fd();
     auto fail = [&](int code) {
         throw EWriteError(
             Format("Cannot write file \"%s\". %s", {shownName, SysErrorMessage(code)}));
@@ -526,8 +529,8 @@ std::string CreateLockedTempFolder(std::string_view prefix, TFolderLock& lock) {
         const std::string linuxFolder = ToLinuxPath(folder);
         // A clean-up that holds the folder is removing it; one that was quicker left the
         // name leading nowhere. Either way a fresh folder is made.
-        TFileHandle handle(::open(linuxFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW |
-                                                           O_CLOEXEC));
+        TFileHandle handle(
+            ::open(linuxFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (lock.TryLockHandle(std::move(handle)) && lock.HoldsEntry(linuxFolder))
             return folder;
         lock.Unlock();

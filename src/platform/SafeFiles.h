@@ -127,13 +127,19 @@ private:
 // name itself when it is there as written or nothing matches.
 std::string EntryNameIn(int folderFd, const std::string& name);
 
-// A file written under a temporary name (a dot, the target's name, a dot and 16 hex
-// digits) beside its target, flushed, and locked while it has that name. Removed on
-// destruction unless Keep was called after it was renamed into place.
+// The one way a file is replaced safely: its new contents are written to a file under a
+// temporary name beside the target (a prefix and 16 hex digits), locked while it has that
+// name, and renamed over the target when complete. Removed on destruction unless Keep was
+// called after it was renamed into place, so a failed or stopped write leaves the target
+// as it was and nothing beside it.
 class TReplacementFile {
 public:
-    TReplacementFile(int fd, int folderFd, std::string name)
-        : handle_(fd), folderFd_(folderFd), name_(std::move(name)) {}
+    // A new file prefix + 16 hex digits in the open folder (read-write, closed on exec,
+    // never through a link), returned already locked (flock): the clean-up of leftovers
+    // that another instance runs takes only unlocked files, and a file it took between the
+    // create and the lock is given up for a new name. When none can be made the file is
+    // not Valid and errno tells why.
+    static TReplacementFile Create(int folderFd, const std::string& prefix, unsigned mode);
     ~TReplacementFile();
     TReplacementFile(TReplacementFile&& other) noexcept
         : handle_(std::move(other.handle_)), folderFd_(other.folderFd_),
@@ -141,25 +147,23 @@ public:
         other.kept_ = true;
     }
     TReplacementFile& operator=(TReplacementFile&&) = delete;
+    bool Valid() const { return handle_.Valid(); }
     const std::string& TemporaryName() const { return name_; }
+    int Fd() const { return handle_.Get(); }
+    // Closes the file (its lock goes with it) ahead of the rename, so that a write the
+    // file system reports only at the close is seen; 0, or -1 with errno.
+    int Close() { return handle_.Close(); }
     void Keep() { kept_ = true; }
 
 private:
+    TReplacementFile(int fd, int folderFd, std::string name)
+        : handle_(fd), folderFd_(folderFd), name_(std::move(name)) {}
+
     TFileHandle handle_;
     int folderFd_;
     std::string name_;
     bool kept_ = false;
 };
-
-// A new file with a unique name, prefix + 16 hex digits, in an open folder, never through
-// a link. Returns the descriptor (read-write, closed on exec) and sets name; -1 with
-// errno on failure.
-int CreateUniqueFileIn(int folderFd, const std::string& prefix, unsigned mode, std::string& name);
-// The same, returned already locked (flock): the clean-up of leftovers that another
-// instance runs at its start takes only unlocked files, and a file it took between the
-// create and the lock is given up for a new name.
-int CreateLockedUniqueFileIn(int folderFd, const std::string& prefix, unsigned mode,
-                             std::string& name);
 
 // Makes a file's contents and hands them, piece after piece, to `write`; what it raises
 // ends the file's writing.

@@ -2,6 +2,7 @@
 // inspector window's tests and its benchmark.
 #pragma once
 
+#include "DatabaseImages.h"
 #include "iTunesDB.h"
 
 #include <string>

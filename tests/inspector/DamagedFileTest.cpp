@@ -1,4 +1,5 @@
 #include "DatabaseChecker.h"
+#include "DatabaseImages.h"
 #include "ReaderTestSupport.h"
 #include "TextCodec.h"
 #include "iTunesDB.h"

@@ -1,4 +1,5 @@
 #include "CardDatabaseReader.h"
+#include "DatabaseImages.h"
 #include "DatabaseInspector.h"
 #include "Drives.h"
 #include "Files.h"

@@ -2,6 +2,7 @@
 // the scan is made faster: its length and a digest are fixed here from the
 // report the first version of the scan gave.
 #include "DatabaseChecker.h"
+#include "DatabaseImages.h"
 #include "ReaderTestSupport.h"
 #include "iTunesDB.h"
 

@@ -2,6 +2,7 @@
 // pieces happen to end (inside a tag, a record's fixed fields, a long text, a tag inside
 // a text), and whatever the bytes, it must collect and report exactly what the scan of
 // the whole file does.
+#include "DatabaseImages.h"
 #include "DatabaseInspector.h"
 #include "Drives.h"
 #include "Files.h"

@@ -1,4 +1,5 @@
 #include "RecordReport.h"
+#include "DatabaseImages.h"
 #include "ReaderTestSupport.h"
 #include "iTunesDB.h"
 

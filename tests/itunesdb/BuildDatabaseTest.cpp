@@ -1,4 +1,5 @@
 #include "DatabaseChecker.h"
+#include "DatabaseImages.h"
 #include "iTunesDB.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // item that are drawn at random are left out of the comparison.
 // BV_RECORD_DATABASE_BYTES=1 writes the files anew, for a change that is meant.
 #include "DatabaseChecker.h"
+#include "DatabaseImages.h"
 #include "iTunesDB.h"
 
 #include <gtest/gtest.h>

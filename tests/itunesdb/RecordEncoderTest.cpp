@@ -1,3 +1,4 @@
+#include "DatabaseImages.h"
 #include "PlaylistItemRecord.h"
 #include "iTunesDB.h"
 

@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "TrackManagerRuns.h"
 
+#include "DatabaseImages.h"
 #include "TrackTableRows.h"
 #include "iTunesDB.h"
 
@@ -413,10 +414,10 @@ TEST_F(MainSelection, AFolderAddedInPiecesEndsAsOneAddWould) {
     Start();
     const std::string music = SmallMusicFolder(folder, 400);
     dialogs.Folders = {music, music};
-    // The same folder added at once, for the rows to compare with.
-    M().AddPieceMs = 0;
+    // The same folder added in one piece, for the rows to compare with.
+    M().AddPieceMs = 600000;
     form->Adddirectory2->Click();
-    PumpEvents();
+    ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(400, M().Model.TrackCount());
     ASSERT_FALSE(M().IsBusy());
     std::vector<std::string> atOnce = M().Model.TrackListHolder.StringsByName("FileName").Items();
@@ -464,6 +465,50 @@ TEST_F(MainSelection, StopEndsAnAddInPiecesWithWhatWasAdded) {
     EXPECT_GT(added, 0);
     EXPECT_LT(added, 400);
     EXPECT_EQ(added, form->BvPlaylist->Lines()->Count());
+}
+
+// Files added while a user playlist is chosen join it as well as the master list, on the add
+// the program takes (the files read on a worker and added in pieces): the playlist made by the
+// keys, chosen with the mouse, the folder and the files added from the menu by the keys.
+TEST_F(MainSelection, FilesAddedWhileAPlaylistIsChosenJoinIt) {
+    Start();
+    form->bvGroupPlaylists->Collapse(false);
+    dialogs.Inputs.push_back("Road trip");
+    ChooseFromMenuBar(form->Newplaylist1);
+    TBvgListBox* box = form->ListBoxPlayLists;
+    ASSERT_EQ(2, box->Items()->Count());
+    QTest::mouseClick(Viewport(box), Qt::LeftButton, {}, Centre(box->ItemRect(1)));
+    PumpEvents();
+    ASSERT_EQ(1, box->ItemIndex());
+
+    constexpr int kFiles = 60;
+    const std::string music = SmallMusicFolder(folder, kFiles);
+    dialogs.Folders = {music};
+    ChooseFromMenuBar(form->Adddirectory2);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(kFiles, M().Model.TrackCount());
+    std::vector<std::string> every;
+    for (int r = 0; r < kFiles; ++r)
+        every.push_back(std::to_string(r));
+    EXPECT_EQ(every, M().Model.PlaylistTracks[1].Items());
+    EXPECT_EQ(every, M().Model.PlaylistTracks[0].Items());
+    // The chosen playlist stays shown, with every added track.
+    EXPECT_EQ(1, box->ItemIndex());
+    EXPECT_EQ(kFiles, form->BvPlaylist->Lines()->Count());
+    Save("main_added_into_playlist");
+
+    // Files added while the master list is chosen stay out of the user playlist.
+    QTest::mouseClick(Viewport(box), Qt::LeftButton, {}, Centre(box->ItemRect(0)));
+    PumpEvents();
+    ASSERT_EQ(0, box->ItemIndex());
+    dialogs.Files = {{std::string(BV_TEST_DATA_DIR) + "/tags/v23_latin1_cbr.mp3",
+                      std::string(BV_TEST_DATA_DIR) + "/tags/v11_only.mp3"}};
+    ChooseFromMenuBar(form->Addfiles2);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(kFiles + 2, M().Model.TrackCount());
+    EXPECT_EQ(kFiles + 2, M().Model.PlaylistTracks[0].Count());
+    EXPECT_EQ(every, M().Model.PlaylistTracks[1].Items());
+    EXPECT_EQ(kFiles + 2, form->BvPlaylist->Lines()->Count());
 }
 
 // ---- The card read's fill of the track view, in pieces ---------------------------------
@@ -553,7 +598,8 @@ public:
 TEST_F(CardFill, AReadWhoseViewFillsInPiecesEndsAsOneFillWould) {
     Start();
     ASSERT_EQ('E', M().Model.PhoneDrive);
-    M().AddPieceMs = 0;
+    // The lines made in one piece, for the window to compare with.
+    M().AddPieceMs = 600000;
     size_t from = LogCount();
     ChooseFromMenuBar(form->ReadiTunesDB1);
     ASSERT_TRUE(WaitIdle());

@@ -6,6 +6,7 @@
 
 #include "AudioFixtures.h"
 #include "Drives.h"
+#include "ManagerPump.h"
 
 #include <gtest/gtest.h>
 

@@ -223,3 +223,23 @@ TEST_F(TrackFileCopyTest, CopiesOntoAMappedCardDrive) {
     unsetenv("BRISVANE_DRIVES");
     RefreshDriveTable();
 }
+
+// The copy's temporary file is locked while it is written: the clean-up of leftovers, which
+// another start of the program runs over the card, takes unlocked ones only, so it never
+// pulls a copy from under a run.
+TEST_F(TrackFileCopyTest, CopyUnderWaySurvivesTheCleanUpOfLeftovers) {
+    const std::string source = Source(FileCopyBlockSize * 3);
+    const std::string target = dir.Path("card.mp3");
+    auto isCopy = [](const std::string& name) { return name.rfind(CopyTemporaryPrefix, 0) == 0; };
+    // A copy that a killed run left is unlocked and goes.
+    BvTest::WriteWholeFile(dir.Path(std::string(CopyTemporaryPrefix) + "0123456789abcdef"), "x");
+    std::vector<int> removedDuringCopy;
+    TFileCopyOptions options;
+    options.Progress = [&](int) {
+        removedDuringCopy.push_back(RemoveUnlockedLeftovers(dir.Path(), isCopy));
+    };
+    EXPECT_EQ(TFileCopyResult::Completed,
+              CopyConvertedFile(WindowsPathOf(source), WindowsPathOf(target), options));
+    EXPECT_EQ((std::vector<int>{1, 0, 0, 0}), removedDuringCopy);
+    EXPECT_TRUE(BvTest::ReadWholeFile(source) == BvTest::ReadWholeFile(target));
+}

@@ -3,6 +3,7 @@
 #include "AudioFixtures.h"
 #include "CodecGate.h"
 #include "M4aFile.h"
+#include "ManagerPump.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ struct TAdding {
     std::string Field(int row, const char* column) {
         return Manager.Model.TrackListHolder.StringsByName(column)[row];
     }
+    // An add reads its files on a worker and may go on over several turns.
+    void WaitForTheAdd() { EXPECT_TRUE(BvTest::WaitIdle(Manager)) << "the add did not end"; }
     int RowOf(const std::string& path) {
         const TStringList& names = Manager.Model.TrackListHolder.StringsByName("FileName");
         for (int i = 0; i < names.Count(); ++i)
@@ -113,6 +116,7 @@ TEST(TrackManagerAdding, FolderOfMixedAndDamagedFilesIsAddedWhole) {
 
     t.Ui.FolderChoices.push_back({true, WindowsPathOf(t.Folder.Path("in"))});
     t.Manager.btnAddDIRClick();
+    t.WaitForTheAdd();
 
     EXPECT_EQ(10, t.Manager.Model.TrackCount());
     t.ExpectEvenColumns();
@@ -200,17 +204,21 @@ TEST(TrackManagerAdding, AddFilesSkipsListedFilesAndDropsAddAgain) {
     t.Ui.FileChoices.push_back({true, {a, b, other}});
     t.Ui.FileChoices.push_back({true, {a}});
     t.Manager.btnAddFileClick();
+    t.WaitForTheAdd();
     t.Manager.btnAddFileClick();
+    t.WaitForTheAdd();
     EXPECT_EQ(2, t.Manager.Model.TrackCount());
     ASSERT_EQ(2u, t.Ui.FileFilters.size());
     EXPECT_EQ("Media files (*.mp3;*.m4a)|*.mp3;*.m4a", t.Ui.FileFilters[0]);
 
     t.Manager.BvDragDrop1Drop({a, a});
+    t.WaitForTheAdd();
     EXPECT_EQ(4, t.Manager.Model.TrackCount());
     EXPECT_EQ(4, t.Manager.Model.PlaylistTracks[0].Count());
     // A cancelled dialog still completes the master list and refreshes the view.
     t.Manager.Model.PlaylistTracks[0].Clear();
     t.Manager.btnAddFileClick();
+    t.WaitForTheAdd();
     EXPECT_EQ(4, t.Manager.Model.PlaylistTracks[0].Count());
     EXPECT_EQ(4, t.Manager.BvPlaylist.Count());
 }
@@ -220,9 +228,11 @@ TEST(TrackManagerAdding, SelectedUserPlaylistGetsTheNewRows) {
     const std::string a = t.Copy("v23_latin1_cbr.mp3", "a.mp3");
     const std::string b = t.Copy("v24_utf8_vbr.mp3", "b.mp3");
     t.Manager.BvDragDrop1Drop({a});
+    t.WaitForTheAdd();
     t.Manager.ListBoxPlayLists.Items.Add("Mine");
     t.Manager.ListBoxPlayLists.ItemIndex = 1;
     t.Manager.BvDragDrop1Drop({b});
+    t.WaitForTheAdd();
     EXPECT_EQ(std::vector<std::string>{"1"}, t.Manager.Model.PlaylistTracks[1].Items());
     EXPECT_EQ((std::vector<std::string>{"0", "1"}), t.Manager.Model.PlaylistTracks[0].Items());
     EXPECT_EQ(1, t.Manager.BvPlaylist.Count());
@@ -236,6 +246,7 @@ TEST(TrackManagerAdding, VanishedFileIsSkippedReportedAndTheRestCompleted) {
     const std::string b = t.Copy("v24_utf8_vbr.mp3", "b.mp3");
     t.Ui.FileChoices.push_back({true, {gone, a, goneM4a, b}});
     t.Manager.btnAddFileClick();
+    t.WaitForTheAdd();
     EXPECT_EQ(2, t.Manager.Model.TrackCount());
     t.ExpectEvenColumns();
     EXPECT_EQ((std::vector<std::string>{"0", "1"}), t.Manager.Model.PlaylistTracks[0].Items());
@@ -278,6 +289,7 @@ TEST(TrackManagerAdding, WhatIsNotARegularFileIsSkippedWithoutBlocking) {
         paths.push_back(c.path);
     paths.push_back(linked);
     t.Manager.BvDragDrop1Drop(paths);
+    t.WaitForTheAdd();
 
     EXPECT_EQ(2, t.Manager.Model.TrackCount());
     t.ExpectEvenColumns();

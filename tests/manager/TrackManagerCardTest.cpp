@@ -1,5 +1,7 @@
 #include "UpdateTestSupport.h"
 
+#include "DatabaseImages.h"
+
 #include "RtFileUtils.h"
 
 #include <algorithm>
@@ -58,6 +60,7 @@ TEST(CardEndToEnd, UpdateResetReadAndScanBringEverythingBack) {
     t.PcM4a("music/Band - Four.m4a", 2.0, 96);
     t.Ui.FolderChoices.push_back({true, WindowsPathOf(t.Folder.Path("pc/music"))});
     t.M().btnAddDIRClick();
+    t.Pump();
     ASSERT_EQ(4, t.M().Model.TrackCount());
 
     // Two playlists beside the master list, made with the playlist commands.
@@ -146,6 +149,7 @@ TEST(CardRead, ARemoveRightAfterTheReadMovesTheChosenTracks) {
     t.Ui.FolderChoices.push_back({true, WindowsPathOf(t.Folder.Path("pc/music"))});
     TTrackManager& m = t.M();
     m.btnAddDIRClick();
+    t.Pump();
     ASSERT_EQ(4, m.Model.TrackCount());
     t.Update();
     ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();

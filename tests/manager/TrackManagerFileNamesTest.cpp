@@ -50,6 +50,7 @@ TEST_F(FileNamesWithFiles, NamesThatDifferInABadByteAreTwoFiles) {
     upper.replace(upper.size() - 4, 4, ".MP3");
     Ui.FileChoices.push_back({true, {e8, upper, e9}});
     M->btnAddFileClick();
+    EXPECT_TRUE(BvTest::WaitIdle(*M)) << "the add did not end";
     EXPECT_EQ(2, M->Model.TrackCount());
     EXPECT_TRUE(M->Model.IsInTrackList(upper));
 }

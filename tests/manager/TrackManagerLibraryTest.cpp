@@ -2,6 +2,7 @@
 
 #include "AudioFixtures.h"
 #include "Dispatcher.h"
+#include "ManagerPump.h"
 #include "TrackTableRows.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ struct TLibraryFixture {
     TTrackManager Manager{Ui, {WindowsPathOf(Folder.Path()) + "\\", {}}};
 
     TLibraryFixture() { Manager.Start(); }
+    // An add reads its files on a worker and may go on over several turns.
+    void WaitForTheAdd() { EXPECT_TRUE(BvTest::WaitIdle(Manager)) << "the add did not end"; }
 
     // Copies a tag fixture into the folder; returns its Windows path.
     std::string Copy(const std::string& fixture, const std::string& as) {
@@ -65,6 +68,7 @@ TEST(MediaLibrary, AddFilesTakesMp3AndM4aTwiceAndSkipsOthers) {
     const std::string other = f.Write("notes.txt", "text");
     f.Ui.FileChoices.push_back({true, {mp3, other, m4a, plain, mp3}});
     f.Manager.Addfiles1Click();
+    f.WaitForTheAdd();
 
     ASSERT_EQ(4, f.Rows());
     for (const char* column : {"Artist", "Title", "Album", "Size", "FileName", "BitRate", "UID"})
@@ -103,6 +107,7 @@ TEST(MediaLibrary, CancelledDialogStillRefreshesTheView) {
     f.AddRow("A", "B");
     EXPECT_EQ(0, f.Manager.MediaDBList.Count());
     f.Manager.Addfiles1Click();
+    f.WaitForTheAdd();
     EXPECT_EQ(1, f.Manager.MediaDBList.Count());
     EXPECT_EQ("A - B (03:05)", f.Manager.MediaDBList.Lines[0].Text);
 }
@@ -116,6 +121,7 @@ TEST(MediaLibrary, AddDirectoryDescendsAndAVanishedOrDamagedFileNeverStopsIt) {
     f.Write("music/sub/broken.m4a", "garbage");
     f.Ui.FolderChoices.push_back({true, WindowsPathOf(f.Folder.Path("music"))});
     f.Manager.Adddirectory1Click();
+    f.WaitForTheAdd();
     ASSERT_EQ(3, f.Rows());
     EXPECT_EQ(3, f.Column("BitRate").Count());
     EXPECT_EQ(3, f.Manager.MediaDBList.Count());
@@ -125,6 +131,7 @@ TEST(MediaLibrary, AddDirectoryDescendsAndAVanishedOrDamagedFileNeverStopsIt) {
     const std::string mp3 = f.Copy("v11_only.mp3", "after.mp3");
     f.Ui.FileChoices.push_back({true, {gone, mp3}});
     f.Manager.Addfiles1Click();
+    f.WaitForTheAdd();
     EXPECT_EQ(4, f.Rows());
     EXPECT_EQ(mp3, f.Column("FileName")[3]);
     ASSERT_EQ(1u, f.Ui.Warnings.size());
@@ -133,6 +140,7 @@ TEST(MediaLibrary, AddDirectoryDescendsAndAVanishedOrDamagedFileNeverStopsIt) {
     // Cancel adds nothing and refreshes nothing.
     f.Manager.MediaDBList.Clear();
     f.Manager.Adddirectory1Click();
+    f.WaitForTheAdd();
     EXPECT_EQ(0, f.Manager.MediaDBList.Count());
 }
 
@@ -468,17 +476,10 @@ std::vector<std::vector<std::string>> LibraryRows(TTrackManager& m) {
     return rows;
 }
 
-// One turn of a headless event loop: posted calls and due timers.
-void Turn(int waitMs) {
-    CheckSynchronize(waitMs);
-    FireDueTimers();
-}
+using BvTest::Turn;
 
 void PumpUntilIdle(TTrackManager& m) {
-    while (m.IsBusy())
-        Turn(5);
-    while (CheckSynchronize(0) || FireDueTimers() > 0) {
-    }
+    EXPECT_TRUE(BvTest::WaitIdle(m)) << "the add did not end";
 }
 
 // A folder of music for the library's add: files with tags, a damaged one, one that is
@@ -503,9 +504,12 @@ TEST(MediaLibrary, AddDirectoryInPiecesEndsAsOneAddDoes) {
     TLibraryFixture music;
     const std::string folder = MusicFolder(music, 40);
 
+    // The same add in one piece, for the rows to compare with.
     TLibraryFixture atOnce;
+    atOnce.Manager.AddPieceMs = 600000;
     atOnce.Ui.FolderChoices.push_back({true, folder});
     atOnce.Manager.Adddirectory1Click();
+    atOnce.WaitForTheAdd();
     ASSERT_EQ(44, atOnce.Rows());
 
     TLibraryFixture inPieces;
@@ -527,9 +531,12 @@ TEST(MediaLibrary, AddDirectoryInPiecesEndsAsOneAddDoes) {
 TEST(MediaLibrary, StopDuringAnAddInPiecesKeepsWhatWasAdded) {
     TLibraryFixture music;
     const std::string folder = MusicFolder(music, 3000);
+    // The same add in one piece, for the rows to compare with.
     TLibraryFixture atOnce;
+    atOnce.Manager.AddPieceMs = 600000;
     atOnce.Ui.FolderChoices.push_back({true, folder});
     atOnce.Manager.Adddirectory1Click();
+    atOnce.WaitForTheAdd();
     const auto all = LibraryRows(atOnce.Manager);
 
     TLibraryFixture f;

@@ -1,5 +1,7 @@
 #include "TrackModel.h"
 
+#include "DatabaseImages.h"
+
 #include <gtest/gtest.h>
 
 #include <latch>
@@ -141,24 +143,6 @@ TEST(TrackModel, SnapshotFeedsTheBuild) {
     EXPECT_THROW(BuildDatabase(m.Snapshot(names)), EiTunesDBError);
 }
 
-TEST(TrackModel, RunFlagsCrossThreads) {
-    TTrackModel m;
-    m.ResetRunFlags();
-    std::latch started(1);
-    std::thread worker([&] {
-        started.count_down();
-        while (!m.CancelRequested.load())
-            std::this_thread::yield();
-        m.CopyingFileSize = 1;
-    });
-    started.wait();
-    m.CancelRequested = 1;
-    worker.join();
-    EXPECT_EQ(1, m.CopyingFileSize.load());
-    m.ResetRunFlags();
-    EXPECT_EQ(0, m.CancelRequested.load());
-}
-
 // The build runs on a worker from a snapshot while the GUI thread goes on
 // changing the track list and the playlists.
 TEST(TrackModel, BuildFromSnapshotWhileTheListChanges) {
@@ -270,12 +254,9 @@ TEST(TrackModel, ResetRunFlagsKeepsTheDetectionFlag) {
     TTrackModel m;
     m.ConverterRunning = 1;
     m.CancelRequested = 1;
-    m.CopyingFileSize = 5;
-    m.ConvertingFileSize = 6;
     m.TransFlashHandled = 1;
     m.ResetRunFlags();
-    for (int value : {int{m.ConverterRunning}, int{m.CancelRequested}, int{m.CopyingFileSize},
-                      int{m.ConvertingFileSize}})
+    for (int value : {int{m.ConverterRunning}, int{m.CancelRequested}})
         EXPECT_EQ(0, value);
     EXPECT_EQ(1, m.TransFlashHandled.load());
 }

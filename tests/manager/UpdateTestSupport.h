@@ -8,6 +8,7 @@
 
 #include "AudioFixtures.h"
 #include "DatabaseChecker.h"
+#include "ManagerPump.h"
 #include "Dispatcher.h"
 #include "Drives.h"
 
@@ -24,19 +25,6 @@
 namespace BvTest {
 
 namespace fs = std::filesystem;
-
-// Runs the dispatcher until `done` holds, for at most `seconds`; true when it held. A worker
-// ends when a loaded machine lets it, so a test waits for what it needs to see, bounded
-// generously, never for a set number of turns.
-template <class Done> bool WaitFor(Done done, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        CheckSynchronize(10);
-    }
-    return true;
-}
 
 inline std::string TagFixture(const std::string& name) {
     return std::string(BV_TEST_DATA_DIR) + "/tags/" + name;
@@ -98,11 +86,7 @@ struct TCardRun {
         M().btnUpdateMobileClick();
         Pump();
     }
-    void Pump() {
-        EXPECT_TRUE(WaitFor([this] { return !M().IsBusy(); })) << "the run did not end";
-        while (CheckSynchronize(0)) {
-        }
-    }
+    void Pump() { EXPECT_TRUE(WaitIdle(M())) << "the run did not end"; }
     std::string DbPath() const { return Card + "/iTunes/iTunes_Control/iTunes/iTunesDB"; }
     std::string Db() const { return fs::exists(DbPath()) ? ReadWholeFile(DbPath()) : ""; }
     void WriteOldDb(const std::string& bytes) {

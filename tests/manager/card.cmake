@@ -6,5 +6,5 @@ endif()
 
 bv_add_test(NAME trackmanager_card_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackManagerCardTest.cpp
-  LIBS bv_audio_fixtures bv_manager
+  LIBS bv_audio_fixtures bv_database_images bv_manager
   TSAN TIMEOUT 300)

@@ -244,15 +244,14 @@ TEST_F(SafeFilesTest, TemporariesMadeWhileAnotherInstanceCleansUpSurviveIt) {
     TFileHandle card(open(card_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<std::unique_ptr<TFolderLock>> folderLocks;
     std::vector<std::string> folders;
-    std::vector<TFileHandle> files;
+    std::vector<TReplacementFile> files;
     std::vector<std::string> fileNames;
     for (int i = 0; i < 600; ++i) {
         folderLocks.push_back(std::make_unique<TFolderLock>());
         folders.push_back(ToLinuxPath(CreateLockedTempFolder(prefix, *folderLocks.back())));
-        std::string name;
-        files.emplace_back(CreateLockedUniqueFileIn(card.Get(), ".race.", 0600, name));
+        files.push_back(TReplacementFile::Create(card.Get(), ".race.", 0600));
         ASSERT_TRUE(files.back().Valid()) << strerror(errno);
-        fileNames.push_back(name);
+        fileNames.push_back(files.back().TemporaryName());
     }
     // The clean-up also runs after the last one was made.
     const int seen = cleanups;

@@ -1,4 +1,4 @@
-#include "iTunesDB.h"
+#include "DatabaseImages.h"
 
 #include "DataSetRecord.h"
 #include "DbBytes.h"
@@ -63,4 +63,22 @@ std::string BuildPlaylistRecord(int32_t totalLength, int32_t itemCount, int32_t 
 
 std::string BuildPlaylistItemRecord(int32_t trackId) {
     return TPlaylistItemRecord::Build(trackId);
+}
+
+void WriteDatabaseImage(const TDatabaseSnapshot& s, const TImagePieceSink& write) {
+    TDatabaseImageWriter(s).Write(write);
+}
+
+TLargeBuffer BuildDatabaseImage(const TDatabaseSnapshot& s) {
+    const TDatabaseImageWriter writer(s);
+    TLargeBuffer image(writer.Size());
+    writer.WriteInto(image.Data());
+    return image;
+}
+
+std::string BuildDatabase(const TDatabaseSnapshot& s) {
+    const TDatabaseImageWriter writer(s);
+    std::string image(writer.Size(), '\0');
+    writer.WriteInto(image.data());
+    return image;
 }
