@@ -124,9 +124,12 @@ void TBvCustomListBox::DefaultDrawItem(int index, TRect rect, TOwnerDrawState st
     const bool scrollsSideways =
         (scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth) &&
         maxItemWidth_ > ClientWidth();
-    if (!multiLine_ && !scrollsSideways)
-        flags |= DT_PATH_ELLIPSIS;
     r.Left += 2;
+    if (!multiLine_ && !scrollsSideways) {
+        flags |= DT_PATH_ELLIPSIS;
+        // The cut line keeps the same margin at its end as at its start.
+        r.Right = std::max(r.Left + 1, r.Right - 2);
+    }
     std::string text = LineText(index);
     canvas_->DrawTextW(text, r, flags);
     if (picture && (state & ODS_SELECTED))

@@ -239,12 +239,19 @@ TEST_F(AboutBoxTest, TabShowsTheFocusOnOk) {
     const int result = RunModal([&] {
         PumpEvents(10);
         ASSERT_TRUE(Box->OKButton->Focused());
+        // The box opens showing where the keyboard is: OK has its focus frame at once.
+        EXPECT_TRUE(Box->Widget()->testAttribute(Qt::WA_KeyboardFocusChange));
         const QImage before = Box->OKButton->Widget()->grab().toImage();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         PumpEvents();
         EXPECT_TRUE(Box->OKButton->Focused());
         const QImage after = Box->OKButton->Widget()->grab().toImage();
-        EXPECT_NE(before, after) << "the focus frame shows";
+        EXPECT_EQ(before, after) << "the focus frame was there before Tab";
+        Box->OKButton->Widget()->clearFocus();
+        PumpEvents();
+        EXPECT_NE(after, Box->OKButton->Widget()->grab().toImage()) << "the frame shows focus";
+        Box->OKButton->SetFocus();
+        PumpEvents();
         SaveWindowShot(Box, "about_box_tab_on_ok");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         PumpEvents();

@@ -186,14 +186,24 @@ TEST_F(MainLongTexts, ALongTrackTitleKeepsTheTimeInSightAndItsHintWraps) {
     PumpEvents();
     TBvPlaylist* view = form->BvPlaylist;
     QWidget* viewport = Viewport(view);
+    // The keyboard elsewhere: no focus frame stands at the line's edge.
+    form->bvGroupActions->SetFocus();
+    PumpEvents();
     const QImage shot = viewport->grab().toImage();
     const TRect line = view->ItemRect(0);
     const int right = std::min(line.Right, viewport->width());
     // The last columns of the line: text (the time) stands there, and it ends before the
-    // view's edge instead of running under it.
-    EXPECT_GT(ColumnsWithInk(shot, QRect(right - 40, line.Top, 40, line.Height()), Dark), 5)
+    // view's edge instead of running under it. Text is what differs from the line's
+    // background (the line may be the chosen one, light text on a dark band); the rows and
+    // the column a focus frame takes are left out.
+    const QColor background(shot.pixel(right - 20, line.Top + 1));
+    auto text = [&](const QColor& c) {
+        return std::abs(c.lightness() - background.lightness()) > 90;
+    };
+    EXPECT_GT(ColumnsWithInk(shot, QRect(right - 40, line.Top + 2, 38, line.Height() - 4), text),
+              5)
         << "the end of the line is in sight";
-    EXPECT_EQ(0, ColumnsWithInk(shot, QRect(right - 2, line.Top, 2, line.Height()), Dark))
+    EXPECT_EQ(0, ColumnsWithInk(shot, QRect(right - 1, line.Top + 2, 1, line.Height() - 4), text))
         << "the text runs under the view's edge";
 
     const QPoint on(80, (line.Top + line.Bottom) / 2);

@@ -165,8 +165,10 @@ protected:
     void Start(int width = 1024, int height = 700) { Start(PathsIn(), width, height); }
     void Start(const TManagerPaths& paths, int width = 1024, int height = 700) {
         Make(paths);
-        form->SetBounds(0, 0, width, height);
         form->Show();
+        // Sized once shown: opening fits the window to the screen's work area, and the
+        // tests picture it at the size they ask for whatever screen they run on.
+        form->SetBounds(0, 0, width, height);
         QWidget* window = form->Widget();
         QApplication::setActiveWindow(window);
         window->activateWindow();

@@ -570,11 +570,13 @@ TEST_F(OptionsDialog, TheFirstControlShowsItsFocusMarkAndTheBrowseButtonIsATabSt
     Start();
     TForm2& d = *Dialog;
     TWinControl* first = nullptr;
+    TWinControl* firstInOrder = nullptr;
     bool marked = false;
     TWinControl* afterPath = nullptr;
     size_t fileDialogs = 0;
     RunOptionsCommand([&] {
         first = d.FocusedControl();
+        firstInOrder = d.FindNextControl(nullptr, true, true, false);
         marked = d.Widget()->testAttribute(Qt::WA_KeyboardFocusChange);
         d.comboConverters->SetFocus();
         PumpEvents();
@@ -589,7 +591,7 @@ TEST_F(OptionsDialog, TheFirstControlShowsItsFocusMarkAndTheBrowseButtonIsATabSt
             fileDialogs += r.Kind == TDialogRequest::dkOpenFile ? 1 : 0;
     });
     ASSERT_NE(nullptr, first);
-    EXPECT_EQ(d.FindNextControl(nullptr, true, true, false), first) << first->Name();
+    EXPECT_EQ(firstInOrder, first) << first->Name();
     EXPECT_TRUE(marked) << "the first control shows its focus mark";
     ASSERT_NE(nullptr, afterPath);
     EXPECT_EQ(d.comboConverters->Button()->Parent(), afterPath) << afterPath->Name();
