@@ -78,13 +78,18 @@ void WriteVbriMp3(const std::string& wav, const std::string& target) {
     WriteWholeFile(target, frame + audio);
 }
 
-// An M4A made by the ffmpeg command: a sine of the given length, AAC at the given rate.
-void WriteM4a(const std::string& target, int seconds, int kbps, bool movieFirst, int channels = 2) {
+// An M4A made by the ffmpeg command: a sine of the given length, AAC at the given rate,
+// laid out as the muxer's flags ask.
+void WriteM4aAs(const std::string& target, int seconds, int kbps, const std::string& muxing,
+                int channels = 2) {
     RunCommand(
         "ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=440:sample_rate=44100:duration=" +
         std::to_string(seconds) + "' -ac " + std::to_string(channels) + " -c:a aac -b:a " +
-        std::to_string(kbps) + "k" + (movieFirst ? " -movflags +faststart" : "") + " '" + target +
-        "'");
+        std::to_string(kbps) + "k " + muxing + " '" + target + "'");
+}
+
+void WriteM4a(const std::string& target, int seconds, int kbps, bool movieFirst, int channels = 2) {
+    WriteM4aAs(target, seconds, kbps, movieFirst ? "-movflags +faststart" : "", channels);
 }
 
 // Sets the size field of the first box of this type.
@@ -128,6 +133,17 @@ public:
         Add("m4a audiobook, first 80 KB", "audiobook-piece.m4a");
         WriteM4a(Last(), 600, 32, true, 1);
         Truncate(Last(), 80 * 1024);
+
+        // As streaming tools write it: the movie box holds no sample, or the first second's.
+        Add("m4a fragmented, empty movie box", "fragmented.m4a");
+        WriteM4aAs(Last(), 20, 128, "-movflags frag_keyframe+empty_moov");
+
+        Add("m4a fragmented, one fragment in its movie box", "fragmented-first.m4a");
+        WriteM4aAs(Last(), 20, 128, "-movflags frag_keyframe -frag_duration 1000000");
+
+        Add("m4a fragmented, first half", "fragmented-half.m4a");
+        WriteM4aAs(Last(), 20, 128, "-movflags frag_keyframe+empty_moov -frag_duration 1000000");
+        Truncate(Last(), fs::file_size(Last()) / 2);
 
         Add("m4a, movie box of 0x7FFFFFFF", "moov-overrun.m4a");
         WriteM4a(Last(), 20, 128, false);
