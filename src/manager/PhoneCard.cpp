@@ -290,11 +290,15 @@ bool TPhoneCard::ReadOnly() const {
 }
 
 void TPhoneCard::KeepRoomForDatabase(const TDatabaseSnapshot& planned) {
-    Space.KeepBack(DatabaseRoomNeeded(planned), BlockSize());
+    space_.KeepBack(DatabaseRoomNeeded(planned), BlockSize());
 }
 
 bool TPhoneCard::Reserve(int64_t size, bool check) {
-    return Space.Reserve(check ? Free() : std::numeric_limits<int64_t>::max(), size);
+    return space_.Reserve(check ? Free() : std::numeric_limits<int64_t>::max(), size);
+}
+
+void TPhoneCard::Release(int64_t size) {
+    space_.Release(size);
 }
 
 // ---- Made ready for a run -------------------------------------------------------------------

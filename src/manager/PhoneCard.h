@@ -4,12 +4,12 @@
 //   - the drive and whether the card is there (Present), its free and total space;
 //   - the card's lock for a run, and the guard against a floppy letter or no drive;
 //   - the room a run keeps for the database, and the space the workers reserve;
-//   - what a killed run left on the card (Leftovers);
+//   - what a killed run left on the card (RemoveLeftovers);
 //   - the name each file gets on the card (CardFileName and ClaimUploadName: every name is
 //     one FAT32 and exFAT hold, unique in its folder without regard to case);
 //   - putting a file there (PutFile: the copy pass and the convert pass both);
 //   - writing the database and the one reader of it; deleting its folder;
-//   - the folders the card file scan searches.
+//   - the music files the card file scan finds there (FindMusicFiles).
 // The card is FAT32 or exFAT, also when a test maps a Linux folder as the card: the
 // program's own rules refuse or replace what such a card would, not the file system.
 #pragma once
@@ -150,11 +150,12 @@ public:
     int64_t BlockSize() const;
     // The card's file system is mounted read-only.
     bool ReadOnly() const;
-    // Space for the run's files, less the room kept for the database. Without checking,
-    // every file is taken as fitting (the copy then finds out).
-    TSpaceReservation Space;
+    // Space for a run's files, less the room kept for the database: a file reserves its
+    // size before it is written and releases it after. Without checking, every file is
+    // taken as fitting (the copy then finds out).
     void KeepRoomForDatabase(const TDatabaseSnapshot& planned);
     bool Reserve(int64_t size, bool check);
+    void Release(int64_t size);
 
     // ---- Made ready for a run ----------------------------------------------------------
     // Makes the upload folder with every level; raises ELinkRefused for a link in the way of
@@ -227,6 +228,7 @@ private:
     char drive_;
     std::string uploadPath_;
     TFreeSpace freeSpace_;
+    TSpaceReservation space_;
     TUploadNamer names_;
     // The entries of the folders this card's run writes into.
     TKnownNames known_;
