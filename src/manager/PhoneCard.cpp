@@ -318,11 +318,15 @@ bool TPhoneCard::ReadOnly() const {
 }
 
 void TPhoneCard::KeepRoomForDatabase(const TDatabaseSnapshot& planned) {
-    Space.KeepBack(DatabaseRoomNeeded(planned), BlockSize());
+    space_.KeepBack(DatabaseRoomNeeded(planned), BlockSize());
 }
 
 bool TPhoneCard::Reserve(int64_t size) {
-    return Space.Reserve(Free(), size);
+    return space_.Reserve(Free(), size);
+}
+
+void TPhoneCard::Release(int64_t size) {
+    space_.Release(size);
 }
 
 // ---- Made ready for a run -------------------------------------------------------------------

@@ -10,7 +10,7 @@
 //     one FAT32 and exFAT hold, unique in its folder without regard to case);
 //   - putting a file there (PutFile: the copy pass and the convert pass both);
 //   - writing the database and the one reader of it; deleting its folder;
-//   - the folders the card file scan searches.
+//   - the music files the card file scan finds there (FindMusicFiles).
 // The card is FAT32 or exFAT, also when a test maps a Linux folder as the card: the
 // program's own rules refuse or replace what such a card would, not the file system.
 #pragma once
@@ -159,11 +159,12 @@ public:
     int64_t BlockSize() const;
     // The card's file system is mounted read-only.
     bool ReadOnly() const;
-    // Space for the run's files, less the room kept for the database: kept whether the
-    // free-space check is on or off (the check decides only whether a run warns first).
-    TSpaceReservation Space;
+    // Space for the run's files, less the room kept for the database, kept whether the
+    // free-space check is on or off (the check decides only whether a run warns first): a
+    // file reserves its size before it is written and releases it after.
     void KeepRoomForDatabase(const TDatabaseSnapshot& planned);
     bool Reserve(int64_t size);
+    void Release(int64_t size);
 
     // ---- Made ready for a run ----------------------------------------------------------
     // Makes the upload folder with every level; raises ELinkRefused for a link in the way of
@@ -255,6 +256,7 @@ private:
     char drive_;
     std::string uploadPath_;
     TFreeSpace freeSpace_;
+    TSpaceReservation space_;
     TUploadNamer names_;
     // The entries of the folders this card's run writes into.
     TKnownNames known_;

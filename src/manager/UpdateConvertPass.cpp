@@ -289,7 +289,7 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         Job.Runs.PostProgress(TProgressBarId::Encode, 0, percent);
     };
     const TPutResult put = Card.PutFile(encoded.Output, encoded.Dest, options);
-    Card.Space.Release(size);
+    Card.Release(size);
     const std::string& dest = put.Dest;
     switch (put.Outcome) {
     case TPutOutcome::Done:

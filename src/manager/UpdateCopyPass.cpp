@@ -194,7 +194,7 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
     if (walk)
         options.Block = [walk](const uint8_t* data, size_t n) { walk->Feed(data, n); };
     const TPutResult put = Card.PutFile(job.Source, job.Dest, options);
-    Card.Space.Release(size);
+    Card.Release(size);
     dest = put.Dest;
     switch (put.Outcome) {
     case TPutOutcome::Done:
