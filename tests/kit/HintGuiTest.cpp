@@ -135,12 +135,16 @@ TEST(Hint, ACutCaptionIsOfferedOnlyWithoutAHintOfItsOwnAndNeverBecomesTheHint) {
             TButton* button = image ? new TBvImgBtn(form) : new TButton(form);
             button->SetParent(form);
             UseTestFont(button->Font());
-            button->SetBounds(10, 10, 60, 28);
+            button->SetBounds(10, 10, 300, 28);
             button->SetCaption(caption);
             button->SetHint(own);
             if (*own)
                 button->SetShowHint(true);
             form->Show();
+            PumpEvents();
+            EXPECT_EQ(button->CaptionHint(), "") << "the caption fits";
+            // Narrowed below its caption, as a layout or a translation may do.
+            button->SetWidth(60);
             PumpEvents();
             const QPoint middle(30, 14);
             EXPECT_EQ(button->CaptionHint(), caption) << "the caption is shown cut";
