@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view MediaFilter = "Media files (*.mp3;*.m4a)|*.mp3;*.m4a";
 
-}
-
 // Adds the music files among the paths to the library; a file that fails is
 // skipped and named once at the end, so one bad file never stops the rest.
 void AddFilesToMediaDB(TTrackManager& m, const std::vector<std::string>& paths) {
