@@ -450,7 +450,7 @@ TEST(RunMessages, CardUnmountedDuringTheRunIsSaidToBeGone) {
     ReencodeOptions(t.M());
     t.Add(MakeMp3(t, "loud.mp3", 2.0, 192));
     bool unmounted = false;
-    t.State().EncoderStarted = [&] { unmounted = umount2(t.Card.c_str(), MNT_DETACH) == 0; };
+    t.State().EncoderStarted = [&](int) { unmounted = umount2(t.Card.c_str(), MNT_DETACH) == 0; };
     t.Update();
     if (!unmounted)
         umount2(t.Card.c_str(), MNT_DETACH);
