@@ -576,8 +576,9 @@ TEST(BvThread, QuitThreadEndsOnlyTheWorkerWhateverItsHandlerDoes) {
             EXPECT_EQ(finishes, 0);
         }
         EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "files left open";
-        if (c.work == TWork::SwallowingCatch)
+        if (c.work == TWork::SwallowingCatch) {
             EXPECT_GT(swallowed.load(), 0) << "no quit came inside the catch";
+        }
     }
     EXPECT_TRUE(reports.reports.empty());
     EXPECT_TRUE(reports.errors.empty());
