@@ -1126,3 +1126,82 @@ TEST(TrackManagerConvert, TracksAreEncodedSideBySideAndListedInListOrder) {
         EXPECT_TRUE(t.UpdateJob().Convert.TempFolder.empty());
     }
 }
+
+TEST(TrackManagerConvert, StopDuringEncodesSideBySideEndsEveryEncoder) {
+    const size_t cores = std::thread::hardware_concurrency();
+    if (cores < 2)
+        GTEST_SKIP() << "one core encodes one track at a time";
+    TCardRun t;
+    t.WriteOldDb("old database");
+    ReencodeOptions(t.M(), 0);
+    // Long sources keep the encoders busy.
+    const std::vector<std::string> names = {"one.mp3", "two.mp3", "three.mp3", "four.mp3"};
+    for (const std::string& path : LoudMp3s(t, names, 120.0))
+        t.Add(path);
+    const size_t together = std::min<size_t>(cores, names.size());
+    std::vector<int> pids;
+    t.State().EncoderStarted = [&](int pid) {
+        pids.push_back(pid);
+        if (pids.size() == together)
+            t.M().btnCancelClick();
+    };
+    t.Update();
+    ASSERT_EQ(together, pids.size()) << t.AllLog();
+    for (int pid : pids)
+        EXPECT_TRUE(WaitProcessGone(pid)) << pid;
+    EXPECT_EQ("old database", t.Db());
+    EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
+    // Nothing the old database does not list is left on the card, and the private folder
+    // of the run is gone.
+    const std::string audio = t.Card + "/mobile/audio";
+    EXPECT_TRUE(!fs::exists(audio) || fs::is_empty(audio));
+    EXPECT_TRUE(t.UpdateJob().Convert.TempFolder.empty());
+    for (int row = 0; row < t.M().Model.TrackCount(); ++row)
+        EXPECT_EQ(WindowsPathOf(t.Folder.Path("pc/" + names[static_cast<size_t>(row)])),
+                  t.Field(row, "FileName"));
+}
+
+TEST(TrackManagerConvert, CardFillingDuringEncodesSideBySideSkipsWhatDoesNotFit) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core encodes one track at a time";
+    TCardRun t;
+    ReencodeOptions(t.M(), 0);
+    t.M().Options.cbCheckSpace = true;
+    std::vector<std::string> names;
+    for (char c = 'a'; c <= 'h'; ++c)
+        names.push_back(std::string(1, c) + ".mp3");
+    for (const std::string& path : LoudMp3s(t, names, 10.0))
+        t.Add(path);
+    // 10 s at 64 kbit/s is about 80 KB: room for three such files beside the database's,
+    // less what lies on the card already.
+    const int64_t room =
+        DatabaseRoomNeeded(t.M().Model.Snapshot(t.M().ListBoxPlayLists.Items)) + 3 * 100 * 1024;
+    const std::string card = t.Card;
+    t.State().FreeSpace = [room, card](char) {
+        int64_t used = 0;
+        std::error_code error;
+        for (const auto& e : fs::recursive_directory_iterator(card, error))
+            if (e.is_regular_file(error))
+                used += static_cast<int64_t>(e.file_size(error));
+        return std::max<int64_t>(0, room - used);
+    };
+    t.Update();
+    EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("Not enough space! Skeeping file")) << t.AllLog();
+    // What went on the card fits in the room, and the database lists exactly that.
+    std::vector<std::string> onCard;
+    int64_t used = 0;
+    for (const auto& e : fs::directory_iterator(t.Card + "/mobile/audio")) {
+        onCard.push_back(e.path().filename().string());
+        used += static_cast<int64_t>(e.file_size());
+    }
+    EXPECT_LE(used, 3 * 100 * 1024);
+    EXPECT_GE(onCard.size(), 1u);
+    EXPECT_LT(onCard.size(), names.size());
+    EXPECT_EQ(static_cast<int>(onCard.size()), t.M().Model.TrackCount());
+    EXPECT_EQ(static_cast<int>(onCard.size()), DatabaseChecker::Check(t.Db()).Tracks);
+    for (const std::string& file : onCard)
+        EXPECT_NE(std::string::npos, t.Db().find(":mobile:audio:" + file)) << file;
+    EXPECT_EQ(static_cast<int>(names.size() - onCard.size()),
+              t.M().Model.DeletedHolder.StringsByName("FileName").Count());
+}
