@@ -1,6 +1,7 @@
 // The phone's memory card, the one door to it (PhoneCard.h).
 #include "PhoneCard.h"
 
+#include "AudioKind.h"
 #include "CardDatabaseReader.h"
 #include "Drives.h"
 #include "Files.h"
@@ -88,13 +89,16 @@ size_t ExtensionStart(const std::string& name) {
 
 // ---- Names on the card --------------------------------------------------------------------
 
-std::string CardFileName(std::string_view wanted) {
+std::string CardFileName(std::string_view escapedName) {
+    // A source's ":" or "\\" travels escaped in its path: it is the character again, and is
+    // refused below; an escaped byte that is no UTF-8 is no character a card can hold.
+    const std::string wanted = ShownName(escapedName);
     std::string name;
     name.reserve(wanted.size());
     for (size_t i = 0; i < wanted.size();) {
         char32_t code = 0;
         const size_t length = Utf8Sequence(wanted, i, code);
-        if (length == 0 || RefusedOnTheCard(code)) {
+        if (length == 0 || RefusedOnTheCard(code) || IsNameEscape(code)) {
             name += '_';
             i += length == 0 ? 1 : length;
         } else {
@@ -139,6 +143,11 @@ std::string UploadNameFor(const TUploadNameFields& fields, const TCardNaming& na
         } catch (const Exception&) {
             // Its own name stands.
         }
+        // Whatever the template, the file keeps the track's extension, or the phone would
+        // not know it for a track.
+        const std::string ext = ExtractFileExt(fields.FileName);
+        if (!AnsiSameText(ExtractFileExt(name), ext))
+            name += ext;
     }
     if (!newExt.empty())
         name = ChangeFileExt(name, std::string(newExt));
@@ -570,10 +579,10 @@ void TPhoneCard::FindMusicFiles(const std::atomic<uint8_t>& cancel,
             if (onTheCard(list[i]))
                 found(list[i]);
     }
-    for (const char* ext : {"mp3", "m4a"}) {
+    for (const TAudioKind kind : {TAudioKind::Mp3, TAudioKind::M4a}) {
         if (cancel)
             break;
-        FindFilesByExt(root, ext, list);
+        FindFilesByExt(root, AudioKindExtension(kind).substr(1), list);
         for (int i = 0; i < list.Count() && !cancel; ++i)
             if (onTheCard(root + list[i]))
                 found(root + list[i]);

@@ -37,9 +37,10 @@ BV_DECLARE_EXCEPTION(ECardGone, EInOutError);
 // ---- Names on the card --------------------------------------------------------------------
 
 // The one rule for a name on the card: the characters FAT32 and exFAT refuse
-// (" * / : < > ? \ | and control characters, and bytes that are no UTF-8) become "_", a
-// trailing dot or blank goes, and a name longer than 255 UTF-16 units (or 255 bytes, which a
-// folder mapped as the card holds) is cut, keeping its extension. Never empty.
+// (" * / : < > ? \ | and control characters, and bytes that are no UTF-8, also when the
+// path carries them escaped) become "_", a trailing dot or blank goes, and a name longer
+// than 255 UTF-16 units (or 255 bytes, which a folder mapped as the card holds) is cut,
+// keeping its extension. Never empty.
 std::string CardFileName(std::string_view wanted);
 // Whether FAT32 and exFAT hold the name as it stands (no folder part).
 bool IsCardFileName(std::string_view name);

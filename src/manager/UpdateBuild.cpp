@@ -18,13 +18,13 @@ void TUpdateJob::StartBuildWhenDone() {
     }
     if (CopyPassFailed || ConvertPassFailed) {
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
-        FinishRun();
+        FinishFailedRun();
         return;
     }
     BuildSnapshot = SnapshotOfTheCard();
     if (ThreadBuildDB->Execute(this) == 0) {
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
-        FinishRun();
+        FinishFailedRun();
     }
 }
 
@@ -118,7 +118,10 @@ void TUpdateJob::BuildPass() {
             StopTag = 0;
         } else {
             BuildFailed = true;
-            m.Log.AddLog(m.Messages.Fmt(BuildFailedName, {failure}));
+            const std::string text = m.Messages.Fmt(BuildFailedName, {failure});
+            m.Log.AddLog(text);
+            if (FailureText.empty())
+                FailureText = text;
         }
     });
 }
@@ -130,9 +133,14 @@ void TUpdateJob::BuildFinish() {
     // The phone now lists what the track list holds.
     if (BuildWritten)
         Owner.Model.ListReadFromDrive = Card->Drive();
+    const bool stopped = Runs.Cancel && !BuildFailed;
     if (!BuildWritten)
-        Owner.Log.AddLog(Owner.Messages.Text(Runs.Cancel && !BuildFailed ? UpdateStoppedName
-                                                                         : UpdateFailedName));
+        Owner.Log.AddLog(
+            Owner.Messages.Text(stopped ? UpdateStoppedName : UpdateFailedName));
+    if (!BuildWritten && !stopped) {
+        FinishFailedRun();
+        return;
+    }
     // "Mobile updated!" alone would hide the tracks the phone does not get.
     const int missing = MissingTracks + SkippedForSpace;
     const bool warn = BuildWritten && missing > 0;
@@ -142,13 +150,28 @@ void TUpdateJob::BuildFinish() {
     // Once the run has ended, another job may take this one's place while the box is open.
     TManagerUi& ui = Owner.Ui();
     FinishRun();
-    if (warn)
+    if (warn) {
+        ui.ShowLog();
         ui.ShowWarning(text);
+    }
+}
+
+void TUpdateJob::FinishFailedRun() {
+    const std::string failed = Owner.Messages.Text(UpdateFailedName);
+    const std::string text = FailureText.empty() ? failed : FailureText + "\r" + failed;
+    // Once the run has ended, another job may take this one's place while the box is open.
+    TManagerUi& ui = Owner.Ui();
+    FinishRun();
+    ui.ShowLog();
+    ui.ShowWarning(text);
 }
 
 void TUpdateJob::FinishRun() {
-    Runs.ProgressAllPos = Runs.ProgressAllMax;
-    Runs.ShowProgress();
+    // The overall bar is full only when the run did all it had to; a failed or stopped
+    // run leaves it where the work stopped.
+    if (BuildWritten)
+        Runs.ProgressAllPos = Runs.ProgressAllMax;
+    Runs.ShowProgress(true);
     Owner.Ui().Beep();
     StopTag = 0;
     Running = false;

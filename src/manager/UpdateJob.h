@@ -96,6 +96,9 @@ public:
     void BuildFinish();
     // The run's end, whichever way it ends.
     void FinishRun();
+    // A run that failed after it started: the end, then the log brought into view and
+    // the reason in a box.
+    void FinishFailedRun();
 
     TTrackManager::TRuns& Runs;
     TTrackManager& Owner;
@@ -164,6 +167,7 @@ public:
 
 private:
     // Planning's steps (UpdatePlan.cpp).
+    void TellNotStarted(const std::string& text);
     bool EnoughSpace(int64_t free);
     bool UploadFolderAndEncoderUsable();
     bool CardReadOrAsked();

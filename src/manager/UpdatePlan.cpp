@@ -3,6 +3,7 @@
 // run left), and the jobs of each pass, fixed now so that the workers never read the tables.
 #include "UpdateJob.h"
 
+#include "AudioKind.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 
@@ -116,20 +117,25 @@ std::vector<std::string> TUpdateJob::StillRunning(int waitMs) const {
 
 bool TUpdateJob::Plan() {
     TTrackManager& m = Owner;
+    // Nothing is done yet: the bars do not go on showing the end of an earlier run.
+    Runs.Progress1Pos = Runs.Progress2Pos = Runs.ProgressAllPos = 0;
+    Runs.ShowProgress(true);
     Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Runs.FreeSpace);
     const int64_t free = Card->Free();
     if (free < 0) {
         const std::string text = m.Messages.Fmt(CardAbsentName, {Card->DriveText()});
         m.Log.AddLog(text);
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     }
     if (!EnoughSpace(free) || !UploadFolderAndEncoderUsable() || !CardReadOrAsked())
         return false;
     // One card, one run: another process updating or reading the same card would mix its
     // files and its database with this run's.
-    if (!LockCard(m, CardLock))
+    if (!LockCard(m, CardLock)) {
+        m.Ui().ShowLog();
         return false;
+    }
     if (!MakeCardReady())
         return false;
 
@@ -147,6 +153,12 @@ bool TUpdateJob::Plan() {
         return false;
     KeepRoomForTheDatabase();
     return true;
+}
+
+// A run that cannot start says so in the log, brought into view, and in a box.
+void TUpdateJob::TellNotStarted(const std::string& text) {
+    Owner.Ui().ShowLog();
+    Owner.Ui().ShowWarning(text);
 }
 
 void TUpdateJob::Start() {
@@ -170,9 +182,13 @@ bool TUpdateJob::EnoughSpace(int64_t free) {
             needed += bytes;
     }
     if (needed > free && !m.Options.cbAutoEncode && m.Options.cbCheckSpace) {
-        m.Ui().ShowWarning(
-            m.Messages.Text(MessageName::NotEnoughSpace1) + "\r" +
-            m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)}));
+        const std::string first = m.Messages.Text(MessageName::NotEnoughSpace1);
+        const std::string second =
+            m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)});
+        m.Log.AddLog(first);
+        m.Log.AddLog(second);
+        m.Ui().ShowLog();
+        m.Ui().ShowWarning(first + "\r" + second);
         return false;
     }
     return true;
@@ -183,6 +199,12 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     // A folder the card cannot hold is refused before anything is made on it.
     if (const std::string bad = UploadPathBadCharacters(m.Model.UploadPath); !bad.empty()) {
         const std::string text = m.Messages.Fmt("upload_path_chars", {m.Model.UploadPath, bad});
+        m.Log.AddLog(text);
+        TellNotStarted(text);
+        return false;
+    }
+    if (!UploadPathHasName(m.Model.UploadPath)) {
+        const std::string text = m.Messages.Fmt("upload_path_nameless", {m.Model.UploadPath});
         m.Log.AddLog(text);
         m.Ui().ShowWarning(text);
         return false;
@@ -196,7 +218,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
         // An M4A re-encoded to M4A goes through the codec library alone.
-        needsEncoder = m.Options.ComboFormat != 1 || LowerCase(ExtractFileExt(fileName)) != ".m4a";
+        needsEncoder = m.Options.ComboFormat != 1 || AudioKindOf(fileName) != TAudioKind::M4a;
     }
     if (needsEncoder) {
         if (const std::string why = EncoderProblem(m.Options.comboConverters); !why.empty()) {
@@ -204,7 +226,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
                 m.Messages.Fmt("encoder_unusable", {Trim(m.Options.comboConverters), why});
             m.Log.AddLog(text);
             m.Log.AddLog(m.Messages.Text(UpdateFailedName));
-            m.Ui().ShowWarning(text);
+            TellNotStarted(text);
             return false;
         }
     }
@@ -255,12 +277,14 @@ bool TUpdateJob::MakeCardReady() {
         m.Log.AddLog(text);
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     } catch (const Exception&) {
-        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()}));
+        const std::string text = m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()});
+        m.Log.AddLog(text);
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
+        TellNotStarted(text + "\r" + m.Messages.Text(UpdateFailedName));
         return false;
     }
     if (const int removed = Card->RemoveLeftovers(); removed > 0)
@@ -329,10 +353,13 @@ void TUpdateJob::PlanJobs() {
             m.Model.GetTrackField(r, TTrackColumn::Title, job.Title);
             m.Model.GetTrackField(r, TTrackColumn::Album, job.Album);
             job.ListedSize = listedSize;
-            job.DecodeFirst = LowerCase(ExtractFileExt(fileName)) == ".m4a";
-            const std::string encoded = Convert.Format == 1 ? UploadNameFor(fields, naming, ".m4a")
-                                        : job.DecodeFirst   ? UploadNameFor(fields, naming, ".mp3")
-                                                            : name;
+            job.DecodeFirst = AudioKindOf(fileName) == TAudioKind::M4a;
+            const std::string encoded =
+                Convert.Format == 1
+                    ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::M4a))
+                : job.DecodeFirst
+                    ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::Mp3))
+                    : name;
             job.Dest = Card->ClaimUploadName(encoded);
             if (job.DecodeFirst)
                 job.AsIsDest = AnsiUpperCase(name) == AnsiUpperCase(encoded)
@@ -361,10 +388,12 @@ bool TUpdateJob::MakeConvertFolder() {
         // folders of runs that have ended.
         Convert.TempFolder = CreateLockedTempFolder(ConvertFolderPrefix, ConvertFolderLock);
     } catch (const Exception& e) {
-        Owner.Log.AddLog(Owner.Messages.Fmt(EncodeFailedName, {e.Message()}));
+        const std::string text = Owner.Messages.Fmt(EncodeFailedName, {e.Message()});
+        Owner.Log.AddLog(text);
         Owner.Log.AddLog(Owner.Messages.Text(UpdateFailedName));
         StopTag = 0;
         CardLock.Unlock();
+        TellNotStarted(text + "\r" + Owner.Messages.Text(UpdateFailedName));
         return false;
     }
     return true;
