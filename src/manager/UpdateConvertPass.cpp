@@ -14,6 +14,7 @@
 #include "RtFileUtils.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 using namespace UpdateMessage;
@@ -71,7 +72,7 @@ struct TConvertPool {
         return true;
     }
     // A track is through: its lines and those of every track before it that is through too
-    // go to the log. all: the pass is over, so every line left goes.
+    // go to the log; endsPass: no more tracks are taken.
     void TrackThrough(size_t index, std::vector<std::string> lines, bool endsPass) {
         std::lock_guard<std::mutex> guard(Lock);
         Lines[index] = std::move(lines);
@@ -79,6 +80,7 @@ struct TConvertPool {
         StopTaking = StopTaking || endsPass;
         WriteLines(false);
     }
+    // all: the pass is over, so every line left goes, whether its track got through or not.
     void WriteLines(bool all) {
         std::vector<std::string> ready;
         for (; NextLogged < Lines.size() && (all || Through[NextLogged]); ++NextLogged) {
@@ -462,8 +464,14 @@ void TUpdateJob::ConvertPass() {
     {
         // This worker is the first of them; the others are its own threads and end with it.
         std::vector<std::jthread> others;
-        for (size_t slot = 1; slot < workers; ++slot)
-            others.emplace_back([&pool, run = runs[slot].get()] { run->Work(pool); });
+        for (size_t slot = 1; slot < workers; ++slot) {
+            try {
+                others.emplace_back([&pool, run = runs[slot].get()] { run->Work(pool); });
+            } catch (const std::system_error&) {
+                // The system will not start another thread: fewer workers take the tracks.
+                break;
+            }
+        }
         runs[0]->Work(pool);
     }
     {
