@@ -136,14 +136,14 @@ struct TConvertPassRun {
         Job.PostRowSkippedForSpace(job.Serial);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
     }
-    // The room an encoding is likely to take on the card, reserved before it starts: at a
-    // fixed bitrate its length at that bitrate, else the source's size. What the encoded
-    // file really takes is reserved once it is there.
+    // The room an encoding is likely to take on the card, reserved before it starts: its
+    // length at the conversion bitrate, never more than the source. It is no promise: what
+    // the encoded file really takes is reserved in its place once it is there, and a file
+    // that does not fit then is skipped as before.
     int64_t LikelySize(int64_t sourceMs, int64_t sourceSize) const {
-        const int kbps = StrToIntDef(Cv.BitrateText, 0);
-        if (Cv.Cbr && kbps > 0 && sourceMs > 0)
-            return sourceMs * kbps / 8 + 64 * 1024;
-        return std::max<int64_t>(0, sourceSize);
+        const int64_t kbps = std::max(8, StrToIntDef(Cv.BitrateText, 128));
+        const int64_t likely = sourceMs > 0 ? sourceMs * kbps / 8 : sourceSize;
+        return std::max<int64_t>(0, sourceSize > 0 ? std::min(likely, sourceSize) : likely);
     }
     void ClearTemp() {
         for (const std::string* f : {&TempMp3, &TempWav, &TempM4a})
