@@ -2,6 +2,9 @@
 // with the encoder, or to M4A through WAV and the codec calls) in a private folder made
 // for the run, then put on the card. A track that cannot be encoded is passed over (an M4A
 // that plays as it is goes on the card unchanged); a card that goes or fails ends the pass.
+// As many tracks are encoded at once as the machine has cores: a few workers take the next
+// track in list order, each with its own encoder and its own working files; each track's
+// log lines are written together, in list order, once the track is through.
 #include "UpdateJob.h"
 
 #include "AudioDecoder.h"
@@ -11,6 +14,8 @@
 #include "RtFileUtils.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 using namespace UpdateMessage;
 
@@ -43,23 +48,79 @@ struct TEncoded {
     int64_t OutputMs = -1;
 };
 
-// The pass's own account and its working files.
-struct TConvertPassRun {
-    explicit TConvertPassRun(TUpdateJob& job) : Job(job) {}
+// What the pass's workers share: the next track to take, whether to take any more, and
+// the tracks' log lines, written in list order as the tracks are through.
+struct TConvertPool {
+    explicit TConvertPool(TUpdateJob& job, size_t tracks)
+        : Job(job), Lines(tracks), Through(tracks, 0) {}
     TUpdateJob& Job;
+    std::mutex Lock;
+    size_t Next = 0;
+    bool StopTaking = false;
+    std::string Failure; // the first reason the pass failed
+    int NotEncoded = 0;
+    std::vector<std::vector<std::string>> Lines;
+    std::vector<char> Through;
+    size_t NextLogged = 0;
+
+    // The next track, or false when there is none to take.
+    bool Take(size_t& index) {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (StopTaking || Job.Runs.Cancel || Next >= Lines.size())
+            return false;
+        index = Next++;
+        return true;
+    }
+    // A track is through: its lines and those of every track before it that is through too
+    // go to the log; endsPass: no more tracks are taken.
+    void TrackThrough(size_t index, std::vector<std::string> lines, bool endsPass) {
+        std::lock_guard<std::mutex> guard(Lock);
+        Lines[index] = std::move(lines);
+        Through[index] = 1;
+        StopTaking = StopTaking || endsPass;
+        WriteLines(false);
+    }
+    // all: the pass is over, so every line left goes, whether its track got through or not.
+    void WriteLines(bool all) {
+        std::vector<std::string> ready;
+        for (; NextLogged < Lines.size() && (all || Through[NextLogged]); ++NextLogged) {
+            for (std::string& line : Lines[NextLogged])
+                ready.push_back(std::move(line));
+            Lines[NextLogged].clear();
+        }
+        if (!ready.empty())
+            Job.Runs.Post([ready = std::move(ready)](TTrackManager& m) {
+                for (const std::string& line : ready)
+                    m.Log.AddLog(line);
+            });
+    }
+};
+
+// One worker of the pass: its encoder, its working files and the track it is on.
+struct TConvertPassRun {
+    TConvertPassRun(TUpdateJob& job, size_t slot)
+        : Job(job), Slot(slot), Encoder(*job.Encoders[slot]) {}
+    TUpdateJob& Job;
+    const size_t Slot;
+    TEncoderRun& Encoder;
     const TManagerMessages& Msg = Job.Texts;
     const TConvertSettings& Cv = Job.Convert;
     TPhoneCard& Card = *Job.Card;
     const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {Card.DriveText()});
-    const std::string TempMp3 = Cv.TempFolder + "\\temp.mp3";
-    const std::string TempWav = Cv.TempFolder + "\\temp.wav";
-    const std::string TempM4a = Cv.TempFolder + "\\temp.m4a";
+    const std::string TempName = "temp" + IntToStr(static_cast<int>(Slot));
+    const std::string TempMp3 = Cv.TempFolder + "\\" + TempName + ".mp3";
+    const std::string TempWav = Cv.TempFolder + "\\" + TempName + ".wav";
+    const std::string TempM4a = Cv.TempFolder + "\\" + TempName + ".m4a";
     std::string Failure;
     int NotEncoded = 0;
+    // The log lines of the track on hand.
+    std::vector<std::string> Lines;
 
+    void Log(const std::string& text) { Lines.push_back(text); }
     TConverted Fail(const std::string& text) {
-        Failure = text;
-        Job.Runs.PostLog(text);
+        if (Failure.empty())
+            Failure = text;
+        Log(text);
         return TConverted::PassFailed;
     }
     // The job being converted: where its new copy cannot be placed, the card's own copy of
@@ -76,10 +137,26 @@ struct TConvertPassRun {
     TConverted PassOver(const std::string& text) {
         if (KeepCardCopy(text))
             return TConverted::PassedOver;
-        Job.Runs.PostLog(text);
+        if (!text.empty())
+            Log(text);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         ++NotEncoded;
         return TConverted::PassedOver;
+    }
+    // The track does not fit on the card: it goes to the deleted list.
+    void SkippedForSpace(const TConvertJob& job) {
+        Log(Msg.Fmt(MessageName::SkeepingFile, {ExtractFileName(job.Source)}));
+        Job.PostRowSkippedForSpace(job.Serial);
+        Job.Runs.PostProgress(TProgressBarId::All, 100);
+    }
+    // The room an encoding is likely to take on the card, reserved before it starts: its
+    // length at the conversion bitrate, never more than the source. It is no promise: what
+    // the encoded file really takes is reserved in its place once it is there, and a file
+    // that does not fit then is skipped as before.
+    int64_t LikelySize(int64_t sourceMs, int64_t sourceSize) const {
+        const int64_t kbps = std::max(8, StrToIntDef(Cv.BitrateText, 128));
+        const int64_t likely = sourceMs > 0 ? sourceMs * kbps / 8 : sourceSize;
+        return std::max<int64_t>(0, sourceSize > 0 ? std::min(likely, sourceSize) : likely);
     }
     void ClearTemp() {
         for (const std::string* f : {&TempMp3, &TempWav, &TempM4a})
@@ -92,8 +169,36 @@ struct TConvertPassRun {
     bool EncodeToMp3(const TConvertJob& job, TEncoderValues values, std::string& output);
     bool EncodeToM4a(const TConvertJob& job, TEncoderValues values, std::string& output);
     void CheckEncoderOutput(const std::string& output);
-    TConverted PutOnCard(const TConvertJob& job, const TEncoded& encoded, int64_t sourceSize);
+    TConverted PutOnCard(const TConvertJob& job, const TEncoded& encoded, int64_t sourceSize,
+                         int64_t reserved);
+    // Takes tracks until none is left or the pass ends.
+    void Work(TConvertPool& pool);
 };
+
+void TConvertPassRun::Work(TConvertPool& pool) {
+    size_t index = 0;
+    while (pool.Take(index)) {
+        Job.SetSlotTrack(Slot, static_cast<int64_t>(index));
+        TConverted converted;
+        try {
+            converted = ConvertOne(Job.ConvertJobs[index]);
+        } catch (const Exception& e) {
+            converted = Fail(Msg.Fmt(EncodeFailedName, {e.Message()}));
+        } catch (const std::exception& e) {
+            converted = Fail(Msg.Fmt(EncodeFailedName, {e.what()}));
+        }
+        Job.SetSlotTrack(Slot, -1);
+        pool.TrackThrough(index, std::move(Lines),
+                          converted == TConverted::PassFailed ||
+                              converted == TConverted::Stopped);
+        Lines.clear();
+    }
+    ClearTemp();
+    std::lock_guard<std::mutex> guard(pool.Lock);
+    pool.NotEncoded += NotEncoded;
+    if (pool.Failure.empty())
+        pool.Failure = Failure;
+}
 
 TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
     Current = &job;
@@ -118,13 +223,32 @@ TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
     } catch (const Exception&) {
         // Gone meanwhile: the encoder reports it.
     }
+    // Every encoding under way counts against the card's room, so tracks encoded side by
+    // side never all count on the same free space.
+    const int64_t reserved = LikelySize(sourceMs, sourceSize);
+    if (!Card.Reserve(reserved)) {
+        if (!Card.Present())
+            return Fail(CardAbsentText);
+        if (KeepCardCopy(Msg.Fmt(MessageName::SkeepingFile, {ExtractFileName(job.Source)})))
+            return TConverted::PassedOver;
+        SkippedForSpace(job);
+        ++NotEncoded;
+        return TConverted::PassedOver;
+    }
     TEncoded encoded;
-    const TConverted converted = Encode(job, sourceMs, encoded);
-    if (converted != TConverted::Done)
-        return converted;
-    if (Job.Runs.Cancel)
-        return TConverted::Stopped;
-    return PutOnCard(job, encoded, sourceSize);
+    TConverted converted = TConverted::Stopped;
+    try {
+        converted = Encode(job, sourceMs, encoded);
+        if (converted == TConverted::Done && Job.Runs.Cancel)
+            converted = TConverted::Stopped;
+        if (converted == TConverted::Done)
+            return PutOnCard(job, encoded, sourceSize, reserved);
+    } catch (...) {
+        Card.Release(reserved);
+        throw;
+    }
+    Card.Release(reserved);
+    return converted;
 }
 
 // The encoding into the private folder; an M4A that decodes but cannot be re-encoded
@@ -138,7 +262,7 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
         ClearTemp();
         if (job.DecodeFirst) {
             // The encoder reads no AAC: the codec library decodes it for either format.
-            Job.Runs.PostLog(Msg.Fmt(MessageName::DecodingFile, {name}));
+            Log(Msg.Fmt(MessageName::DecodingFile, {name}));
             CodecGate::decode(job.Source, TempWav, &Job.Runs.Cancel);
             source = DecodedLengthOf(CodecGate::CodecLinuxPath(TempWav), name);
             // The sample table tells what the file holds; audio that decodes to much less
@@ -176,7 +300,7 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
             return PassOver(Msg.Fmt(ConvertFileFailedName, {name, e.Message()}));
         // The track decodes and plays as it is; the phone gets it unchanged rather than not
         // at all.
-        Job.Runs.PostLog(Msg.Fmt(CopiedAsIsName, {name, e.Message()}));
+        Log(Msg.Fmt(CopiedAsIsName, {name, e.Message()}));
         encoded.Output = job.Source;
         encoded.Dest = job.AsIsDest;
         encoded.AsIs = true;
@@ -215,13 +339,13 @@ bool TConvertPassRun::EncodeToMp3(const TConvertJob& job, TEncoderValues values,
     const std::string name = ExtractFileName(job.Source);
     values.Bitrate = EncoderBitrateText(Cv);
     values.OutDir = Cv.TempFolder;
-    values.OutFile = "temp.mp3";
+    values.OutFile = TempName + ".mp3";
     const auto args = BuildEncoderArguments(Cv.EncodeTemplate, values);
-    Job.Runs.PostLog(Msg.Fmt(MessageName::EncodingFile, {name}));
-    if (!Job.Encoder->Run(Cv.Encoder, args))
+    Log(Msg.Fmt(MessageName::EncodingFile, {name}));
+    if (!Encoder.Run(Cv.Encoder, args))
         return false;
     CheckEncoderOutput(TempMp3);
-    Job.Runs.PostLog(Msg.Fmt(MessageName::WasConverted, {name}));
+    Log(Msg.Fmt(MessageName::WasConverted, {name}));
     output = TempMp3;
     return true;
 }
@@ -234,12 +358,12 @@ bool TConvertPassRun::EncodeToM4a(const TConvertJob& job, TEncoderValues values,
     if (!job.DecodeFirst) {
         values.OutFile = TempWav;
         const auto args = BuildEncoderArguments(Cv.DecodeTemplate, values);
-        Job.Runs.PostLog(Msg.Fmt(MessageName::DecodingFile, {name}));
-        if (!Job.Encoder->Run(Cv.Encoder, args))
+        Log(Msg.Fmt(MessageName::DecodingFile, {name}));
+        if (!Encoder.Run(Cv.Encoder, args))
             return false;
         CheckEncoderOutput(TempWav);
     }
-    Job.Runs.PostLog(Msg.Fmt(MessageName::EncodingFile, {name}));
+    Log(Msg.Fmt(MessageName::EncodingFile, {name}));
     TCodecConvertOptions options;
     options.Mode = Cv.Cbr ? TCodecBitrateMode::Cbr : TCodecBitrateMode::Vbr;
     options.BitrateKbps = StrToIntDef(Cv.BitrateText, 96);
@@ -253,8 +377,8 @@ bool TConvertPassRun::EncodeToM4a(const TConvertJob& job, TEncoderValues values,
 
 // Raises when the encoder failed, said so or not.
 void TConvertPassRun::CheckEncoderOutput(const std::string& output) {
-    const uint32_t code = Job.Encoder->ExitCode();
-    const std::string text = Job.Encoder->Output();
+    const uint32_t code = Encoder.ExitCode();
+    const std::string text = Encoder.Output();
     if (code != 0 || !FileExists(output) || GetSizeOfFile(output) <= 0)
         throw EBvException(Msg.Fmt(EncoderExitName, {IntToStr(static_cast<int>(code)), text}));
     // An encoder that says it succeeded but wrote something else has failed too.
@@ -264,29 +388,32 @@ void TConvertPassRun::CheckEncoderOutput(const std::string& output) {
 }
 
 // The encoded file copied to the card, with the space reserved for it, and the row told.
+// The room reserved before the encoding is given back for what the file really takes.
 TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& encoded,
-                                      int64_t sourceSize) {
+                                      int64_t sourceSize, int64_t reserved) {
     const std::string name = ExtractFileName(job.Source);
     const int64_t size = GetSizeOfFile(encoded.Output);
     auto skippedForSpace = [&] {
         if (KeepCardCopy(Msg.Fmt(MessageName::SkeepingFile, {name})))
             return TConverted::PassedOver;
-        Job.PostSkippedForSpace(name, job.Serial);
-        Job.Runs.PostProgress(TProgressBarId::All, 100);
+        SkippedForSpace(job);
         NotEncoded += encoded.AsIs ? 0 : 1;
         return TConverted::PassedOver;
     };
+    Card.Release(reserved);
     // The room for the database is kept whether the free-space check is on or off.
     if (!Card.Reserve(size)) {
         if (!Card.Present())
             return Fail(CardAbsentText);
         return skippedForSpace();
     }
-    Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
+    Log(Msg.Fmt(MessageName::CopyingFile, {name}));
     TPutOptions options;
     options.Cancel = &Job.Runs.Cancel;
+    // The file bar follows the first track in list order of those under way.
     options.Progress = [&](int percent) {
-        Job.Runs.PostProgress(TProgressBarId::Encode, 0, percent);
+        if (Job.LeadingSlot(Slot))
+            Job.Runs.PostProgress(TProgressBarId::Encode, 0, percent);
     };
     const TPutResult put = Card.PutFile(encoded.Output, encoded.Dest, options);
     Card.Release(size);
@@ -373,17 +500,30 @@ void TUpdateJob::ConvertPass() {
             m.Runs->ProgressAllMax += 100;
             m.Runs->ShowProgress();
         });
-    TConvertPassRun run(*this);
-    for (const TConvertJob& job : ConvertJobs) {
-        if (Runs.Cancel)
-            break;
-        const TConverted converted = run.ConvertOne(job);
-        if (converted == TConverted::PassFailed || converted == TConverted::Stopped)
-            break;
+    TConvertPool pool(*this, ConvertJobs.size());
+    const size_t workers = std::max<size_t>(1, std::min(Encoders.size(), ConvertJobs.size()));
+    std::vector<std::unique_ptr<TConvertPassRun>> runs;
+    for (size_t slot = 0; slot < workers; ++slot)
+        runs.push_back(std::make_unique<TConvertPassRun>(*this, slot));
+    {
+        // This worker is the first of them; the others are its own threads and end with it.
+        std::vector<std::jthread> others;
+        for (size_t slot = 1; slot < workers; ++slot) {
+            try {
+                others.emplace_back([&pool, run = runs[slot].get()] { run->Work(pool); });
+            } catch (const std::system_error&) {
+                // The system will not start another thread: fewer workers take the tracks.
+                break;
+            }
+        }
+        runs[0]->Work(pool);
     }
-    run.ClearTemp();
+    {
+        std::lock_guard<std::mutex> guard(pool.Lock);
+        pool.WriteLines(true);
+    }
     const int total = static_cast<int>(ConvertJobs.size());
-    Runs.Post([this, failure = run.Failure, notEncoded = run.NotEncoded, total](TTrackManager&) {
+    Runs.Post([this, failure = pool.Failure, notEncoded = pool.NotEncoded, total](TTrackManager&) {
         ConvertFilesFailed = notEncoded;
         ConvertFilesTotal = total;
         if (failure.empty() && !Runs.Cancel)

@@ -90,6 +90,10 @@ std::string TUpdateJob::LeftOutText(const std::string& file) const {
 
 void TUpdateJob::PostSkippedForSpace(const std::string& name, uint64_t serial) {
     Runs.PostLog(Texts.Fmt(MessageName::SkeepingFile, {name}));
+    PostRowSkippedForSpace(serial);
+}
+
+void TUpdateJob::PostRowSkippedForSpace(uint64_t serial) {
     Runs.Post([this, serial](TTrackManager& m) {
         ++SkippedForSpace;
         const int row = m.Model.RowOfSerial(serial);

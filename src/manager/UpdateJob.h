@@ -112,9 +112,10 @@ public:
     TTrackManager& Owner;
 
     // ---- The job's workers, started by the job and ended with it ---------------------
-    // The convert pass's encoder (its state is the pass's alone), and the three workers:
-    // the copy pass, the convert pass and the database build.
-    std::unique_ptr<TEncoderRun> Encoder;
+    // The convert pass's encoders, one for each track it encodes at once (as many as the
+    // machine has cores; their state is the pass's alone), and the three workers: the copy
+    // pass, the convert pass (which starts its helpers itself) and the database build.
+    std::vector<std::unique_ptr<TEncoderRun>> Encoders;
     std::unique_ptr<TBvThread> ThreadCopy, ThreadConvert, ThreadBuildDB;
 
     // ---- Fixed before the workers start ------------------------------------------------
@@ -142,6 +143,12 @@ public:
     // Logs the skip and, on the GUI thread, moves the row with that serial to the deleted
     // list: the track did not fit on the card.
     void PostSkippedForSpace(const std::string& name, uint64_t serial);
+    // The same without the log line, which the caller writes itself.
+    void PostRowSkippedForSpace(uint64_t serial);
+    // The convert pass's workers: the track each is on (its index in ConvertJobs; -1 when
+    // none), so that only the first of them in list order moves the file bar.
+    void SetSlotTrack(size_t slot, int64_t track);
+    bool LeadingSlot(size_t slot) const;
     // Why a track's file is left out of the run, as its log line: it cannot be read, or it
     // holds no playable audio. Empty when it can go onto the card. Either pass asks it
     // before a file is copied or encoded; the caller counts the track missing.
@@ -194,7 +201,12 @@ private:
     void FindCardCopies();
     // The build's steps (UpdateBuild.cpp).
     TDatabaseSnapshot SnapshotOfTheCard();
+    mutable std::mutex slotLock_;
+    std::vector<int64_t> slotTracks_;
 };
+
+// How many tracks the convert pass encodes at once: the machine's cores, at least one.
+size_t ConvertWorkerCount();
 
 // The message names the update's files share.
 namespace UpdateMessage {

@@ -7,7 +7,9 @@
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 
+#include <algorithm>
 #include <map>
+#include <thread>
 
 using namespace UpdateMessage;
 
@@ -26,19 +28,24 @@ TCardNaming NamingOf(const TOptions& options) {
 
 TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
     : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {
-    Encoder = std::make_unique<TEncoderRun>(Runs.Cancel, Runs.Alive);
-    Encoder->RunningFlag = &Owner.Model.ConverterRunning;
-    Encoder->Started = [this](int pid) {
-        if (Runs.EncoderStarted)
-            Runs.EncoderStarted(pid);
-    };
-    // The encoder's own progress moves the encoding bar while the run is on.
-    Encoder->Progress = [this](int percent) {
-        if (Runs.Running != TTrackManager::TRunKind::Update)
-            return;
-        Runs.Progress2Pos = percent;
-        Runs.ShowProgress();
-    };
+    slotTracks_.assign(ConvertWorkerCount(), -1);
+    for (size_t slot = 0; slot < slotTracks_.size(); ++slot) {
+        auto encoder = std::make_unique<TEncoderRun>(Runs.Cancel, Runs.Alive);
+        encoder->RunningFlag = &Owner.Model.ConverterRunning;
+        encoder->Started = [this](int pid) {
+            if (Runs.EncoderStarted)
+                Runs.EncoderStarted(pid);
+        };
+        // The encoder's own progress moves the encoding bar while the run is on, for the
+        // first track in list order of those under way.
+        encoder->Progress = [this, slot](int percent) {
+            if (Runs.Running != TTrackManager::TRunKind::Update || !LeadingSlot(slot))
+                return;
+            Runs.Progress2Pos = percent;
+            Runs.ShowProgress();
+        };
+        Encoders.push_back(std::move(encoder));
+    }
     ThreadCopy = MakeJobWorker(
         Runs, [this] { CopyPass(); }, [this] { CopyPassFinish(); });
     ThreadConvert = MakeJobWorker(
@@ -49,21 +56,45 @@ TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
 
 TUpdateJob::~TUpdateJob() {
     // The workers end first (their finish handlers see the manager gone, or the run
-    // over), then the encoder they may wait for.
-    Encoder->Kill();
+    // over), then the encoders they may wait for.
+    for (auto& encoder : Encoders)
+        encoder->Kill();
     ThreadBuildDB.reset();
     ThreadCopy.reset();
     ThreadConvert.reset();
-    Encoder.reset();
+    Encoders.clear();
 }
 
 void TUpdateJob::Stop() {
-    // While the run is on, the encoder and everything it started end with it.
+    // While the run is on, every encoder and everything each started end with it, at once.
     if (StopTag == 1) {
-        Encoder->Kill();
+        for (auto& encoder : Encoders)
+            encoder->Kill();
         StopTag = 0;
     }
-    Encoder->Notify();
+    for (auto& encoder : Encoders)
+        encoder->Notify();
+}
+
+void TUpdateJob::SetSlotTrack(size_t slot, int64_t track) {
+    std::lock_guard<std::mutex> guard(slotLock_);
+    slotTracks_[slot] = track;
+}
+
+bool TUpdateJob::LeadingSlot(size_t slot) const {
+    std::lock_guard<std::mutex> guard(slotLock_);
+    const int64_t mine = slotTracks_[slot];
+    if (mine < 0)
+        return false;
+    for (int64_t other : slotTracks_)
+        if (other >= 0 && other < mine)
+            return false;
+    return true;
+}
+
+size_t ConvertWorkerCount() {
+    // A machine that cannot say has one core.
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 64);
 }
 
 bool TUpdateJob::WorkersRunning() const {
@@ -73,8 +104,9 @@ bool TUpdateJob::WorkersRunning() const {
 
 std::vector<std::string> TUpdateJob::StillRunning(int waitMs) const {
     std::vector<std::string> left;
-    if (!Encoder->LastChild().WaitDone(waitMs))
-        left.push_back("the encoder (process " + IntToStr(Encoder->ProcessId()) + ")");
+    for (const auto& encoder : Encoders)
+        if (!encoder->LastChild().WaitDone(waitMs))
+            left.push_back("the encoder (process " + IntToStr(encoder->ProcessId()) + ")");
     if (ThreadCopy->OneThreadIsRunning())
         left.push_back("the copy worker");
     if (ThreadConvert->OneThreadIsRunning())

@@ -429,7 +429,9 @@ TEST(UpdateSummary, EncoderWritingNoiseAndTracksThatDoNotFitAreCountedAndWarned)
     TTrackManager& m = t.M();
     m.Options.cbAutoEncode = true;
     m.Options.cbBitrate = "112";
-    m.Options.comboM4ABitrate = "64";
+    // An encoding holds the room it is likely to take while it runs (two seconds at 8 kbit/s
+    // here), which leaves the small file room beside it whenever the copy pass gets to it.
+    m.Options.comboM4ABitrate = "8";
     m.Options.comboConverters = WindowsPathOf(encoder);
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud.mp3")); // 128 kbit/s: encoded
     t.Add(t.PcFile("v24_utf16be_mpeg2.mp3", "fits.mp3"));

@@ -1097,3 +1097,203 @@ TEST(TrackManagerUpdate, StopDuringACopyLeavesTheFileTheOldDatabaseListsWhole) {
         names.push_back(e.path().filename().string());
     EXPECT_EQ(std::vector<std::string>{"big.mp3"}, names); // the partial copy is gone
 }
+
+// ---- Several tracks encoded at once ---------------------------------------------------
+
+namespace {
+
+// MP3s of a few seconds at 192 kbit/s, above the limit of ReencodeOptions, copied under
+// the given names into the run's PC folder; their Windows paths in that order.
+std::vector<std::string> LoudMp3s(TCardRun& t, const std::vector<std::string>& names,
+                                  double seconds) {
+    const std::string wav = t.Folder.Path("source.wav");
+    const std::string mp3 = t.Folder.Path("source.mp3");
+    WriteSineWav(wav, seconds);
+    EXPECT_EQ(0, std::system(("lame --quiet -b 192 '" + wav + "' '" + mp3 + "'").c_str()));
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        const std::string target = t.Folder.Path("pc/" + name);
+        fs::copy_file(mp3, target, fs::copy_options::overwrite_existing);
+        paths.push_back(WindowsPathOf(target));
+    }
+    return paths;
+}
+
+// An encoder that runs lame once another encoder of the run has started too (or after 30
+// seconds alone), and writes down how many of them were under way when it went on.
+std::string SideBySideEncoder(TCardRun& t) {
+    const std::string marks = t.Folder.Path("marks");
+    fs::create_directories(marks);
+    const std::string script = t.Folder.Path("side-by-side-lame");
+    WriteWholeFile(script, "#!/bin/sh\n"
+                           "m='" + marks + "'\n"
+                           "touch \"$m/started.$$\"\n"
+                           "n=0\n"
+                           "while [ $(ls \"$m\" | grep -c '^started') -lt 2 ] && [ $n -lt 600 ]; do\n"
+                           "  sleep 0.05; n=$((n+1))\n"
+                           "done\n"
+                           "echo $(( $(ls \"$m\" | grep -c '^started') - $(ls \"$m\" | grep -c '^done') ))"
+                           " > \"$m/seen.$$\"\n"
+                           "lame \"$@\"; rc=$?\n"
+                           "touch \"$m/done.$$\"\n"
+                           "exit $rc\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+}
+
+// The most encoders the side-by-side encoder saw under way at once.
+int MostSideBySide(TCardRun& t) {
+    int most = 0;
+    for (const auto& e : fs::directory_iterator(t.Folder.Path("marks")))
+        if (e.path().filename().string().rfind("seen.", 0) == 0)
+            most = std::max(most, std::atoi(ReadWholeFile(e.path().string()).c_str()));
+    return most;
+}
+
+// The index of the log line that says text (after its time); lines.size() when none does.
+size_t LinePosition(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<size_t>(
+        std::find_if(lines.begin(), lines.end(),
+                     [&](const std::string& line) {
+                         return line.size() >= text.size() + 2 &&
+                                line.compare(line.size() - text.size() - 2, std::string::npos,
+                                             ") " + text) == 0;
+                     }) -
+        lines.begin());
+}
+
+} // namespace
+
+TEST(TrackManagerConvert, TracksAreEncodedSideBySideAndListedInListOrder) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core encodes one track at a time";
+    for (int format : {0, 1}) {
+        TCardRun t;
+        ReencodeOptions(t.M(), format);
+        t.M().Options.comboConverters = SideBySideEncoder(t);
+        const std::vector<std::string> names = {"e.mp3", "c.mp3", "a.mp3", "f.mp3", "b.mp3",
+                                                "d.mp3"};
+        // A track under the limit goes through the copy pass beside them.
+        t.Add(t.PcFile("v24_utf8_vbr.mp3", "quiet.mp3"));
+        for (const std::string& path : LoudMp3s(t, names, 6.0))
+            t.Add(path);
+        t.Update();
+        EXPECT_GE(MostSideBySide(t), 2) << format;
+        EXPECT_TRUE(t.Logged("All files were successfuly encoded.")) << t.AllLog();
+        EXPECT_TRUE(t.Logged("Mobile updated!"));
+        // Each track's lines stay together, the tracks in list order.
+        const std::string ext = format == 0 ? ".mp3" : ".m4a";
+        size_t previous = 0;
+        for (const std::string& name : names) {
+            const std::vector<std::string> lines =
+                format == 0 ? std::vector<std::string>{"Encoding file: " + name,
+                                                       name + " was converted",
+                                                       "Copying file: " + name}
+                            : std::vector<std::string>{"Decoding file: " + name,
+                                                       "Encoding file: " + name,
+                                                       "Copying file: " + name};
+            const size_t first = LinePosition(t.LogLines, lines[0]);
+            ASSERT_LT(first, t.LogLines.size()) << name << "\n" << t.AllLog();
+            EXPECT_GT(first, previous) << name << "\n" << t.AllLog();
+            for (size_t k = 1; k < lines.size(); ++k)
+                EXPECT_EQ(first + k, LinePosition(t.LogLines, lines[k])) << name << t.AllLog();
+            previous = first;
+        }
+        // Every row names its card file, in the track list's order, and the database
+        // lists them in that order.
+        ASSERT_EQ(7, t.M().Model.TrackCount());
+        const std::string db = t.Db();
+        EXPECT_EQ(7, DatabaseChecker::Check(db).Tracks) << format;
+        size_t at = db.find(":mobile:audio:quiet.mp3");
+        ASSERT_NE(std::string::npos, at) << format;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string file = fs::path(names[i]).stem().string() + ext;
+            EXPECT_EQ("E:\\mobile\\audio\\" + file, t.Field(static_cast<int>(i) + 1, "FileName"))
+                << format;
+            EXPECT_TRUE(fs::exists(t.Card + "/mobile/audio/" + file)) << file;
+            const size_t next = db.find(":mobile:audio:" + file);
+            EXPECT_TRUE(next != std::string::npos && next > at) << file;
+            at = next;
+        }
+        EXPECT_TRUE(t.UpdateJob().Convert.TempFolder.empty());
+    }
+}
+
+TEST(TrackManagerConvert, StopDuringEncodesSideBySideEndsEveryEncoder) {
+    const size_t cores = std::thread::hardware_concurrency();
+    if (cores < 2)
+        GTEST_SKIP() << "one core encodes one track at a time";
+    TCardRun t;
+    t.WriteOldDb("old database");
+    ReencodeOptions(t.M(), 0);
+    // Long sources keep the encoders busy.
+    const std::vector<std::string> names = {"one.mp3", "two.mp3", "three.mp3", "four.mp3"};
+    for (const std::string& path : LoudMp3s(t, names, 120.0))
+        t.Add(path);
+    const size_t together = std::min<size_t>(cores, names.size());
+    std::vector<int> pids;
+    t.State().EncoderStarted = [&](int pid) {
+        pids.push_back(pid);
+        if (pids.size() == together)
+            t.M().btnCancelClick();
+    };
+    t.Update();
+    ASSERT_EQ(together, pids.size()) << t.AllLog();
+    for (int pid : pids)
+        EXPECT_TRUE(WaitProcessGone(pid)) << pid;
+    EXPECT_EQ("old database", t.Db());
+    EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
+    // Nothing the old database does not list is left on the card, and the private folder
+    // of the run is gone.
+    const std::string audio = t.Card + "/mobile/audio";
+    EXPECT_TRUE(!fs::exists(audio) || fs::is_empty(audio));
+    EXPECT_TRUE(t.UpdateJob().Convert.TempFolder.empty());
+    for (int row = 0; row < t.M().Model.TrackCount(); ++row)
+        EXPECT_EQ(WindowsPathOf(t.Folder.Path("pc/" + names[static_cast<size_t>(row)])),
+                  t.Field(row, "FileName"));
+}
+
+TEST(TrackManagerConvert, CardFillingDuringEncodesSideBySideSkipsWhatDoesNotFit) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core encodes one track at a time";
+    TCardRun t;
+    ReencodeOptions(t.M(), 0);
+    t.M().Options.cbCheckSpace = true;
+    std::vector<std::string> names;
+    for (char c = 'a'; c <= 'h'; ++c)
+        names.push_back(std::string(1, c) + ".mp3");
+    for (const std::string& path : LoudMp3s(t, names, 10.0))
+        t.Add(path);
+    // 10 s at 64 kbit/s is about 80 KB: room for three such files beside the database's,
+    // less what lies on the card already.
+    const int64_t room =
+        DatabaseRoomNeeded(t.M().Model.Snapshot(t.M().ListBoxPlayLists.Items)) + 3 * 100 * 1024;
+    const std::string card = t.Card;
+    t.State().FreeSpace = [room, card](char) {
+        int64_t used = 0;
+        std::error_code error;
+        for (const auto& e : fs::recursive_directory_iterator(card, error))
+            if (e.is_regular_file(error))
+                used += static_cast<int64_t>(e.file_size(error));
+        return std::max<int64_t>(0, room - used);
+    };
+    t.Update();
+    EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("Not enough space! Skeeping file")) << t.AllLog();
+    // What went on the card fits in the room, and the database lists exactly that.
+    std::vector<std::string> onCard;
+    int64_t used = 0;
+    for (const auto& e : fs::directory_iterator(t.Card + "/mobile/audio")) {
+        onCard.push_back(e.path().filename().string());
+        used += static_cast<int64_t>(e.file_size());
+    }
+    EXPECT_LE(used, 3 * 100 * 1024);
+    EXPECT_GE(onCard.size(), 1u);
+    EXPECT_LT(onCard.size(), names.size());
+    EXPECT_EQ(static_cast<int>(onCard.size()), t.M().Model.TrackCount());
+    EXPECT_EQ(static_cast<int>(onCard.size()), DatabaseChecker::Check(t.Db()).Tracks);
+    for (const std::string& file : onCard)
+        EXPECT_NE(std::string::npos, t.Db().find(":mobile:audio:" + file)) << file;
+    EXPECT_EQ(static_cast<int>(names.size() - onCard.size()),
+              t.M().Model.DeletedHolder.StringsByName("FileName").Count());
+}
