@@ -87,11 +87,18 @@ void ReencodeOptions(TTrackManager& m) {
 // A card of `bytes`: what the run sees free is that less what lies on the card, in blocks.
 std::function<int64_t(char)> ScriptedCard(const std::string& card, int64_t bytes) {
     return [card, bytes](char) -> int64_t {
-        int64_t used = 0;
-        for (const auto& e : fs::recursive_directory_iterator(card))
-            if (e.is_regular_file())
-                used += (static_cast<int64_t>(e.file_size()) + 4095) / 4096 * 4096;
-        return std::max<int64_t>(0, bytes - used);
+        // Tracks encoded side by side rename their copies while this counts: a file that
+        // goes meanwhile is counted again from the start.
+        for (;;) {
+            try {
+                int64_t used = 0;
+                for (const auto& e : fs::recursive_directory_iterator(card))
+                    if (e.is_regular_file())
+                        used += (static_cast<int64_t>(e.file_size()) + 4095) / 4096 * 4096;
+                return std::max<int64_t>(0, bytes - used);
+            } catch (const fs::filesystem_error&) {
+            }
+        }
     };
 }
 

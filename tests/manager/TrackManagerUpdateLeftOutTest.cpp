@@ -325,11 +325,18 @@ public:
         }
         if (!mounted_)
             t.State().FreeSpace = [card = card_, bytes](char) {
-                int64_t used = 0;
-                for (const auto& e : fs::recursive_directory_iterator(card))
-                    if (e.is_regular_file())
-                        used += (static_cast<int64_t>(e.file_size()) + 4095) / 4096 * 4096;
-                return std::max<int64_t>(0, bytes - used);
+                // A copy renamed while this counts: counted again from the start.
+                for (;;) {
+                    try {
+                        int64_t used = 0;
+                        for (const auto& e : fs::recursive_directory_iterator(card))
+                            if (e.is_regular_file())
+                                used += (static_cast<int64_t>(e.file_size()) + 4095) / 4096 *
+                                        4096;
+                        return std::max<int64_t>(0, bytes - used);
+                    } catch (const fs::filesystem_error&) {
+                    }
+                }
             };
     }
     ~TSmallCard() {
