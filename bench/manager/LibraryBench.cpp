@@ -2,7 +2,7 @@
 // searching a library of up to 100,000 rows (loading and saving it are measured
 // with the other library file benchmarks). Each should grow linearly.
 #include "Drives.h"
-#include "RunEnd.h"
+#include "NullUi.h"
 #include "TrackManager.h"
 #include "TrackTableRows.h"
 
@@ -101,7 +101,7 @@ void BM_AddFolderToMediaDB(benchmark::State& state) {
         t.Ui.FolderChoices.push_back({true, folder});
         state.ResumeTiming();
         t.Manager.Adddirectory1Click();
-        WaitForTheRun(t.Manager);
+        PumpWhileBusy(t.Manager);
     }
     if (TableRowCount(t.Manager.Model.MediaDB) != n)
         state.SkipWithError("not every file was added");

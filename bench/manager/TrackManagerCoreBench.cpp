@@ -5,7 +5,6 @@
 #include "Drives.h"
 #include "FolderSearch.h"
 #include "NullUi.h"
-#include "RunEnd.h"
 #include "iTunesDB.h"
 
 #include <benchmark/benchmark.h>
@@ -114,7 +113,7 @@ void AddFolder(benchmark::State& state, bool shopFiles) {
         TStringList files;
         FindMusicFilesRecursive(folder, files);
         m.AddFilesToTrackList(files.Items(), true);
-        WaitForTheRun(m);
+        PumpWhileBusy(m);
         if (m.Model.TrackCount() != n)
             state.SkipWithError("not every file was added");
     }

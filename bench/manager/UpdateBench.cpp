@@ -8,7 +8,6 @@
 #include "Drives.h"
 #include "FolderSearch.h"
 #include "NullUi.h"
-#include "RunEnd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,14 +82,11 @@ void BM_UpdateOfTinyTracks(benchmark::State& state) {
         TStringList files;
         FindMusicFilesRecursive(music, files);
         m->AddFilesToTrackList(files.Items(), true);
-        WaitForTheRun(*m);
+        PumpWhileBusy(*m);
         state.ResumeTiming();
 
         m->btnUpdateMobileClick();
-        while (m->IsBusy())
-            CheckSynchronize(20);
-        while (CheckSynchronize(0)) {
-        }
+        PumpWhileBusy(*m);
 
         state.PauseTiming();
         int onCard = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DatabaseReader.h"
+#include "PhoneCard.h"
 #include "TrackManagerRuns.h"
 
 #include <cstdint>
@@ -26,7 +27,8 @@ struct TCardReadJob : TRunJob {
     void End();
 
     TTrackManager::TRuns& Runs;
-    char Drive = 'E';
+    // The card read, on the phone drive when the job starts.
+    std::unique_ptr<TPhoneCard> Card;
     // Read the database on the card (the read commands), search the card for files
     // (the scans), look for dead files among Check (the dead-file check).
     bool ReadDatabase = false;

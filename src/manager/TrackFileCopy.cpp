@@ -170,6 +170,8 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
     out.Keep();
     if (options.Names)
         options.Names->Created(ExtractFilePath(destination), name);
+    if (options.EntryName)
+        *options.EntryName = name;
     return TFileCopyResult::Completed;
 }
 

@@ -1,5 +1,6 @@
 #include "TrackModel.h"
 
+#include "PhoneCard.h"
 #include "TextCodec.h"
 #include "TrackTableRows.h"
 
@@ -13,20 +14,9 @@ TBvMultiStringHolder MakeTrackTable() {
     return table;
 }
 
-namespace {
-
-std::string ExtractFileDrive(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':')
-        return std::string(path.substr(0, 2));
-    return "";
-}
-
-} // namespace
-
 TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
 
 void TTrackModel::ResetRunFlags() {
-    ConverterRunning = 0;
     CancelRequested = 0;
 }
 
@@ -73,7 +63,7 @@ bool TTrackModel::IsInTrackList(std::string_view path) const {
 }
 
 bool TTrackModel::IsOnPhone(std::string_view path) const {
-    return LowerCase(ExtractFileDrive(path)) == LowerCase(std::string(1, PhoneDrive) + ":");
+    return TPhoneCard(PhoneDrive).Holds(path);
 }
 
 void TTrackModel::SyncSerials() {

@@ -8,16 +8,28 @@
 
 using namespace UpdateMessage;
 
+namespace {
+
+// How the options name a track on the card.
+TCardNaming NamingOf(const TOptions& options) {
+    TCardNaming naming;
+    naming.Rename = options.cbRNTO;
+    naming.Template = options.comboRNTO;
+    naming.KbpsCaption = options.Label10;
+    return naming;
+}
+
+} // namespace
+
 TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
     : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {}
 
 bool TUpdateJob::Plan() {
     TTrackManager& m = Owner;
-    PhoneDrive = m.Model.PhoneDrive;
-    const std::string drive = DriveText(PhoneDrive);
-    const int64_t free = CardFree();
+    Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Runs.FreeSpace);
+    const int64_t free = Card->Free();
     if (free < 0) {
-        const std::string text = m.Messages.Fmt(CardAbsentName, {drive});
+        const std::string text = m.Messages.Fmt(CardAbsentName, {Card->DriveText()});
         m.Log.AddLog(text);
         m.Ui().ShowWarning(text);
         return false;
@@ -28,8 +40,7 @@ bool TUpdateJob::Plan() {
     // files and its database with this run's.
     if (!LockCard(m, CardLock))
         return false;
-    const std::string uploadFolder = drive + m.Model.UploadPath;
-    if (!MakeCardReady(uploadFolder, drive + std::string(iTunesDBFolder)))
+    if (!MakeCardReady())
         return false;
 
     m.TransFlashTimer.Enabled = false;
@@ -41,7 +52,6 @@ bool TUpdateJob::Plan() {
     runs.ProgressAllMax = 30;
     CheckSpace = m.Options.cbCheckSpace;
     Texts = m.Messages;
-    UploadFolder = uploadFolder;
     PlanJobs();
     if (!MakeConvertFolder())
         return false;
@@ -115,31 +125,27 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
 // tracks, and the phone would lose them from its list: the user is asked first.
 bool TUpdateJob::CardReadOrAsked() {
     TTrackManager& m = Owner;
-    if (m.Model.ListReadFromDrive == PhoneDrive)
+    if (m.Model.ListReadFromDrive == Card->Drive())
         return true;
+    const TCardNaming naming = NamingOf(m.Options);
     std::set<std::string> uploadNames;
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
-        if (m.Model.IsOnPhone(fileName))
+        if (Card->Holds(fileName))
             continue;
-        uploadNames.insert(AnsiUpperCase(ExtractFileName(fileName)));
-        if (m.Options.cbRNTO) {
-            try {
-                uploadNames.insert(AnsiUpperCase(MakeUploadName(
-                    m.Options.comboRNTO,
-                    UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]),
-                    m.Options.Label10)));
-            } catch (const Exception&) {
-                // Its own name stands.
-            }
-        }
+        uploadNames.insert(AnsiUpperCase(CardFileName(ExtractFileName(fileName))));
+        if (naming.Rename)
+            uploadNames.insert(AnsiUpperCase(UploadNameFor(
+                UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]),
+                naming)));
     }
-    const std::string uploadFolder = DriveText(PhoneDrive) + m.Model.UploadPath;
-    if (const int lacking = CardTracksTheListLacks(m.Model, PhoneDrive, uploadFolder, uploadNames);
+    const TFileNameSet listed(TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName));
+    if (const int lacking = Card->TracksTheListLacks(
+            [&listed](std::string_view p) { return listed.Contains(p); }, uploadNames);
         lacking > 0) {
         if (!m.Ui().AskYesNo(
-                m.Messages.Fmt("card_not_read", {DriveText(PhoneDrive), IntToStr(lacking)}))) {
+                m.Messages.Fmt("card_not_read", {Card->DriveText(), IntToStr(lacking)}))) {
             m.Log.AddLog(m.Messages.Text("card_not_read_kept"));
             return false;
         }
@@ -150,13 +156,10 @@ bool TUpdateJob::CardReadOrAsked() {
 // The upload folder actually used, with every level of it. Nothing of the run is written
 // through a link on the card, which could lead anywhere: a link in the way of the upload
 // folder or of the database stops the run before anything is copied.
-bool TUpdateJob::MakeCardReady(const std::string& uploadFolder, const std::string& dbFolder) {
+bool TUpdateJob::MakeCardReady() {
     TTrackManager& m = Owner;
     try {
-        const std::string link = TContainedRoot::OfDrive(dbFolder).FirstLink(dbFolder);
-        if (!link.empty())
-            throw ELinkRefused(link);
-        ContainedForceDirectories(ExcludeTrailingPathDelimiter(uploadFolder));
+        Card->MakeUploadFolder();
     } catch (const ELinkRefused& e) {
         const std::string text = m.Messages.Fmt(LinkRefusedName, {e.Link});
         m.Log.AddLog(text);
@@ -165,12 +168,12 @@ bool TUpdateJob::MakeCardReady(const std::string& uploadFolder, const std::strin
         m.Ui().ShowWarning(text);
         return false;
     } catch (const Exception&) {
-        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {uploadFolder}));
+        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()}));
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
         return false;
     }
-    if (const int removed = RemoveCardLeftovers(uploadFolder, dbFolder); removed > 0)
+    if (const int removed = Card->RemoveLeftovers(); removed > 0)
         m.Log.AddLog(m.Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
     return true;
 }
@@ -180,16 +183,14 @@ namespace {
 // The card file of a row that is already on the card is never overwritten by another
 // track's upload: its name is taken before any new one is given. The rows of the deleted
 // list keep theirs too, so a restored row finds its own track.
-TUploadNamer NamesTakenOnTheCard(const TTrackModel& model, const std::string& uploadFolder) {
-    TUploadNamer namer;
-    const std::string uploadKey = AnsiUpperCase(uploadFolder);
+void TakeNamesOnTheCard(const TTrackModel& model, TPhoneCard& card) {
+    const std::string uploadKey = AnsiUpperCase(card.UploadFolder());
     for (const TBvMultiStringHolder* table : {&model.TrackListHolder, &model.DeletedHolder}) {
         const TStringList& names = TrackColumn(*table, TTrackColumn::FileName);
         for (int r = 0; r < names.Count(); ++r)
-            if (model.IsOnPhone(names[r]) && AnsiUpperCase(ExtractFilePath(names[r])) == uploadKey)
-                namer.Claim(ExtractFileName(names[r]));
+            if (card.Holds(names[r]) && AnsiUpperCase(ExtractFilePath(names[r])) == uploadKey)
+                card.TakeName(ExtractFileName(names[r]));
     }
-    return namer;
 }
 
 TConvertSettings ConvertSettingsOf(const TOptions& options) {
@@ -206,22 +207,6 @@ TConvertSettings ConvertSettingsOf(const TOptions& options) {
     return cv;
 }
 
-// The name the row's track wants on the card: its own, or the rename template's.
-std::string UploadNameOf(TTrackManager& m, int row, const std::string& fileName) {
-    std::string name = ExtractFileName(fileName);
-    if (m.Options.cbRNTO) {
-        try {
-            name = MakeUploadName(
-                m.Options.comboRNTO,
-                UploadNameFieldsOf(m.Model.TrackListHolder, row, m.Model.PlaylistTracks[0]),
-                m.Options.Label10);
-        } catch (const Exception&) {
-            name = SanitizeFileName(name);
-        }
-    }
-    return name;
-}
-
 } // namespace
 
 // Every row not yet on the card becomes a job of one pass: the convert pass's when it is
@@ -230,19 +215,22 @@ void TUpdateJob::PlanJobs() {
     TTrackManager& m = Owner;
     CopyJobs.clear();
     ConvertJobs.clear();
-    TUploadNamer namer = NamesTakenOnTheCard(m.Model, UploadFolder);
+    TakeNamesOnTheCard(m.Model, *Card);
     Convert = ConvertSettingsOf(m.Options);
+    const TCardNaming naming = NamingOf(m.Options);
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
-        if (m.Model.IsOnPhone(fileName))
+        if (Card->Holds(fileName))
             continue;
         std::string sizeText;
         m.Model.GetTrackField(r, TTrackColumn::Size, sizeText);
         int64_t listedSize = -1;
         if (!TryStrToInt64(Trim(sizeText), listedSize))
             listedSize = -1;
-        std::string name = UploadNameOf(m, r, fileName);
+        const TUploadNameFields fields =
+            UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]);
+        const std::string name = UploadNameFor(fields, naming);
         if (m.TrackWouldBeReencoded(r)) {
             TConvertJob job;
             job.Serial = m.Model.RowSerial(r);
@@ -252,29 +240,25 @@ void TUpdateJob::PlanJobs() {
             m.Model.GetTrackField(r, TTrackColumn::Album, job.Album);
             job.ListedSize = listedSize;
             job.DecodeFirst = LowerCase(ExtractFileExt(fileName)) == ".m4a";
-            const std::string asIs = name;
-            if (Convert.Format == 1)
-                name = ChangeFileExt(name, ".m4a");
-            else if (job.DecodeFirst)
-                name = ChangeFileExt(name, ".mp3");
-            job.Dest = UploadFolder + namer.Claim(name);
+            const std::string encoded = Convert.Format == 1 ? UploadNameFor(fields, naming, ".m4a")
+                                        : job.DecodeFirst   ? UploadNameFor(fields, naming, ".mp3")
+                                                            : name;
+            job.Dest = Card->ClaimUploadName(encoded);
             if (job.DecodeFirst)
-                job.AsIsDest = AnsiUpperCase(asIs) == AnsiUpperCase(name)
+                job.AsIsDest = AnsiUpperCase(name) == AnsiUpperCase(encoded)
                                    ? job.Dest
-                                   : UploadFolder + namer.Claim(asIs);
+                                   : Card->ClaimUploadName(name);
             ConvertJobs.push_back(std::move(job));
         } else {
             TCopyJob job;
             job.Serial = m.Model.RowSerial(r);
             job.Source = fileName;
-            job.OwnName = ExtractFileName(fileName);
+            job.OwnName = CardFileName(ExtractFileName(fileName));
             job.UploadName = name;
             job.ListedSize = listedSize;
             CopyJobs.push_back(std::move(job));
         }
     }
-    Names = namer;
-    CardNames = std::make_unique<TKnownNames>();
 }
 
 // The convert pass's private folder, when it has tracks.
@@ -301,15 +285,15 @@ bool TUpdateJob::MakeConvertFolder() {
 void TUpdateJob::KeepRoomForTheDatabase() {
     TTrackManager& m = Owner;
     TDatabaseSnapshot planned = m.Model.Snapshot(m.ListBoxPlayLists.Items);
-    planned.PhoneDrive = PhoneDrive;
+    planned.PhoneDrive = Card->Drive();
     auto plan = [&](uint64_t serial, const std::string& dest) {
         const int row = m.Model.RowOfSerial(serial);
         if (row >= 0 && static_cast<size_t>(row) < planned.Tracks.size())
             planned.Tracks[static_cast<size_t>(row)].FileName = dest;
     };
     for (const TCopyJob& job : CopyJobs)
-        plan(job.Serial, UploadFolder + job.UploadName);
+        plan(job.Serial, Card->UploadFolder() + job.UploadName);
     for (const TConvertJob& job : ConvertJobs)
         plan(job.Serial, job.Dest);
-    Space.KeepBack(DatabaseRoomNeeded(planned), CardBlockSize(PhoneDrive));
+    Card->KeepRoomForDatabase(planned);
 }
