@@ -660,7 +660,7 @@ void TForm2::Button1Click() {
     // here, before anything is made on the card or copied to it.
     const std::string upload = Trim(edUpload->GetText());
     if (const std::string chars = UploadPathBadCharacters(upload); !chars.empty()) {
-        MessageDlg(manager_.Messages.Fmt("upload_path_chars", {upload, chars}),
+        MessageDlg(manager_.Messages.Fmt(MessageName::UploadPathChars, {upload, chars}),
                    TMsgDlgType::mtWarning, mbOK);
         if (edUpload->CanFocus())
             edUpload->SetFocus();
@@ -669,7 +669,7 @@ void TForm2::Button1Click() {
     if (cbAutoEncode->Checked()) {
         const std::string encoder = Trim(comboConverters->GetText());
         if (const std::string why = EncoderProblem(encoder); !why.empty()) {
-            MessageDlg(manager_.Messages.Fmt("encoder_unusable", {encoder, why}),
+            MessageDlg(manager_.Messages.Fmt(MessageName::EncoderUnusable, {encoder, why}),
                        TMsgDlgType::mtWarning, mbOK);
             if (comboConverters->CanFocus())
                 comboConverters->SetFocus();

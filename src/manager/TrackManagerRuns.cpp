@@ -72,7 +72,6 @@ TTrackManager::TRuns::TRuns(TTrackManager& owner)
     });
     BvCreateProcess1 = std::make_unique<TBvCreateProcess>();
     BvCreateProcess1->OnTerminate = [this](TObject*, uint32_t exitCode) {
-        Owner.Model.ConverterRunning = 0;
         std::string output;
         TStringList& lines = BvCreateProcess1->OutputLines();
         for (int i = std::max(0, lines.Count() - 3); i < lines.Count(); ++i) {

@@ -162,7 +162,7 @@ int TTrackManager::AddMp3ToTrackList(const std::string& fileName) {
         row.UID = IntToStr(Model.TrackCount());
         return Model.AppendTrack(row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }
@@ -173,7 +173,7 @@ int TTrackManager::AddM4aToTrackList(const std::string& fileName) {
         row.UID = IntToStr(Model.TrackCount());
         return Model.AppendTrack(row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-using namespace UpdateMessage;
-
 namespace {
 
 std::string SecondsText(int64_t ms) {
@@ -39,7 +37,7 @@ struct TConvertPassRun {
     const TManagerMessages& Msg = Job.Texts;
     const TConvertSettings& Cv = Job.Convert;
     TPhoneCard& Card = *Job.Card;
-    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {Card.DriveText()});
+    const std::string CardAbsentText = Msg.Fmt(MessageName::CardAbsent, {Card.DriveText()});
     const std::string TempMp3 = Cv.TempFolder + "\\temp.mp3";
     const std::string TempWav = Cv.TempFolder + "\\temp.wav";
     const std::string TempM4a = Cv.TempFolder + "\\temp.m4a";
@@ -74,14 +72,14 @@ TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
     if (!Card.Present())
         return Fail(CardAbsentText);
     if (!FileExists(job.Source))
-        return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+        return PassOver(Msg.Fmt(MessageName::FileMissing, {job.Source}));
     if (const std::string why = SourceReadProblem(job.Source); !why.empty())
-        return PassOver(Msg.Fmt("source_unreadable", {job.Source, why}));
+        return PassOver(Msg.Fmt(MessageName::SourceUnreadable, {job.Source, why}));
     // A source that is no music any more (overwritten, cut inside its header) would
     // still give the encoder something to chew on, and it would say it succeeded.
     const int64_t sourceMs = PlayingTimeMs(job.Source);
     if (sourceMs <= 0)
-        return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
+        return PassOver(Msg.Fmt(MessageName::NoLongerMusic, {job.Source}));
     // Audio that does not decode is not copied as it is either: the phone would list a
     // track that plays nothing.
     if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
@@ -130,18 +128,18 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
         encoded.OutputMs = outputMs;
         sourceDamaged = sourceMs - outputMs > std::max<int64_t>(1000, sourceMs / 10);
         if (sourceDamaged)
-            throw EBvException(
-                Msg.Fmt(EncodedTooShortName, {SecondsText(outputMs), SecondsText(sourceMs)}));
+            throw EBvException(Msg.Fmt(MessageName::EncodedTooShort,
+                                       {SecondsText(outputMs), SecondsText(sourceMs)}));
     } catch (const EOSError& e) {
         // The encoder cannot be started at all: no later track would fare better.
-        return Fail(Msg.Fmt(EncodeFailedName, {e.Message()}));
+        return Fail(Msg.Fmt(MessageName::EncodeFailed, {e.Message()}));
     } catch (const Exception& e) {
         if (Job.Runs.Cancel)
             return TConverted::Stopped;
         if (!job.DecodeFirst || sourceDamaged)
-            return PassOver(Msg.Fmt(ConvertFileFailedName, {name, e.Message()}));
+            return PassOver(Msg.Fmt(MessageName::ConvertFileFailed, {name, e.Message()}));
         // The track plays as it is; the phone gets it unchanged rather than not at all.
-        Job.Runs.PostLog(Msg.Fmt(CopiedAsIsName, {name, e.Message()}));
+        Job.Runs.PostLog(Msg.Fmt(MessageName::CopiedAsIs, {name, e.Message()}));
         encoded.Output = job.Source;
         encoded.Dest = job.AsIsDest;
         encoded.AsIs = true;
@@ -203,11 +201,12 @@ void TConvertPassRun::CheckEncoderOutput(const std::string& output) {
         text = runs.EncoderOutput;
     }
     if (code != 0 || !FileExists(output) || GetSizeOfFile(output) <= 0)
-        throw EBvException(Msg.Fmt(EncoderExitName, {IntToStr(static_cast<int>(code)), text}));
+        throw EBvException(
+            Msg.Fmt(MessageName::EncoderExit, {IntToStr(static_cast<int>(code)), text}));
     // An encoder that says it succeeded but wrote something else has failed too.
     const std::string problem = EncoderOutputProblem(output, output == TempWav);
     if (!problem.empty())
-        throw EBvException(Msg.Fmt("not_audio", {problem}));
+        throw EBvException(Msg.Fmt(MessageName::NotAudio, {problem}));
 }
 
 // The encoded file copied to the card, with the space reserved for it, and the row told.
@@ -246,12 +245,12 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         return skippedForSpace();
     case TPutOutcome::SourceFault:
     case TPutOutcome::FileRefused:
-        return Fail(Msg.Fmt(EncodeFailedName, {put.Error}));
+        return Fail(Msg.Fmt(MessageName::EncodeFailed, {put.Error}));
     case TPutOutcome::CardFailed:
         if (put.LinkRefused)
-            return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
+            return Fail(Msg.Fmt(MessageName::LinkRefused, {put.Link}));
         return Fail(Card.Present() && !put.Error.empty() && put.Error != dest
-                        ? Msg.Fmt(EncodeFailedName, {put.Error})
+                        ? Msg.Fmt(MessageName::EncodeFailed, {put.Error})
                         : CardAbsentText);
     }
     // A file copied as it is keeps the bitrate it has.
@@ -321,8 +320,9 @@ void TUpdateJob::ConvertPassFinish() {
         if (ConvertFilesFailed == 0)
             Owner.Log.AddLog(Owner.Messages.Text(MessageName::AllFilesEncoded));
         else
-            Owner.Log.AddLog(Owner.Messages.Fmt(
-                NotAllEncodedName, {IntToStr(ConvertFilesFailed), IntToStr(ConvertFilesTotal)}));
+            Owner.Log.AddLog(
+                Owner.Messages.Fmt(MessageName::NotAllEncoded,
+                                   {IntToStr(ConvertFilesFailed), IntToStr(ConvertFilesTotal)}));
     }
     ConvertDone = true;
     Runs.Progress2Pos = Runs.Progress2Max;

@@ -7,8 +7,6 @@
 #include "Files.h"
 #include "RtFileUtils.h"
 
-using namespace UpdateMessage;
-
 namespace {
 
 // How one track's copy ended.
@@ -20,7 +18,7 @@ struct TCopyPassRun {
     TUpdateJob& Job;
     const TManagerMessages& Msg = Job.Texts;
     TPhoneCard& Card = *Job.Card;
-    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {Card.DriveText()});
+    const std::string CardAbsentText = Msg.Fmt(MessageName::CardAbsent, {Card.DriveText()});
     std::string Failure;
     int NotCopied = 0;
 
@@ -102,7 +100,7 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     const std::string name = ExtractFileName(job.Source);
     const int64_t size = FileExists(job.Source) ? GetSizeOfFile(job.Source) : -1;
     if (size < 0)
-        return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+        return PassOver(Msg.Fmt(MessageName::FileMissing, {job.Source}));
     // A file the phone could not play (or that cannot be read) is left out, not listed as
     // a track of no length.
     if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
@@ -128,12 +126,12 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     TTrackRowSnapshot fresh;
     if (size != job.ListedSize && !ReadCardFileAgain(dest, fresh)) {
         Card.DeleteFile(dest);
-        return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
+        return PassOver(Msg.Fmt(MessageName::NoLongerMusic, {job.Source}));
     }
     // Not one frame of audio: the phone would list a track that plays nothing.
     if (mp3 && walk.Frames() == 0 && !walk.SawFreeFormat()) {
         Card.DeleteFile(dest);
-        return PassOver(Msg.Fmt(NoAudioFramesName, {job.Source}));
+        return PassOver(Msg.Fmt(MessageName::NoAudioFrames, {job.Source}));
     }
     if (mp3 && walk.Frames() > 0) {
         fresh.Size = IntToStr(size);
@@ -171,22 +169,22 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
         return TCopied::Stopped;
     case TPutOutcome::SourceFault:
         if (!FileExists(job.Source))
-            return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+            return PassOver(Msg.Fmt(MessageName::FileMissing, {job.Source}));
         // The source's fault is this track's alone: the others still go onto the card.
-        return PassOver(Msg.Fmt("source_unreadable", {job.Source, put.Error}));
+        return PassOver(Msg.Fmt(MessageName::SourceUnreadable, {job.Source, put.Error}));
     case TPutOutcome::CardFull:
         // The card filled up sooner than its free space said (its clusters): the track
         // does not fit, as when the space check finds it so.
         Job.PostSkippedForSpace(ExtractFileName(job.Source), job.Serial);
         return PassOver({});
     case TPutOutcome::FileRefused:
-        return Fail(Msg.Fmt(CopyFailedName, {put.Error}));
+        return Fail(Msg.Fmt(MessageName::CopyFailed, {put.Error}));
     case TPutOutcome::CardFailed:
         break;
     }
     if (put.LinkRefused)
-        return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
-    return Fail(Card.Present() ? Msg.Fmt(CopyFailedName, {put.Error}) : CardAbsentText);
+        return Fail(Msg.Fmt(MessageName::LinkRefused, {put.Link}));
+    return Fail(Card.Present() ? Msg.Fmt(MessageName::CopyFailed, {put.Error}) : CardAbsentText);
 }
 
 // The row points at its card file, with the figures read again when the source changed or
@@ -244,7 +242,7 @@ void TUpdateJob::CopyPassFinish() {
             Owner.Log.AddLog(Owner.Messages.Text(MessageName::AllFilesCopied));
         else
             Owner.Log.AddLog(Owner.Messages.Fmt(
-                NotAllCopiedName, {IntToStr(CopyFilesFailed), IntToStr(CopyFilesTotal)}));
+                MessageName::NotAllCopied, {IntToStr(CopyFilesFailed), IntToStr(CopyFilesTotal)}));
     }
     CopyDone = true;
     Runs.Progress1Pos = Runs.Progress1Max;

@@ -197,7 +197,6 @@ bool TTrackManager::TRuns::RunConverter(const std::string& encoder,
         p.Run();
         child = p.LastChild();
         EncoderPid = p.ProcessId();
-        Owner.Model.ConverterRunning = 1;
         started = true;
         if (EncoderStarted)
             EncoderStarted();

@@ -6,8 +6,6 @@
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 
-using namespace UpdateMessage;
-
 namespace {
 
 // How the options name a track on the card.
@@ -29,7 +27,7 @@ bool TUpdateJob::Plan() {
     Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Runs.FreeSpace);
     const int64_t free = Card->Free();
     if (free < 0) {
-        const std::string text = m.Messages.Fmt(CardAbsentName, {Card->DriveText()});
+        const std::string text = m.Messages.Fmt(MessageName::CardAbsent, {Card->DriveText()});
         m.Log.AddLog(text);
         m.Ui().ShowWarning(text);
         return false;
@@ -92,7 +90,8 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     TTrackManager& m = Owner;
     // A folder the card cannot hold is refused before anything is made on it.
     if (const std::string bad = UploadPathBadCharacters(m.Model.UploadPath); !bad.empty()) {
-        const std::string text = m.Messages.Fmt("upload_path_chars", {m.Model.UploadPath, bad});
+        const std::string text =
+            m.Messages.Fmt(MessageName::UploadPathChars, {m.Model.UploadPath, bad});
         m.Log.AddLog(text);
         m.Ui().ShowWarning(text);
         return false;
@@ -110,10 +109,10 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     }
     if (needsEncoder) {
         if (const std::string why = EncoderProblem(m.Options.comboConverters); !why.empty()) {
-            const std::string text =
-                m.Messages.Fmt("encoder_unusable", {Trim(m.Options.comboConverters), why});
+            const std::string text = m.Messages.Fmt(MessageName::EncoderUnusable,
+                                                    {Trim(m.Options.comboConverters), why});
             m.Log.AddLog(text);
-            m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+            m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
             m.Ui().ShowWarning(text);
             return false;
         }
@@ -145,8 +144,8 @@ bool TUpdateJob::CardReadOrAsked() {
             [&listed](std::string_view p) { return listed.Contains(p); }, uploadNames);
         lacking > 0) {
         if (!m.Ui().AskYesNo(
-                m.Messages.Fmt("card_not_read", {Card->DriveText(), IntToStr(lacking)}))) {
-            m.Log.AddLog(m.Messages.Text("card_not_read_kept"));
+                m.Messages.Fmt(MessageName::CardNotRead, {Card->DriveText(), IntToStr(lacking)}))) {
+            m.Log.AddLog(m.Messages.Text(MessageName::CardNotReadKept));
             return false;
         }
     }
@@ -161,20 +160,20 @@ bool TUpdateJob::MakeCardReady() {
     try {
         Card->MakeUploadFolder();
     } catch (const ELinkRefused& e) {
-        const std::string text = m.Messages.Fmt(LinkRefusedName, {e.Link});
+        const std::string text = m.Messages.Fmt(MessageName::LinkRefused, {e.Link});
         m.Log.AddLog(text);
-        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
         CardLock.Unlock();
         m.Ui().ShowWarning(text);
         return false;
     } catch (const Exception&) {
-        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()}));
-        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        m.Log.AddLog(m.Messages.Fmt(MessageName::UploadFolderFailed, {Card->UploadFolder()}));
+        m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
         CardLock.Unlock();
         return false;
     }
     if (const int removed = Card->RemoveLeftovers(); removed > 0)
-        m.Log.AddLog(m.Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
+        m.Log.AddLog(m.Messages.Fmt(MessageName::LeftoversRemoved, {IntToStr(removed)}));
     return true;
 }
 
@@ -271,8 +270,8 @@ bool TUpdateJob::MakeConvertFolder() {
         // folders of runs that have ended.
         Convert.TempFolder = CreateLockedTempFolder(ConvertFolderPrefix, ConvertFolderLock);
     } catch (const Exception& e) {
-        Owner.Log.AddLog(Owner.Messages.Fmt(EncodeFailedName, {e.Message()}));
-        Owner.Log.AddLog(Owner.Messages.Text(UpdateFailedName));
+        Owner.Log.AddLog(Owner.Messages.Fmt(MessageName::EncodeFailed, {e.Message()}));
+        Owner.Log.AddLog(Owner.Messages.Text(MessageName::UpdateFailed));
         StopTag = 0;
         CardLock.Unlock();
         return false;

@@ -350,11 +350,13 @@ TEST(RunResults, RealEncoderMovesTheEncodingBarWhileItRuns) {
     t.M().Options.comboM4ABitrate = "64";
     t.M().Options.comboConverters = "lame";
     t.Add(WindowsPathOf(mp3));
-    // The bar's position while the encoder runs (the copy of its output comes after).
+    // The bar's position while the encoder runs: after the encoding began and before it is
+    // said converted (the copy of its output comes after).
     bool moved = false;
     t.M().btnUpdateMobileClick();
     EXPECT_TRUE(WaitFor([&] {
-        moved = moved || (t.M().Model.ConverterRunning && t.State().Progress2Pos > 0);
+        moved = moved || (t.Logged("Encoding file: long.mp3") && !t.Logged("was converted") &&
+                          t.State().Progress2Pos > 0);
         return !t.M().IsBusy();
     }));
     t.Pump();
