@@ -68,9 +68,13 @@ const std::array<std::string_view, 28>& TForm1::MessageStringNames() {
 
 void TForm1::FormCreate(TControlEventArgs&) {
     Manager->FormCreate();
-    // The translator writes the manager's own texts, so every command reads the translation.
-    for (std::string_view name : MessageStringNames())
-        Variables->Add(std::string(name), Manager->Messages.Variable(name));
+    // The translator writes the manager's own texts, so every command reads the translation:
+    // the 28 of the shipped language file and every string the commands registered after
+    // them, which a language file may name as well.
+    for (int i = 0; i < Manager->Messages.Count(); ++i) {
+        const std::string name = Manager->Messages.Name(i);
+        Variables->Add(name, Manager->Messages.Variable(name));
+    }
     SyncAll();
 }
 
