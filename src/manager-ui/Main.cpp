@@ -45,25 +45,6 @@ TForm1::~TForm1() {
     }
 }
 
-const std::array<std::string_view, 28>& TForm1::MessageStringNames() {
-    static const std::array<std::string_view, 28> names = {
-        MessageName::BuildingiTunesDB,   MessageName::SavingiTunesDB,
-        MessageName::MobileUpdated,      MessageName::SuccessfullyCopied,
-        MessageName::NoSenseToCopy,      MessageName::CopyingFile,
-        MessageName::EncodingFile,       MessageName::WasConverted,
-        MessageName::DecodingFile,       MessageName::CreatingDirectories,
-        MessageName::AllFilesCopied,     MessageName::AllFilesEncoded,
-        MessageName::ReadingDatabase,    MessageName::BuildingPlaylists,
-        MessageName::SearchingBadLinks,  MessageName::ScaningMobile,
-        MessageName::NotEnoughSpace1,    MessageName::NotEnoughSpace2,
-        MessageName::NoFloppy,           MessageName::DoYouWantToDelete1,
-        MessageName::DoYouWantToDelete2, MessageName::DoYouWantToDelete3,
-        MessageName::SkeepingFile,       MessageName::AllMusic,
-        MessageName::NewPlaylist,        MessageName::RenamePlaylist,
-        MessageName::CreatePlaylist,     MessageName::TypeNameOfPlaylist};
-    return names;
-}
-
 // ---- Creation and closing -------------------------------------------------------------
 
 void TForm1::FormCreate(TControlEventArgs&) {

@@ -355,10 +355,6 @@ public:
     bool SelectPhoneDrive(char letter) override;
     void SetDriveSelectorEnabled(bool enabled) override;
 
-    // The 28 message strings of the shipped language file, in their order (the first 28
-    // the manager registers; Variables holds them and every one registered after them).
-    static const std::array<std::string_view, 28>& MessageStringNames();
-
 private:
     // MainLayout.cpp
     void CreateComponents();

@@ -108,6 +108,8 @@ public:
     TManagerMessages();
 
     int Count() const { return static_cast<int>(items_.size()); }
+    // The strings the shipped language file names: the first this many, in their order.
+    static constexpr int LanguageFileCount = 28;
     const std::string& Name(int index) const { return items_.at(index).Name; }
     // The current text, or the built-in one while the current text's placeholders
     // differ from it; EBvException for a name that is not registered.

@@ -415,7 +415,7 @@ TEST_F(OptionsDialog, TheShippedEnglishFileHoldsTheBuiltInTexts) {
     EXPECT_EQ("Show buttons panel in main window", Dialog->cbShowPanel->Caption());
     // And it names each of the 28 strings.
     const std::string english = ShippedEnglish();
-    for (int i = 0; i < 28; ++i)
+    for (int i = 0; i < TManagerMessages::LanguageFileCount; ++i)
         EXPECT_NE(std::string::npos, english.find("Name=\"" + Manager->Messages.Name(i) + "\""))
             << Manager->Messages.Name(i);
 }

@@ -28,6 +28,7 @@ struct TManagerFixture {
 // strings after them.
 TEST(ManagerMessages, BuiltInTextsInRegistrationOrder) {
     TManagerMessages m;
+    ASSERT_EQ(28, TManagerMessages::LanguageFileCount);
     ASSERT_GT(m.Count(), 28);
     EXPECT_EQ("Building iTunesDB", m.Name(0));
     EXPECT_EQ("Type name of playlist", m.Name(27));
