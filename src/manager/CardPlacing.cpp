@@ -55,25 +55,60 @@ void WriteAll(int fd, const std::string& text, const std::string& shown) {
 
 } // namespace
 
-void TPlacingJournal::Add(const std::string& windowsPath, int64_t size,
-                          const struct timespec& modified) {
+namespace {
+
+TPlacedFile PlacedFileOf(const std::string& windowsPath, int64_t size, int64_t modifiedSeconds) {
     TPlacedFile f;
     f.Path = windowsPath.size() > 2 && windowsPath[1] == ':' ? windowsPath.substr(2) : windowsPath;
     f.Size = size;
-    f.ModifiedSeconds = static_cast<int64_t>(modified.tv_sec);
-    const std::string journal = JournalPath(drive_);
+    f.ModifiedSeconds = modifiedSeconds;
+    return f;
+}
+
+std::string AnnouncedKey(const TPlacedFile& f) {
+    return JournalLine({AnsiUpperCase(f.Path), f.Size, f.ModifiedSeconds});
+}
+
+} // namespace
+
+void TPlacingJournal::Add(const std::string& windowsPath, int64_t size,
+                          const struct timespec& modified) {
+    TPlacedFile f = PlacedFileOf(windowsPath, size, static_cast<int64_t>(modified.tv_sec));
     std::lock_guard<std::mutex> guard(lock_);
+    if (announced_.count(AnnouncedKey(f)) > 0)
+        return;
+    Append({f});
+}
+
+void TPlacingJournal::Announce(const std::vector<TPlacedFile>& files) {
+    std::vector<TPlacedFile> lines;
+    for (const TPlacedFile& f : files)
+        lines.push_back(PlacedFileOf(f.Path, f.Size, f.ModifiedSeconds));
+    std::lock_guard<std::mutex> guard(lock_);
+    Append(lines);
+    for (const TPlacedFile& f : lines)
+        announced_.insert(AnnouncedKey(f));
+}
+
+// The caller holds lock_.
+void TPlacingJournal::Append(const std::vector<TPlacedFile>& files) {
+    if (files.empty())
+        return;
+    const std::string journal = JournalPath(drive_);
     std::string name;
     const TFileHandle folder = TContainedRoot::OfDrive(journal).OpenParent(journal, true, name);
     TFileHandle out(::openat(folder.Get(), name.c_str(),
                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!out.Valid())
         throw EInOutError(Format("Cannot create %s: %s", {journal, std::strerror(errno)}));
-    WriteAll(out.Get(), JournalLine(f), journal);
-    // On the card before the file it names takes its name there.
+    std::string text;
+    for (const TPlacedFile& f : files)
+        text += JournalLine(f);
+    WriteAll(out.Get(), text, journal);
+    // On the card before the files they name take their names there.
     if (::fdatasync(out.Get()) != 0 || out.Close() != 0)
         throw EInOutError(Format("Cannot write %s: %s", {journal, std::strerror(errno)}));
-    added_.push_back(std::move(f));
+    added_.insert(added_.end(), files.begin(), files.end());
 }
 
 std::vector<TPlacedFile> TPlacingJournal::Added() const {
@@ -204,6 +239,28 @@ std::optional<TCardListing> TPhoneCard::Listing() const {
 
 void TPhoneCard::BeginPlacing() {
     journal_ = std::make_unique<TPlacingJournal>(drive_);
+}
+
+void TPhoneCard::AnnounceCopies(const std::vector<std::pair<std::string, std::string>>& copies) {
+    if (!journal_)
+        return;
+    std::vector<TPlacedFile> files;
+    for (const auto& [source, cardPath] : copies) {
+        struct stat st {};
+        try {
+            if (::stat(ToLinuxPath(source).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+        } catch (const Exception&) {
+            continue;
+        }
+        files.push_back({cardPath, static_cast<int64_t>(st.st_size),
+                         static_cast<int64_t>(st.st_mtim.tv_sec)});
+    }
+    try {
+        journal_->Announce(files);
+    } catch (const Exception&) {
+        // Each copy is named as it is placed, and fails there if it cannot be.
+    }
 }
 
 std::vector<std::string> TPhoneCard::EndPlacing(const TDatabaseSnapshot* written, int& removed) {

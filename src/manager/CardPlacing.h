@@ -40,14 +40,23 @@ public:
     explicit TPlacingJournal(char drive) : drive_(drive) {}
     // Adds the file to the journal on the card, flushed, before it takes its name there.
     // Raises EInOutError when the journal cannot be written: the file is then not placed.
+    // A file announced with the same size and time is on the card's journal already.
     void Add(const std::string& windowsPath, int64_t size, const struct timespec& modified);
-    // The files this run added.
+    // Adds the files about to be placed (paths in Windows form) to the journal on the card,
+    // all of them in one flush, so that each one placed as announced needs no flush of its
+    // own. Raises EInOutError when the journal cannot be written.
+    void Announce(const std::vector<TPlacedFile>& files);
+    // The files this run added or announced.
     std::vector<TPlacedFile> Added() const;
 
 private:
+    void Append(const std::vector<TPlacedFile>& files);
+
     char drive_;
     mutable std::mutex lock_;
     std::vector<TPlacedFile> added_;
+    // Each announced file's path (upper case), size and time, as its line has them.
+    std::set<std::string> announced_;
 };
 
 // The journal's lines on the card of that drive; empty when there is none.
