@@ -108,7 +108,10 @@ void BM_UpdateCopyingUnderTheLimit(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * s.Bytes);
     state.counters["tracks"] = static_cast<double>(s.Files.size());
 }
-BENCHMARK(BM_UpdateCopyingUnderTheLimit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_UpdateCopyingUnderTheLimit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // cp of the same files, one process for all of them, as a user copies a folder.
 void BM_CpOfTheSameFiles(benchmark::State& state) {

@@ -41,7 +41,7 @@ double ProcessorSeconds() {
         return u.ru_utime.tv_sec + u.ru_stime.tv_sec +
                (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
-    rusage self {}, children {};
+    rusage self{}, children{};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
     return seconds(self) + seconds(children);
@@ -206,9 +206,8 @@ void BM_EncodersAloneNAtATime(benchmark::State& state) {
                                     std::string(Kbps) + "k \"$2.m4a\" && rm \"$2.wav\"",
                                 "sh", s.Music(i), target});
         } else {
-            commands.push_back({"lame", "--quiet", "-b", Kbps, "-h", "--tt", "Song",
-                                "--ta", "Artist", "--tl", "", "--add-id3v2", s.Music(i),
-                                target + ".mp3"});
+            commands.push_back({"lame", "--quiet", "-b", Kbps, "-h", "--tt", "Song", "--ta",
+                                "Artist", "--tl", "", "--add-id3v2", s.Music(i), target + ".mp3"});
         }
     }
     double cpu = 0;

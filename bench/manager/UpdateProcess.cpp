@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
     const auto begin = std::chrono::steady_clock::now();
     auto said = [&](const char* step) {
         if (phases)
-            std::fprintf(stderr, "%s %.1f\n", step,
-                         std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - begin)
-                             .count());
+            std::fprintf(
+                stderr, "%s %.1f\n", step,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count());
     };
     setenv("BRISVANE_DRIVES", ("E=" + card + ":removable").c_str(), 1);
     RefreshDriveTable();

@@ -285,8 +285,8 @@ void TPhoneCard::AnnounceCopies(const std::vector<std::pair<std::string, std::st
         } catch (const Exception&) {
             continue;
         }
-        files.push_back({cardPath, static_cast<int64_t>(st.st_size),
-                         static_cast<int64_t>(st.st_mtim.tv_sec)});
+        files.push_back(
+            {cardPath, static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec)});
     }
     try {
         journal_->Announce(files);
