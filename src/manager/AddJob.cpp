@@ -164,7 +164,7 @@ void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces
         // What a long add gathered is kept at once, not only when the program closes.
         if (job->Added > 0) {
             try {
-                SaveMediaDB();
+                SaveMediaDBInBackground();
             } catch (const Exception& e) {
                 ui_.ShowWarning(e.Message());
             }

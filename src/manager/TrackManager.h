@@ -443,6 +443,8 @@ struct TManagerPaths {
     std::string DataFolder;
 };
 
+class TLibrarySaver;
+
 class TTrackManager {
 public:
     explicit TTrackManager(TManagerUi& ui, TManagerPaths paths = {});
@@ -511,7 +513,15 @@ public:
     // CR and LF inside a value becoming blanks. Save raises EInOutError with every
     // file that failed.
     void LoadMediaDB();
+    // Writes the library now, once a save on the saver's worker has ended (the close).
     void SaveMediaDB();
+    // Writes a copy of the library on the saver's worker while the window goes on: the same
+    // set, order and safety as SaveMediaDB; a failure is shown as a warning. Raises as
+    // SaveMediaDB does when the library must not be saved at all.
+    void SaveMediaDBInBackground();
+    // Whether a save of the library is being written or waits to be.
+    bool SavingMediaDB() const;
+    void WaitForMediaDBSave();
     // The set of library files a manifest vouches for (TrackManagerStartup.cpp).
     bool LoadMediaDBSet();
     void KeepRefusedMediaDBFilesAside();
@@ -801,6 +811,11 @@ private:
     // the library is not saved at all: the files keep what the blanks stood in for.
     std::vector<std::string> mediaDBUnread_;
     std::string mediaDBNote_;
+    void RefuseToSaveAnUnreadLibrary() const;
+    TLibrarySaver& LibrarySaver();
+    // Made on the first save; it goes first when the manager goes, having written all it
+    // was given.
+    std::unique_ptr<TLibrarySaver> librarySaver_;
 };
 
 // The message strings of the update and of the card commands, registered at
