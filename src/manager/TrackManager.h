@@ -673,6 +673,13 @@ public:
     int AddMp3ToMediaDB(const std::string& fileName);
     int AddM4aToMediaDB(const std::string& fileName);
     void RefreshMediaDBList();
+    // RefreshMediaDBList for a library of many rows: the lines are made in pieces (PieceMs),
+    // the first at once and the rest on later turns of the event loop, and shown together,
+    // on a turn of their own when they took more than one piece. `done` runs on the GUI
+    // thread once the list shows them, or once a refresh that came between showed newer ones.
+    void RefreshMediaDBListInPieces(std::function<void()> done);
+    // Whether the library's lines are being made in pieces.
+    bool FillingMediaDBList() const { return libraryFill_ != nullptr; }
 
     // ---- Deleted-tracks list (TrackManagerDeleted.cpp) -------------------
     void RefreshDeletedList();
@@ -797,6 +804,11 @@ private:
     void ViewFillPiece();
     void EndViewFill();
     std::shared_ptr<TViewFill> viewFill_;
+    struct TLibraryFill;
+    // Makes the library's next piece of lines; shows them when they are all made and `show`.
+    void LibraryFillPiece(bool show);
+    void EndLibraryFill();
+    std::shared_ptr<TLibraryFill> libraryFill_;
     // What the deleted list's lines were last made from: the template, the number of rows,
     // and the list's rebuild count after.
     struct TDeletedShown {
