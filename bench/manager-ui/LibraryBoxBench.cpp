@@ -27,8 +27,8 @@ void BM_OpenTheLibraryLongestTurn(benchmark::State& state) {
         TForm1* form = StartWindow(files.Folder);
         std::vector<int> lines;
         if (chosen) {
-            form->BvGroupMediaDB->Collapse(false);
-            PumpGui();
+            if (!OpenTheLibraryBox(form))
+                state.SkipWithError("the library's lines never came");
             for (int line = 0; line < rows; line += 3)
                 lines.push_back(line);
             form->MediaDBList->SetSelection(lines, rows / 2);
@@ -68,8 +68,8 @@ void BM_FirstSearchKeyAfterOpening(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         TForm1* form = StartWindow(files.Folder);
-        form->BvGroupMediaDB->Collapse(false);
-        PumpGui();
+        if (!OpenTheLibraryBox(form))
+            state.SkipWithError("the library's lines never came");
         state.ResumeTiming();
         TimeTurn(longest, [&] { TypeKey(form, Qt::Key_Z, "z"); });
         for (int i = 0; i < 3; ++i)

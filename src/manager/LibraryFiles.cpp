@@ -198,11 +198,8 @@ bool TLibrarySaver::Saving() const {
 }
 
 void TLibrarySaver::SaveNow(const TPackedTable& db) {
-    {
-        std::unique_lock<std::mutex> hold(lock_);
-        waiting_.reset();
-        changed_.wait(hold, [this] { return !writing_; });
-    }
+    // The saves keep their order: the one given to the worker is written first.
+    Wait();
     TColumnRefs columns;
     for (size_t i = 0; i < 8; ++i)
         columns[i] = &TrackColumn(db, MediaDBColumns[i]);

@@ -75,9 +75,8 @@ public:
     // save that still waits its turn is replaced: the newer columns hold all it held. A
     // failure reaches `failed` on the GUI thread, with its message.
     void SaveInBackground(TLibraryColumns columns);
-    // Writes the table's columns now, on the calling thread, once the worker is done with
-    // what it has (a save still waiting is dropped: the table is newer). Raises EInOutError
-    // when the set is not written.
+    // Writes the table's columns now, on the calling thread, once the worker has written
+    // what it was given. Raises EInOutError when the set is not written.
     void SaveNow(const TPackedTable& db);
     // Waits until the worker has written everything it was given.
     void Wait();
