@@ -259,10 +259,10 @@ void AtomicReplaceFiles(const std::vector<std::pair<std::string, std::string>>& 
     std::vector<std::pair<std::string, TContentsProducer>> made;
     made.reserve(files.size());
     for (const auto& [fileName, contents] : files)
-        made.emplace_back(fileName,
-                          [&contents = contents](const std::function<void(std::string_view)>& write) {
-                              write(contents);
-                          });
+        made.emplace_back(
+            fileName, [&contents = contents](const std::function<void(std::string_view)>& write) {
+                write(contents);
+            });
     AtomicReplaceFiles(made);
 }
 

@@ -395,7 +395,7 @@ std::optional<TRegularFileStamp> RegularFileStamp(std::string_view fileName) {
 }
 
 TRegularFileStamp ReadRegularFileInPieces(std::string_view fileName, int64_t maxBytes,
-                                   const std::function<void(std::string_view)>& piece) {
+                                          const std::function<void(std::string_view)>& piece) {
     const std::string name(fileName);
     int64_t size = 0;
     const int fd = OpenRegularFile(name, maxBytes, true, size);

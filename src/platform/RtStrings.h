@@ -76,7 +76,7 @@ std::optional<TRegularFileStamp> RegularFileStamp(std::string_view fileName);
 // Reads the regular file as RegularFileToString does (the same refusals and errors), a piece
 // at a time, each handed to `piece`; returns the file's stamp when it was opened.
 TRegularFileStamp ReadRegularFileInPieces(std::string_view fileName, int64_t maxBytes,
-                                   const std::function<void(std::string_view)>& piece);
+                                          const std::function<void(std::string_view)>& piece);
 // Why RegularFileToString would refuse the file, without reading it; empty when it would
 // not (a file that is missing or cannot be opened is no refusal).
 std::string FileRefusal(std::string_view fileName, int64_t maxBytes);
