@@ -67,7 +67,7 @@ int TTrackManager::AddMp3ToMediaDB(const std::string& fileName) {
         row.UID = IntToStr(TableRowCount(Model.MediaDB));
         return AppendTableRow(Model.MediaDB, row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }
@@ -78,7 +78,7 @@ int TTrackManager::AddM4aToMediaDB(const std::string& fileName) {
         row.UID = IntToStr(TableRowCount(Model.MediaDB));
         return AppendTableRow(Model.MediaDB, row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }

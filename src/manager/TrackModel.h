@@ -62,7 +62,6 @@ public:
 
     std::string SettingsFile;
     std::string UploadPath = "\\mobile\\audio\\";
-    std::string PhoneDBPath;
     // The drive selector's letter.
     char PhoneDrive = 'E';
     // The card whose database the track list was last read from, or written to, in this
@@ -70,7 +69,6 @@ public:
     char ListReadFromDrive = 0;
 
     // Read by the update workers while the GUI thread sets them.
-    std::atomic<uint8_t> ConverterRunning{0};
     std::atomic<uint8_t> CancelRequested{0};
     std::atomic<uint8_t> TransFlashHandled{0};
     TViewPoint HintMousePos;
