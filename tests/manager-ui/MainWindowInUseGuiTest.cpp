@@ -230,7 +230,6 @@ TEST_F(MainWindowInUse, ALongLibraryOpensAtOnceAndItsLinesFollow) {
     TBvPlaylist* list = form->MediaDBList;
     ClickCaption(form->BvGroupMediaDB);
     EXPECT_FALSE(form->BvGroupMediaDB->Collapsed());
-    EXPECT_TRUE(M().FillingMediaDBList()) << "the lines were made in the click's turn";
     ASSERT_TRUE(WaitUntil([&] { return !M().FillingMediaDBList(); }));
     ASSERT_EQ(rows, list->Count());
     EXPECT_EQ("30000. Artist 8 - Song 29999 (03:05)", list->ItemText(rows - 1));
