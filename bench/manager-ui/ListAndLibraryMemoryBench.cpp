@@ -120,7 +120,7 @@ bool PumpUntil(const std::function<bool()>& done) {
 enum TListFill { ByCardRead, ByRows };
 
 struct TFigures {
-    double Idle = 0, Peak = 0, Heap = 0, Text = 0, Loaded = 0;
+    double Idle = 0, Peak = 0, Heap = 0, Text = 0, Loaded = 0, LoadedHeap = 0;
 };
 
 // The library of `rows` long rows open and searched, the list filled with as many tracks,
@@ -168,6 +168,9 @@ TFigures OneRun(benchmark::State& state, TListFill fill, int rows) {
     f.Loaded = RssNowMB();
     f.Peak = RssPeakMB();
     f.Heap = HeapPeakGrowthMB(idleHeap);
+    f.LoadedHeap = static_cast<double>(HeapNow() - idleHeap) / MiB;
+    if (getenv("BV_EXIT_LOADED"))
+        _exit(0);
     Free(form);
     malloc_trim(0);
     return f;
@@ -186,6 +189,7 @@ void BM_ListAndLibraryPeak(benchmark::State& state) {
     state.counters["peak_x_text"] = f.Peak / f.Text;
     state.counters["above_idle_x_text"] = (f.Peak - f.Idle) / f.Text;
     state.counters["peak_heap_above_idle_MiB"] = f.Heap;
+    state.counters["loaded_heap_above_idle_MiB"] = f.LoadedHeap;
 }
 BENCHMARK(BM_ListAndLibraryPeak)
     ->Args({ByCardRead, 10000})

@@ -6,6 +6,7 @@
 #include "TrackTableRows.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 
 TBvMultiStringHolder MakeTrackTable() {
@@ -15,7 +16,15 @@ TBvMultiStringHolder MakeTrackTable() {
     return table;
 }
 
-TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
+TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {
+    // A hundred thousand tracks added one by one keep their texts in a block per column,
+    // as a card read hands them over, rather than a string per text.
+    for (auto* table : {&TrackListHolder, &DeletedHolder})
+        for (int i = 0; i < table->MultipleStrings().Count(); ++i)
+            table->MultipleStrings().Items(i).Strings().SetKeepsBlock(true);
+    for (auto& list : PlaylistTracks)
+        list.SetKeepsBlock(true);
+}
 
 void TTrackModel::ResetRunFlags() {
     ConverterRunning = 0;
@@ -242,19 +251,35 @@ int TTrackModel::RowOfSerial(uint64_t serial) {
 
 void TTrackModel::SyncAllMusic() {
     TStringList& master = PlaylistTracks[0];
-    // Entries compare as texts, so "5" and "05" are two entries.
-    std::unordered_set<std::string> held(master.Items().begin(), master.Items().end());
-    auto add = [&](const std::string& entry) {
-        if (held.insert(entry).second)
-            master.Add(entry);
+    // Entries compare as texts, so "5" and "05" are two entries. They are read where they
+    // lie, and the master list's new ones are kept apart (a deque moves none of them) until
+    // every list has been read, so that no entry becomes a string of its own on the way.
+    std::unordered_set<std::string_view> held;
+    held.reserve(static_cast<size_t>(master.Count() + TrackCount()));
+    for (int j = 0; j < master.Count(); ++j)
+        held.insert(master.View(j));
+    std::deque<std::string> added;
+    auto add = [&](std::string_view entry) {
+        if (!held.contains(entry)) {
+            added.emplace_back(entry);
+            held.insert(added.back());
+        }
     };
-    for (auto& list : PlaylistTracks) {
-        const int count = list.Count();
-        for (int j = 0; j < count; ++j)
-            add(list[j]);
+    for (size_t p = 1; p < PlaylistTracks.size(); ++p) {
+        const TStringList& list = PlaylistTracks[p];
+        for (int j = 0; j < list.Count(); ++j)
+            add(list.View(j));
     }
     for (int r = 0; r < TrackCount(); ++r)
         add(std::to_string(r));
+    held.clear();
+    if (added.empty())
+        return;
+    master.BeginUpdate();
+    master.Reserve(master.Count() + static_cast<int>(added.size()));
+    for (std::string& entry : added)
+        master.Add(std::move(entry));
+    master.EndUpdate();
 }
 
 TDatabaseSnapshot TTrackModel::Snapshot(const TStrings& playlistNames) const {
