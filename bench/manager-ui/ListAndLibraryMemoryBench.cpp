@@ -1,7 +1,7 @@
 // The memory of the whole program with a large track list and a large library, against their
 // text: the program started on the eight library files, the "Media DB" box open and searched,
-// and as many tracks in the track list, put there by a card read or row by row as the adds
-// put them, then the update that writes the card's database. The peak is the most the system
+// and as many tracks in the track list, put there by a card read (then the update that writes
+// the card's database anew) or row by row as the adds put them. The peak is the most the system
 // ever held for the process (resident memory, Qt and everything), from before the window
 // opened to the end; the text is the library files' bytes and the list's texts as the same
 // kind of files would hold them. A program of its own: every allocation here is counted,
@@ -120,7 +120,7 @@ bool PumpUntil(const std::function<bool()>& done) {
 enum TListFill { ByCardRead, ByRows };
 
 struct TFigures {
-    double Idle = 0, Peak = 0, Heap = 0, Text = 0, Loaded = 0, LoadedHeap = 0;
+    double Idle = 0, Peak = 0, Heap = 0, Text = 0, Loaded = 0, LoadedHeap = 0, LoadPeak = 0;
 };
 
 // The library of `rows` long rows open and searched, the list filled with as many tracks,
@@ -166,11 +166,18 @@ TFigures OneRun(benchmark::State& state, TListFill fill, int rows) {
     if (!PumpUntil([&] { return !m.IsBusy() && m.BvPlaylist.Count() == rows; }))
         state.SkipWithError("the list was not filled");
     f.Loaded = RssNowMB();
+    f.LoadPeak = RssPeakMB();
+    f.LoadedHeap = static_cast<double>(HeapNow() - idleHeap) / MiB;
+    if (fill == ByCardRead) {
+        // The update of a card that holds every track already: the database written anew.
+        const auto database = fs::path(card.Card()) / "iTunes/iTunes_Control/iTunes/iTunesDB";
+        fs::remove(database);
+        m.btnUpdateMobileClick();
+        if (!PumpUntil([&] { return !m.IsBusy(); }) || !fs::exists(database))
+            state.SkipWithError("the update wrote no database");
+    }
     f.Peak = RssPeakMB();
     f.Heap = HeapPeakGrowthMB(idleHeap);
-    f.LoadedHeap = static_cast<double>(HeapNow() - idleHeap) / MiB;
-    if (getenv("BV_EXIT_LOADED"))
-        _exit(0);
     Free(form);
     malloc_trim(0);
     return f;
@@ -185,6 +192,7 @@ void BM_ListAndLibraryPeak(benchmark::State& state) {
     state.counters["text_MiB"] = f.Text;
     state.counters["idle_rss_MiB"] = f.Idle;
     state.counters["loaded_rss_MiB"] = f.Loaded;
+    state.counters["load_peak_rss_MiB"] = f.LoadPeak;
     state.counters["peak_rss_MiB"] = f.Peak;
     state.counters["peak_x_text"] = f.Peak / f.Text;
     state.counters["above_idle_x_text"] = (f.Peak - f.Idle) / f.Text;

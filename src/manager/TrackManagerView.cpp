@@ -45,6 +45,25 @@ void ForEachPlaylistLine(TTrackManager& m, int index, int from, int to, TAdd&& a
     }
 }
 
+// Room for the texts of the playlist's `count` lines, a little more than they will likely
+// take, so that the block they go into is seldom copied on the way and given back little:
+// a refresh of the shown playlist mostly shows the same texts again, another playlist's
+// lines are taken to be as long as its first.
+size_t ViewTextRoom(TTrackManager& m, int index, int count) {
+    if (count <= 0)
+        return 0;
+    const TListView& view = m.BvPlaylist;
+    double perLine = 0;
+    if (m.BvPlaylistShows == index && view.Count() > 0) {
+        perLine = static_cast<double>(view.Lines.Texts().Chars().size()) / view.Count();
+    } else {
+        ForEachPlaylistLine(m, index, 0, 1, [&](std::string_view text, int, int, uint64_t) {
+            perLine = static_cast<double>(text.size());
+        });
+    }
+    return static_cast<size_t>(perLine * 1.125 * count);
+}
+
 } // namespace
 
 void TTrackManager::AppendPlaylistLines(int index, int from, int to, TViewLines& lines) {
@@ -58,9 +77,10 @@ void TTrackManager::AppendPlaylistLines(int index, int from, int to, TViewLines&
 void TTrackManager::ShowPlaylist(int index) {
     // The texts go straight into the view's block, with no string of their own on the way.
     TViewLines lines;
-    if (index >= 0 && index < MaxPlaylists)
-        lines.Reserve(static_cast<size_t>(Model.PlaylistTracks[static_cast<size_t>(index)].Count()),
-                      0);
+    if (index >= 0 && index < MaxPlaylists) {
+        const int count = Model.PlaylistTracks[static_cast<size_t>(index)].Count();
+        lines.Reserve(static_cast<size_t>(count), ViewTextRoom(*this, index, count));
+    }
     ForEachPlaylistLine(*this, index, 0, std::numeric_limits<int>::max(),
                         [&](std::string_view text, int entry, int row, uint64_t serial) {
                             lines.Add(text, entry, row, serial);
@@ -157,7 +177,8 @@ void TTrackManager::ViewFillPiece() {
                               ? Model.PlaylistTracks[static_cast<size_t>(fill->Playlist)].Count()
                               : 0;
         if (!fill->Reserved)
-            fill->Lines.Reserve(static_cast<size_t>(count), 0);
+            fill->Lines.Reserve(static_cast<size_t>(count),
+                                ViewTextRoom(*this, fill->Playlist, count));
         fill->Reserved = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(PieceMs());
         constexpr int Slice = 512;

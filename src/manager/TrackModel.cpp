@@ -16,15 +16,7 @@ TBvMultiStringHolder MakeTrackTable() {
     return table;
 }
 
-TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {
-    // A hundred thousand tracks added one by one keep their texts in a block per column,
-    // as a card read hands them over, rather than a string per text.
-    for (auto* table : {&TrackListHolder, &DeletedHolder})
-        for (int i = 0; i < table->MultipleStrings().Count(); ++i)
-            table->MultipleStrings().Items(i).Strings().SetKeepsBlock(true);
-    for (auto& list : PlaylistTracks)
-        list.SetKeepsBlock(true);
-}
+TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
 
 void TTrackModel::ResetRunFlags() {
     ConverterRunning = 0;
@@ -293,8 +285,15 @@ TDatabaseSnapshot TTrackModel::Snapshot(const TStrings& playlistNames) const {
             s.Tracks[static_cast<size_t>(r)].*field = list.View(r);
     }
     s.PlaylistNames = playlistNames.Items();
-    for (int p = 0; p < playlistNames.Count() && p < MaxPlaylists; ++p)
-        s.PlaylistEntries.push_back(PlaylistTracks[static_cast<size_t>(p)].Items());
+    // The entries copied from where they lie: Items would first make the live list's every
+    // entry a string of its own, for good.
+    for (int p = 0; p < playlistNames.Count() && p < MaxPlaylists; ++p) {
+        const TStringList& list = PlaylistTracks[static_cast<size_t>(p)];
+        std::vector<std::string>& entries = s.PlaylistEntries.emplace_back();
+        entries.reserve(static_cast<size_t>(list.Count()));
+        for (int j = 0; j < list.Count(); ++j)
+            entries.emplace_back(list.View(j));
+    }
     s.PhoneDrive = PhoneDrive;
     s.UploadPath = UploadPath;
     return s;

@@ -50,26 +50,7 @@ void TStrings::PutObject(int index, TObject* object) {
     objects_[static_cast<size_t>(index)] = object;
 }
 
-bool TStrings::AddsToBlock() const {
-    return keepsBlock_ && objects_.empty() && (text_ || items_.empty()) &&
-           typeid(*this) == typeid(TStringList) && !static_cast<const TStringList&>(*this).Sorted();
-}
-
-TTextColumn& TStrings::OwnBlock() {
-    if (!text_)
-        text_ = std::make_shared<TTextColumn>();
-    else if (text_.use_count() > 1)
-        text_ = std::make_shared<TTextColumn>(*text_);
-    return *text_;
-}
-
 int TStrings::Add(std::string value) {
-    if (AddsToBlock()) {
-        const int index = OwnBlock().Add(value);
-        ItemChanged(TStringsChangeKind::Inserted, index);
-        Changed();
-        return index;
-    }
     MakeStrings();
     items_.push_back(std::move(value));
     if (!objects_.empty())
@@ -115,19 +96,6 @@ void TStrings::MoveStringsFrom(TStrings& other) {
         other.Changed();
         return;
     }
-    if (AddsToBlock() && other.objects_.empty()) {
-        const int before = Count();
-        TTextColumn& block = OwnBlock();
-        block.ReserveMore(static_cast<size_t>(other.Count()), 0);
-        for (int i = 0; i < other.Count(); ++i)
-            block.Add(other.View(i));
-        BeginUpdate();
-        TScopeExit done([this] { EndUpdate(); });
-        for (int i = before; i < Count(); ++i)
-            ItemChanged(TStringsChangeKind::Inserted, i);
-        other.Clear();
-        return;
-    }
     other.MakeStrings();
     MakeStrings();
     items_.reserve(items_.size() + other.items_.size());
@@ -170,21 +138,9 @@ void TStrings::AppendText(TTextColumn text) {
         text_.reset();
         if (text.Empty())
             return;
-        text_ = std::make_shared<TTextColumn>(std::move(text));
+        text_ = std::make_shared<const TTextColumn>(std::move(text));
         ItemChanged(TStringsChangeKind::Reset);
         Changed();
-        return;
-    }
-    if (AddsToBlock()) {
-        const int before = Count();
-        TTextColumn& block = OwnBlock();
-        block.ReserveMore(static_cast<size_t>(text.Count()), text.Chars().size());
-        for (int i = 0; i < text.Count(); ++i)
-            block.Add(text.View(i));
-        BeginUpdate();
-        TScopeExit done([this] { EndUpdate(); });
-        for (int i = before; i < Count(); ++i)
-            ItemChanged(TStringsChangeKind::Inserted, i);
         return;
     }
     MakeStrings();

@@ -33,10 +33,6 @@ public:
     // Makes room for this many entries in all, so adding up to that many moves none.
     void Reserve(int count) {
         if (count > Count()) {
-            if (AddsToBlock()) {
-                OwnBlock().Reserve(count, 0);
-                return;
-            }
             MakeStrings();
             items_.reserve(static_cast<size_t>(count));
             if (!objects_.empty())
@@ -73,13 +69,6 @@ public:
     // A card of a hundred thousand tracks read into the track list is eight hundred thousand
     // texts: a string and an allocation for each cost more than the read of the file.
     void AppendText(TTextColumn text);
-    // A list that keeps its entries as a block of text (see AppendText) goes on keeping them
-    // so when entries are added at its end (Add, AppendText, MoveStringsFrom), and an empty
-    // one starts a block, while it is a plain unsorted list without objects: the track tables
-    // of a hundred thousand rows would otherwise hold a string and an allocation per text.
-    // Any other change still makes the entries strings. Only for a list that one thread at a
-    // time uses, as reading it through Get or Items changes its memory.
-    void SetKeepsBlock(bool keeps) { keepsBlock_ = keeps; }
     virtual void Insert(int index, std::string value);
     // Virtual, like Add and Insert, so that a list whose entries live in a control can route
     // every change through that control's messages.
@@ -171,16 +160,9 @@ protected:
 
 private:
     void MakeStringsFromText() const;
-    // Whether an entry added at the end goes into the block of text (see SetKeepsBlock).
-    bool AddsToBlock() const;
-    // The block, made when the list has none and copied first when a copy of the list
-    // shares it, so that it can be added to.
-    TTextColumn& OwnBlock();
     // The entries while the list keeps them as a block of text, items_ then empty; null
-    // otherwise. Copies of the list share it, so it is changed in place only while this
-    // list alone holds it.
-    mutable std::shared_ptr<TTextColumn> text_;
-    bool keepsBlock_ = false;
+    // otherwise. Never changed in place: copies of the list share it.
+    mutable std::shared_ptr<const TTextColumn> text_;
 };
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };

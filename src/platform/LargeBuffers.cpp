@@ -1,7 +1,6 @@
 #include "LargeBuffers.h"
 
 #include <cstdint>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -14,17 +13,6 @@ size_t PageSize() {
     static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     return size;
 }
-
-// Blocks of a megabyte or more (the columns of a large track list or library, the blocks a
-// read or a save builds for a moment) are mapped apart and given back to the system when
-// freed. The allocator would otherwise raise its threshold for mapping apart as such blocks
-// come and go and place them in its heap, where a freed one stays resident behind whatever
-// was allocated after it: after reading a card of a hundred thousand tracks the program would
-// keep the read's passing blocks for good.
-const bool largeBlocksMappedApart = [] {
-    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    return true;
-}();
 
 } // namespace
 
