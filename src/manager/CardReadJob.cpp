@@ -19,12 +19,18 @@ namespace {
 // Drops every playlist entry that is no row number of the track list.
 void DropNonRows(TTrackModel& model) {
     const int count = model.TrackCount();
+    // The entries are read where they lie and the list changed only when one goes: a
+    // string per entry of every playlist would be made for nothing.
     for (auto& list : model.PlaylistTracks) {
-        for (int j = list.Count() - 1; j >= 0; --j) {
+        std::vector<bool> drop(static_cast<size_t>(list.Count()), false);
+        bool any = false;
+        for (int j = 0; j < list.Count(); ++j) {
             int32_t v = 0;
-            if (!TryStrToInt(list[j], v) || v < 0 || v > count - 1)
-                list.Delete(j);
+            if (!TryStrToInt(list.View(j), v) || v < 0 || v > count - 1)
+                any = drop[static_cast<size_t>(j)] = true;
         }
+        if (any)
+            list.DeleteFlagged(drop);
     }
 }
 

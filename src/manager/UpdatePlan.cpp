@@ -327,9 +327,12 @@ void TakeNamesOnTheCard(const TTrackModel& model, TPhoneCard& card) {
     const std::string uploadKey = AnsiUpperCase(card.UploadFolder());
     for (const TBvMultiStringHolder* table : {&model.TrackListHolder, &model.DeletedHolder}) {
         const TStringList& names = TrackColumn(*table, TTrackColumn::FileName);
-        for (int r = 0; r < names.Count(); ++r)
-            if (card.Holds(names[r]) && AnsiUpperCase(ExtractFilePath(names[r])) == uploadKey)
-                card.TakeName(ExtractFileName(names[r]));
+        // Read where they lie: a string per name would be the whole column once more.
+        for (int r = 0; r < names.Count(); ++r) {
+            const std::string_view name = names.View(r);
+            if (card.Holds(name) && AnsiUpperCase(ExtractFilePath(name)) == uploadKey)
+                card.TakeName(ExtractFileName(name));
+        }
     }
 }
 
