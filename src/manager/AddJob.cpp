@@ -276,22 +276,26 @@ void TAddJob::Finish(bool viewInPieces) {
 }
 
 void TAddJob::FinishLibrary(bool viewInPieces) {
-    TTrackManager& m = Owner;
-    TScopeExit ended([this, run = IsRun, viewInPieces] {
-        // A Stop of the last piece is not left for the next run.
-        if (viewInPieces)
-            Owner.Model.CancelRequested = 0;
-        if (run)
-            EndRun();
-    });
-    m.RefreshMediaDBList();
-    // What a long add gathered is kept at once, not only when the program closes.
-    if (Added > 0) {
-        try {
-            m.SaveMediaDB();
-        } catch (const Exception& e) {
-            m.Ui().ShowWarning(e.Message());
+    // The run ends once the list shows the rows, however that ends.
+    Owner.RefreshMediaDBListInPieces([job = shared_from_this(), run = IsRun, viewInPieces] {
+        TTrackManager& m = job->Owner;
+        TScopeExit ended([&job, run, viewInPieces] {
+            // A Stop of the last piece, or during the list's fill, is not left for the next
+            // run.
+            if (viewInPieces)
+                job->Owner.Model.CancelRequested = 0;
+            if (run)
+                job->EndRun();
+        });
+        // What a long add gathered is kept at once, not only when the program closes; the
+        // files are written on the library's own worker.
+        if (job->Added > 0) {
+            try {
+                m.SaveMediaDBInBackground();
+            } catch (const Exception& e) {
+                m.Ui().ShowWarning(e.Message());
+            }
         }
-    }
-    m.ShowAddFailures(Failed);
+        m.ShowAddFailures(job->Failed);
+    });
 }
