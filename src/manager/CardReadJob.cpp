@@ -152,8 +152,9 @@ void AppendFound(TTrackManager& m, std::vector<TTrackRowSnapshot>& found) {
 } // namespace
 
 TCardReadJob::TCardReadJob(TTrackManager::TRuns& runs, TTrackManager::TRunKind kind)
-    : TRunJob(kind), Runs(runs), ThreadReadCard(MakeJobWorker(
-                                     runs, [this] { Read(); }, [this] { Apply(); })) {
+    : TRunJob(kind), Runs(runs), Seams(runs.Owner.Seams),
+      ThreadReadCard(MakeJobWorker(
+          runs, [this] { Read(); }, [this] { Apply(); })) {
     ReadDatabase = kind == TTrackManager::TRunKind::Read || kind == TTrackManager::TRunKind::Scan;
     SearchFiles =
         kind == TTrackManager::TRunKind::Scan || kind == TTrackManager::TRunKind::FileScan;
@@ -176,7 +177,7 @@ std::vector<std::string> TCardReadJob::StillRunning(int) const {
 void TCardReadJob::Start(TTrackManager& m, std::shared_ptr<TCardReadJob> job) {
     TCardReadJob& self = *job;
     self.Card =
-        std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, self.Runs.FreeSpace);
+        std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, self.Seams.FreeSpace);
     self.Texts = m.Messages;
     self.Runs.BeginRun(std::move(job));
     if (self.ThreadReadCard->Execute(&self) == 0) {
@@ -190,8 +191,8 @@ void TCardReadJob::Start(TTrackManager& m, std::shared_ptr<TCardReadJob> job) {
 
 void TCardReadJob::Read() {
     auto& cancel = Runs.Cancel;
-    if (Runs.CardReadStarted)
-        Runs.CardReadStarted();
+    if (Seams.CardReadStarted)
+        Seams.CardReadStarted();
     CardThere = Card->Present();
     TFileNameSet listed(TStringList{});
     for (const std::string& f : Listed)
