@@ -240,21 +240,76 @@ int TTrackModel::RowOfSerial(uint64_t serial) {
     return -1;
 }
 
+namespace {
+
+// The row an entry names when it is written as the program writes row numbers (decimal, no
+// sign, no leading zero) and the row is below `rows`; -1 for any other text.
+int CanonicalRow(std::string_view text, int rows) {
+    if (text.empty() || text.size() > 10 || (text[0] == '0' && text.size() > 1))
+        return -1;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value < rows ? static_cast<int>(value) : -1;
+}
+
+// Entries as texts, each once: the row numbers of the table a bit a row, and every other
+// text (a number written otherwise, a row past the table, no number at all) by its text.
+// "5" and "05" stay two entries, as any two texts that differ do.
+class THeldEntries {
+public:
+    explicit THeldEntries(int rows) : rows_(static_cast<size_t>(rows), false), count_(rows) {}
+    // Whether the text was not held yet.
+    bool Insert(std::string_view text) {
+        const int row = CanonicalRow(text, count_);
+        if (row < 0)
+            return others_.insert(std::string(text)).second;
+        if (rows_[static_cast<size_t>(row)])
+            return false;
+        rows_[static_cast<size_t>(row)] = true;
+        return true;
+    }
+    // The same for the text of a row below the table's count, without making the text.
+    bool InsertRow(int row) {
+        if (rows_[static_cast<size_t>(row)])
+            return false;
+        rows_[static_cast<size_t>(row)] = true;
+        return true;
+    }
+
+private:
+    std::vector<bool> rows_;
+    int count_;
+    std::unordered_set<std::string> others_;
+};
+
+} // namespace
+
 void TTrackModel::SyncAllMusic() {
     TStringList& master = PlaylistTracks[0];
-    // Entries compare as texts, so "5" and "05" are two entries.
-    std::unordered_set<std::string> held(master.Items().begin(), master.Items().end());
-    auto add = [&](const std::string& entry) {
-        if (held.insert(entry).second)
-            master.Add(entry);
-    };
-    for (auto& list : PlaylistTracks) {
+    const int rows = TrackCount();
+    // Entries compare as texts, so "5" and "05" are two entries. A list of many thousand
+    // tracks is looked through with a bit per row, not a string per entry.
+    THeldEntries held(rows);
+    for (int j = 0; j < master.Count(); ++j)
+        held.Insert(master.View(j));
+    std::vector<std::string> added;
+    for (size_t i = 1; i < PlaylistTracks.size(); ++i) {
+        const TStringList& list = PlaylistTracks[i];
         const int count = list.Count();
         for (int j = 0; j < count; ++j)
-            add(list[j]);
+            if (held.Insert(list.View(j)))
+                added.emplace_back(list.View(j));
     }
-    for (int r = 0; r < TrackCount(); ++r)
-        add(std::to_string(r));
+    for (int r = 0; r < rows; ++r)
+        if (held.InsertRow(r))
+            added.push_back(std::to_string(r));
+    // One change for all of them, as the list is told of nothing until the whole is added.
+    if (!added.empty())
+        master.AppendMoved(added);
 }
 
 TDatabaseSnapshot TTrackModel::Snapshot(const TStrings& playlistNames) const {
