@@ -595,8 +595,9 @@ public:
     // showed newer ones).
     void RefreshTrackViewInPieces(std::function<void()> done);
     // Whether the view shows the playlist whole as it is now: a line for each entry, in
-    // order, each line the track its entry names (what ShowPlaylist would make of it).
-    bool ShowsPlaylistWhole(int index);
+    // order, each line the track its entry names (what ShowPlaylist would make of it). With
+    // `rows`, those are the rows the entries name, read already.
+    bool ShowsPlaylistWhole(int index, const std::vector<int>* rows = nullptr);
     // What RefreshTrackView does once the entries of a playlist the view showed whole were
     // reordered (entry k is the one that was at order[k]): the lines move with their entries,
     // none made anew, keeping the choice, the focus and the top line as the refresh keeps them.
@@ -649,8 +650,9 @@ public:
     void SortbyLength2Click();
     void SortPlaylist(const TSortKeys& keys, int index);
     // The same, telling where each entry came from: entry k is the one that was at order[k]
-    // (nothing for a list that is no playlist).
-    std::vector<int> SortPlaylistOrder(const TSortKeys& keys, int index);
+    // (nothing for a list that is no playlist); with `rows`, the row each entry named before.
+    std::vector<int> SortPlaylistOrder(const TSortKeys& keys, int index,
+                                       std::vector<int>* rows = nullptr);
     void SortMediaDB(const TSortKeys& keys);
 
     // ---- Tag editor (TrackManagerTagEditor.cpp) --------------------------

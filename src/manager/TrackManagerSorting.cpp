@@ -71,6 +71,21 @@ int CompareTexts(std::string_view a, std::string_view b) {
 
 // Punctuation and symbols, then digits, then letters without regard to case, as the
 // locale-aware comparison orders ASCII; false, with `folded` as it was, for any other text.
+constexpr std::array<char, 128> AsciiRanks = [] {
+    std::array<char, 128> ranks{};
+    for (unsigned c = 0; c < 128; ++c) {
+        unsigned rank = c;
+        if (c >= '0' && c <= '9')
+            rank = 128 + (c - '0');
+        else if (c >= 'a' && c <= 'z')
+            rank = 138 + (c - 'a');
+        else if (c >= 'A' && c <= 'Z')
+            rank = 138 + (c - 'A');
+        ranks[c] = static_cast<char>(rank);
+    }
+    return ranks;
+}();
+
 bool FoldAscii(std::string_view text, std::string& folded) {
     unsigned char any = 0;
     for (const char c : text)
@@ -80,17 +95,8 @@ bool FoldAscii(std::string_view text, std::string& folded) {
     const size_t at = folded.size();
     folded.resize(at + text.size());
     char* out = folded.data() + at;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        unsigned rank = c;
-        if (c >= '0' && c <= '9')
-            rank = 128 + (c - '0');
-        else if (c >= 'a' && c <= 'z')
-            rank = 138 + (c - 'a');
-        else if (c >= 'A' && c <= 'Z')
-            rank = 138 + (c - 'A');
-        *out++ = static_cast<char>(rank);
-    }
+    for (const char c : text)
+        *out++ = AsciiRanks[static_cast<unsigned char>(c)];
     return true;
 }
 
@@ -382,14 +388,15 @@ std::vector<TSortColumn> MakeSortColumns(const TTable& table, const TSortKeys& k
 
 void SortTrackLists(TTrackManager& m, const TSortKeys& keys) {
     std::string failures;
-    // A view that shows its playlist whole only has its lines moved with their entries: none
-    // is made anew, and what is chosen goes with its line.
+    // A view that showed its playlist whole only has its lines moved with their entries:
+    // none is made anew, and what is chosen goes with its line.
     const int shown = m.ListBoxPlayLists.ItemIndex;
-    const bool whole = m.ShowsPlaylistWhole(shown);
     std::optional<std::vector<int>> shownOrder;
+    std::vector<int> shownRows;
     auto sortOne = [&](int index) {
         try {
-            std::vector<int> order = m.SortPlaylistOrder(keys, index);
+            std::vector<int> order =
+                m.SortPlaylistOrder(keys, index, index == shown ? &shownRows : nullptr);
             if (index == shown)
                 shownOrder = std::move(order);
         } catch (const Exception& e) {
@@ -402,7 +409,8 @@ void SortTrackLists(TTrackManager& m, const TSortKeys& keys) {
     } else if (m.SelectedPlaylist() >= 0) {
         sortOne(m.SelectedPlaylist());
     }
-    if (whole && shownOrder)
+    // The view's lines are still those of the entries before the sort.
+    if (shownOrder && m.ShowsPlaylistWhole(shown, &shownRows))
         m.ShowReorderedPlaylist(*shownOrder);
     else
         m.RefreshTrackView();
@@ -425,7 +433,8 @@ void TTrackManager::SortPlaylist(const TSortKeys& keys, int index) {
     SortPlaylistOrder(keys, index);
 }
 
-std::vector<int> TTrackManager::SortPlaylistOrder(const TSortKeys& keys, int index) {
+std::vector<int> TTrackManager::SortPlaylistOrder(const TSortKeys& keys, int index,
+                                                  std::vector<int>* rowsBefore) {
     if (index < 0 || index >= MaxPlaylists)
         return {};
     TStringList& list = Model.PlaylistTracks[static_cast<size_t>(index)];
@@ -440,6 +449,8 @@ std::vector<int> TTrackManager::SortPlaylistOrder(const TSortKeys& keys, int ind
     }
     const std::vector<int> order =
         SortedOrder(MakeSortColumns(Model.TrackListHolder, keys, tracks), rows);
+    if (rowsBefore)
+        *rowsBefore = rows;
     // A list already in order stays as it is.
     bool moved = false;
     for (size_t k = 0; k < order.size() && !moved; ++k)
