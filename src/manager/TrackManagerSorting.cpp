@@ -11,6 +11,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -162,8 +163,25 @@ void SortFolded(const TFoldedTexts& texts, std::vector<uint32_t>& items,
     };
     std::vector<TRange> todo{{0, items.size(), 0}};
     while (!todo.empty()) {
-        const TRange range = todo.back();
+        TRange range = todo.back();
         todo.pop_back();
+        if (range.To - range.From < 2)
+            continue;
+        // Bytes every text of the range shares (a folder's path in every file name) decide
+        // nothing: the range starts where they end.
+        {
+            const std::string_view head = texts.View(items[range.From]);
+            size_t shared = head.size();
+            for (size_t i = range.From + 1; i < range.To && shared > range.Depth; ++i) {
+                const std::string_view text = texts.View(items[i]);
+                const size_t most = std::min(shared, text.size());
+                size_t at = range.Depth;
+                while (at < most && text[at] == head[at])
+                    ++at;
+                shared = at;
+            }
+            range.Depth = std::max(range.Depth, shared);
+        }
         for (size_t i = range.From; i < range.To; ++i) {
             const std::string_view text = texts.View(items[i]);
             const size_t left = text.size() > range.Depth ? text.size() - range.Depth : 0;
@@ -229,9 +247,16 @@ std::vector<uint32_t> RankItems(const TSortColumn& column, const std::vector<int
                 others.push_back(static_cast<uint32_t>(i));
             }
         }
-        std::sort(quick.begin(), quick.end(), [&](uint32_t a, uint32_t b) {
-            return values[a] != values[b] ? values[a] < values[b] : a < b;
-        });
+        // By counting, a byte of the value at a time, each byte only where values differ in
+        // it: a column of one value (every track of a folder the same length) costs a pass.
+        std::vector<TPiece> pieces(quick.size());
+        for (size_t k = 0; k < quick.size(); ++k)
+            pieces[k] = {static_cast<uint64_t>(values[quick[k]]) ^ (uint64_t{1} << 63), 0,
+                         quick[k]};
+        std::vector<TPiece> spare;
+        RadixSortPieces(pieces.data(), pieces.size(), spare);
+        for (size_t k = 0; k < quick.size(); ++k)
+            quick[k] = pieces[k].Item;
         sameAsBefore.assign(quick.size(), 0);
         for (size_t k = 1; k < quick.size(); ++k)
             sameAsBefore[k] = values[quick[k]] == values[quick[k - 1]] ? 1 : 0;
@@ -254,8 +279,38 @@ std::vector<uint32_t> RankItems(const TSortColumn& column, const std::vector<int
         quick = std::move(order);
     }
     const auto text = [&](uint32_t i) { return column.Text(rows[i]); };
-    std::stable_sort(others.begin(), others.end(),
-                     [&](uint32_t a, uint32_t b) { return CompareTexts(text(a), text(b)) < 0; });
+    // The other texts are compared once for each text they hold, not once for each item: a
+    // folder's every track by one artist of a name beyond ASCII is one text to place.
+    if (others.size() > 1) {
+        std::unordered_map<std::string_view, uint32_t> groupOf;
+        std::vector<uint32_t> firstOf;
+        std::vector<uint32_t> group(others.size());
+        for (size_t k = 0; k < others.size(); ++k) {
+            const auto [it, added] =
+                groupOf.try_emplace(text(others[k]), static_cast<uint32_t>(firstOf.size()));
+            if (added)
+                firstOf.push_back(others[k]);
+            group[k] = it->second;
+        }
+        std::vector<uint32_t> groups(firstOf.size());
+        std::iota(groups.begin(), groups.end(), 0u);
+        std::stable_sort(groups.begin(), groups.end(), [&](uint32_t a, uint32_t b) {
+            return CompareTexts(text(firstOf[a]), text(firstOf[b])) < 0;
+        });
+        // Each group's items in their order, the groups in theirs.
+        std::vector<uint32_t> at(groups.size() + 1, 0);
+        std::vector<uint32_t> place(groups.size());
+        for (size_t g = 0; g < groups.size(); ++g)
+            place[groups[g]] = static_cast<uint32_t>(g);
+        for (uint32_t g : group)
+            ++at[place[g] + 1];
+        for (size_t g = 1; g < at.size(); ++g)
+            at[g] += at[g - 1];
+        std::vector<uint32_t> sorted(others.size());
+        for (size_t k = 0; k < others.size(); ++k)
+            sorted[at[place[group[k]]]++] = others[k];
+        others = std::move(sorted);
+    }
     // Values come before every text; ASCII texts and other texts meet by their texts.
     const auto compareMixed = [&](uint32_t quickItem, uint32_t other) {
         return column.Numeric() ? -1 : CompareTexts(text(quickItem), text(other));
@@ -350,14 +405,32 @@ std::vector<int> SortedOrder(const std::vector<TSortColumn>& columns, const std:
     if (rows.size() > 1)
         ties.emplace_back(0, rows.size());
     for (size_t c = 0; c < columns.size() && !ties.empty(); ++c) {
-        std::vector<int> tied;
-        for (const auto& [from, to] : ties)
-            for (size_t k = from; k < to; ++k)
-                tied.push_back(rows[static_cast<size_t>(order[k])]);
-        const std::vector<uint32_t> rank = RankItems(columns[c], tied);
+        const TSortColumn& column = columns[c];
+        // A run whose items all hold one text in this column stays a run as it is: only the
+        // others are ranked.
         std::vector<std::pair<size_t, size_t>> next;
-        size_t at = 0;
+        std::vector<std::pair<size_t, size_t>> parted;
+        std::vector<int> tied;
         for (const auto& [from, to] : ties) {
+            const std::string_view head = column.Text(rows[static_cast<size_t>(order[from])]);
+            size_t k = from + 1;
+            while (k < to && column.Text(rows[static_cast<size_t>(order[k])]) == head)
+                ++k;
+            if (k == to) {
+                next.emplace_back(from, to);
+                continue;
+            }
+            parted.emplace_back(from, to);
+            for (k = from; k < to; ++k)
+                tied.push_back(rows[static_cast<size_t>(order[k])]);
+        }
+        if (parted.empty()) {
+            ties = std::move(next);
+            continue;
+        }
+        const std::vector<uint32_t> rank = RankItems(column, tied);
+        size_t at = 0;
+        for (const auto& [from, to] : parted) {
             OrderByRank(order, from, to, rank.data() + at, rows, next);
             at += to - from;
         }
