@@ -123,27 +123,32 @@ struct TPiece {
 // sort by counting: a pass for each byte in which the pieces differ, each pass reading and
 // writing every piece once.
 void RadixSortPieces(TPiece* first, size_t n, std::vector<TPiece>& spare) {
+    if (n < 2)
+        return;
+    // Every digit's counts in one read: the bytes left, then the chunk's eight bytes from the
+    // last. A digit that is the same for every piece takes no pass.
+    constexpr size_t Digits = 9;
+    std::vector<std::array<size_t, 257>> counts(Digits);
+    const auto digit = [](const TPiece& p, size_t d) {
+        return d == 0 ? static_cast<size_t>(p.Left)
+                      : static_cast<size_t>((p.Chunk >> (8 * (d - 1))) & 0xff);
+    };
+    for (size_t i = 0; i < n; ++i)
+        for (size_t d = 0; d < Digits; ++d)
+            ++counts[d][digit(first[i], d) + 1];
     spare.resize(std::max(spare.size(), n));
     TPiece* from = first;
     TPiece* to = spare.data();
-    const auto pass = [&](auto digit, size_t buckets) {
-        std::array<size_t, 257> at{};
-        for (size_t i = 0; i < n; ++i)
-            ++at[digit(from[i]) + 1];
-        for (size_t b = 1; b <= buckets; ++b)
+    for (size_t d = 0; d < Digits; ++d) {
+        std::array<size_t, 257>& at = counts[d];
+        if (at[digit(first[0], d) + 1] == n)
+            continue;
+        for (size_t b = 1; b < at.size(); ++b)
             at[b] += at[b - 1];
         for (size_t i = 0; i < n; ++i)
-            to[at[digit(from[i])]++] = from[i];
+            to[at[digit(from[i], d)]++] = from[i];
         std::swap(from, to);
-    };
-    pass([](const TPiece& p) { return static_cast<size_t>(p.Left); }, 10);
-    uint64_t differ = 0;
-    for (size_t i = 1; i < n; ++i)
-        differ |= first[i].Chunk ^ first[0].Chunk;
-    for (unsigned shift = 0; shift < 64; shift += 8)
-        if ((differ >> shift) & 0xff)
-            pass([shift](const TPiece& p) { return static_cast<size_t>((p.Chunk >> shift) & 0xff); },
-                 256);
+    }
     if (from != first)
         std::copy(from, from + n, first);
 }
@@ -262,6 +267,12 @@ std::vector<uint32_t> RankItems(const TSortColumn& column, const std::vector<int
             sameAsBefore[k] = values[quick[k]] == values[quick[k - 1]] ? 1 : 0;
     } else {
         TFoldedTexts folded;
+        size_t bytes = 0;
+        for (size_t i = 0; i < n; ++i)
+            bytes += column.Text(rows[i]).size();
+        folded.Chars.reserve(bytes);
+        folded.At.reserve(n + 1);
+        quick.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             if (FoldAscii(column.Text(rows[i]), folded.Chars)) {
                 folded.At.push_back(folded.Chars.size());
