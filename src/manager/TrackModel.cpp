@@ -6,6 +6,8 @@
 #include "TrackTableRows.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <unordered_set>
 
 TBvMultiStringHolder MakeTrackTable() {
@@ -14,6 +16,24 @@ TBvMultiStringHolder MakeTrackTable() {
         table.MultipleStrings().Add().SetName(std::string(TrackColumnName(column)));
     return table;
 }
+
+namespace {
+
+// The row an entry names when it is written as the program writes row numbers (decimal, no
+// sign, no leading zero) and the row is below `rows`; -1 for any other text.
+int CanonicalRow(std::string_view text, int rows) {
+    if (text.empty() || text.size() > 10 || (text[0] == '0' && text.size() > 1))
+        return -1;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value < rows ? static_cast<int>(value) : -1;
+}
+
+} // namespace
 
 TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
 
@@ -176,21 +196,31 @@ void TTrackModel::DeleteTracks(const std::vector<bool>& remove, const std::vecto
     for (auto& list : PlaylistTracks) {
         std::vector<std::string> kept;
         kept.reserve(list.Items().size());
+        // Whether an entry went or took another number: a list that keeps every entry as it
+        // was is left alone.
+        bool changed = false;
         for (const std::string& entry : list.Items()) {
-            int32_t value;
-            if (!TryStrToInt(entry, value) || value < 0) {
+            // A row number as the program writes it is read straight; any other text as
+            // TryStrToInt reads it.
+            int32_t value = CanonicalRow(entry, std::numeric_limits<int32_t>::max());
+            if (value < 0 && (!TryStrToInt(entry, value) || value < 0)) {
                 kept.push_back(entry);
                 continue;
             }
             // Entries past the last row move down by every removed row, as one
             // DeleteTrack per row would move them.
             const int now = value < rows ? renumber[static_cast<size_t>(value)] : value - removed;
+            changed = changed || now != value;
             if (now < 0)
                 continue;
-            kept.push_back(now == value ? entry : std::to_string(now));
+            if (now == value) {
+                kept.push_back(entry);
+                continue;
+            }
+            char digits[16];
+            kept.emplace_back(digits, std::to_chars(digits, digits + sizeof digits, now).ptr);
         }
-        if (kept.size() == list.Items().size() &&
-            std::equal(kept.begin(), kept.end(), list.Items().begin()))
+        if (!changed)
             continue;
         list.BeginUpdate();
         list.Clear();
@@ -241,20 +271,6 @@ int TTrackModel::RowOfSerial(uint64_t serial) {
 }
 
 namespace {
-
-// The row an entry names when it is written as the program writes row numbers (decimal, no
-// sign, no leading zero) and the row is below `rows`; -1 for any other text.
-int CanonicalRow(std::string_view text, int rows) {
-    if (text.empty() || text.size() > 10 || (text[0] == '0' && text.size() > 1))
-        return -1;
-    int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value < rows ? static_cast<int>(value) : -1;
-}
 
 // Entries as texts, each once: the row numbers of the table a bit a row, and every other
 // text (a number written otherwise, a row past the table, no number at all) by its text.
