@@ -1,6 +1,8 @@
 // Sorting the shown playlist, every playlist, or the media library by a key
 // order of column names. Rows are sorted as a permutation of indexes, so a value
-// is never taken apart, and the numeric columns compare by their value.
+// is never taken apart, and the numeric columns compare by their value. Each key
+// column is ranked once for the rows it still has to part, so that ordering a hundred
+// thousand lines compares numbers, not texts.
 #include "TrackManager.h"
 
 #include "TrackTableRows.h"
