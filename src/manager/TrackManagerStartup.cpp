@@ -470,10 +470,18 @@ void TListView::ReorderEntries(const std::vector<int>& order) {
     for (size_t k = 0; k < order.size(); ++k)
         now[static_cast<size_t>(order[k])] = static_cast<int>(k);
     const int count = Count();
-    TLineSelection selected;
-    for (int line : Selected)
-        if (line < count)
-            selected.insert(now[static_cast<size_t>(line)]);
+    // Every line chosen (Ctrl+A) stays every line chosen, wherever each went.
+    TLineSelection selected = Selected;
+    selected.KeepBelow(count);
+    if (selected.size() == static_cast<size_t>(count)) {
+        selected.clear();
+        selected.InsertRange(0, count - 1);
+    } else {
+        selected.clear();
+        for (int line : Selected)
+            if (line < count)
+                selected.insert(now[static_cast<size_t>(line)]);
+    }
     Selected = std::move(selected);
     ItemIndex = ItemIndex >= 0 && ItemIndex < count ? now[static_cast<size_t>(ItemIndex)] : -1;
     const int top = std::max(TopIndex, 0);

@@ -295,13 +295,15 @@ TEST_F(SortingByColumn, TheViewKeepsWhatIsChosenAsARefreshWould) {
     };
     for (int shown : {0, mine}) {
         Show(shown);
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 5; ++round) {
             const int count = M->BvPlaylist.Count();
             SelectLines({0, 2, count - 1});
             M->BvPlaylist.ItemIndex = round == 3 ? -1 : (round * 3) % count;
             M->BvPlaylist.TopIndex = round == 2 ? 0 : (round * 5) % count;
             if (round == 3)
                 M->BvPlaylist.SelectNone();
+            if (round == 4)
+                M->BvPlaylist.SelectAll();
             const TListView before = M->BvPlaylist;
             if (round % 2 == 0)
                 M->SortbyArtist1Click();
