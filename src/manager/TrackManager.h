@@ -798,7 +798,7 @@ private:
     void FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces);
     void EndAddRun();
     // The lines of the playlist's entries [from, to), as the track view shows them.
-    void AppendPlaylistLines(int index, int from, int to, std::vector<TViewLine>& lines);
+    void AppendPlaylistLines(int index, int from, int to, TViewLines& lines);
     // The tag editor follows its row after a refresh.
     void FollowTagEditorRow();
     // Whether every line of the view names a row there is, by the row's own serial.

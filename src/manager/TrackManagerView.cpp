@@ -47,11 +47,10 @@ void ForEachPlaylistLine(TTrackManager& m, int index, int from, int to, TAdd&& a
 
 } // namespace
 
-void TTrackManager::AppendPlaylistLines(int index, int from, int to,
-                                        std::vector<TViewLine>& lines) {
+void TTrackManager::AppendPlaylistLines(int index, int from, int to, TViewLines& lines) {
     ForEachPlaylistLine(*this, index, from, to,
                         [&](std::string_view text, int entry, int row, uint64_t serial) {
-                            lines.push_back({std::string(text), entry, row, serial});
+                            lines.Add(text, entry, row, serial);
                         });
 }
 
@@ -142,7 +141,10 @@ struct TTrackManager::TViewFill {
     int Next = 0;
     // The view's lines when the fill began: a refresh that came between shows newer ones.
     uint64_t Generation = 0;
-    std::vector<TViewLine> Lines;
+    // Made straight into the view's block of texts: a fill of many thousand lines makes no
+    // string of its own for each, nor frees one.
+    TViewLines Lines;
+    bool Reserved = false;
     bool Built = false;
     std::function<void()> Done;
     TMainThreadTimer Timer;
@@ -185,8 +187,10 @@ void TTrackManager::ViewFillPiece() {
         const int count = fill->Playlist >= 0 && fill->Playlist < MaxPlaylists
                               ? Model.PlaylistTracks[static_cast<size_t>(fill->Playlist)].Count()
                               : 0;
-        if (fill->Lines.capacity() == 0)
-            fill->Lines.reserve(static_cast<size_t>(count));
+        if (!fill->Reserved) {
+            fill->Lines.Reserve(static_cast<size_t>(count), 0);
+            fill->Reserved = true;
+        }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(PieceMs());
         constexpr int Slice = 512;
         while (fill->Next < count && std::chrono::steady_clock::now() < until) {
@@ -199,6 +203,7 @@ void TTrackManager::ViewFillPiece() {
         return;
     }
     ended = true;
+    fill->Lines.ShrinkToFit();
     BvPlaylist.SetLines(std::move(fill->Lines), fill->Playlist == BvPlaylistShows);
     BvPlaylistShows = fill->Playlist;
     NotifyView(TViewId::TrackView);
