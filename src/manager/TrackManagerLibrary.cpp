@@ -65,7 +65,7 @@ int TTrackManager::AddMp3ToMediaDB(const std::string& fileName) {
         row.UID = IntToStr(TableRowCount(Model.MediaDB));
         return AppendTableRow(Model.MediaDB, row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }
@@ -76,7 +76,7 @@ int TTrackManager::AddM4aToMediaDB(const std::string& fileName) {
         row.UID = IntToStr(TableRowCount(Model.MediaDB));
         return AppendTableRow(Model.MediaDB, row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }
@@ -157,7 +157,7 @@ void TTrackManager::Copytotracklist1Click() {
         const int row = MediaDBList.Lines[static_cast<size_t>(line)].Row;
         if (row < 0 || row >= names.Count())
             continue;
-        const std::string fileName = names.Get(row);
+        const std::string fileName = ExistingFileName(names.Get(row));
         const TAudioKind kind = AudioKindOf(fileName);
         if (kind == TAudioKind::Other || listed.Contains(fileName))
             continue;

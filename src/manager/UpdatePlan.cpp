@@ -11,8 +11,6 @@
 #include <map>
 #include <thread>
 
-using namespace UpdateMessage;
-
 namespace {
 
 // How the options name a track on the card.
@@ -31,7 +29,6 @@ TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
     slotTracks_.assign(ConvertWorkerCount(), -1);
     for (size_t slot = 0; slot < slotTracks_.size(); ++slot) {
         auto encoder = std::make_unique<TEncoderRun>(Runs.Cancel, Runs.Alive);
-        encoder->RunningFlag = &Owner.Model.ConverterRunning;
         encoder->Started = [this](int pid) {
             if (Runs.EncoderStarted)
                 Runs.EncoderStarted(pid);
@@ -124,7 +121,7 @@ bool TUpdateJob::Plan() {
     Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Runs.FreeSpace);
     const int64_t free = Card->Free();
     if (free < 0) {
-        const std::string text = m.Messages.Fmt(CardAbsentName, {Card->DriveText()});
+        const std::string text = m.Messages.Fmt(MessageName::CardAbsent, {Card->DriveText()});
         m.Log.AddLog(text);
         TellNotStarted(text);
         return false;
@@ -200,13 +197,15 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     TTrackManager& m = Owner;
     // A folder the card cannot hold is refused before anything is made on it.
     if (const std::string bad = UploadPathBadCharacters(m.Model.UploadPath); !bad.empty()) {
-        const std::string text = m.Messages.Fmt("upload_path_chars", {m.Model.UploadPath, bad});
+        const std::string text =
+            m.Messages.Fmt(MessageName::UploadPathChars, {m.Model.UploadPath, bad});
         m.Log.AddLog(text);
         TellNotStarted(text);
         return false;
     }
     if (!UploadPathHasName(m.Model.UploadPath)) {
-        const std::string text = m.Messages.Fmt("upload_path_nameless", {m.Model.UploadPath});
+        const std::string text =
+            m.Messages.Fmt(MessageName::UploadPathNameless, {m.Model.UploadPath});
         m.Log.AddLog(text);
         m.Ui().ShowWarning(text);
         return false;
@@ -224,10 +223,10 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     }
     if (needsEncoder) {
         if (const std::string why = EncoderProblem(m.Options.comboConverters); !why.empty()) {
-            const std::string text =
-                m.Messages.Fmt("encoder_unusable", {Trim(m.Options.comboConverters), why});
+            const std::string text = m.Messages.Fmt(MessageName::EncoderUnusable,
+                                                    {Trim(m.Options.comboConverters), why});
             m.Log.AddLog(text);
-            m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+            m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
             TellNotStarted(text);
             return false;
         }
@@ -281,8 +280,8 @@ bool TUpdateJob::CardReadOrAsked() {
             [&listed](std::string_view p) { return listed.Contains(p); }, held);
         lacking > 0) {
         if (!m.Ui().AskYesNo(
-                m.Messages.Fmt("card_not_read", {Card->DriveText(), IntToStr(lacking)}))) {
-            m.Log.AddLog(m.Messages.Text("card_not_read_kept"));
+                m.Messages.Fmt(MessageName::CardNotRead, {Card->DriveText(), IntToStr(lacking)}))) {
+            m.Log.AddLog(m.Messages.Text(MessageName::CardNotReadKept));
             return false;
         }
     }
@@ -297,24 +296,25 @@ bool TUpdateJob::MakeCardReady() {
     try {
         Card->MakeUploadFolder();
     } catch (const ELinkRefused& e) {
-        const std::string text = m.Messages.Fmt(LinkRefusedName, {e.Link});
+        const std::string text = m.Messages.Fmt(MessageName::LinkRefused, {e.Link});
         m.Log.AddLog(text);
-        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
         CardLock.Unlock();
         TellNotStarted(text);
         return false;
     } catch (const Exception&) {
-        const std::string text = m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()});
+        const std::string text =
+            m.Messages.Fmt(MessageName::UploadFolderFailed, {Card->UploadFolder()});
         m.Log.AddLog(text);
-        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
         CardLock.Unlock();
-        TellNotStarted(text + "\r" + m.Messages.Text(UpdateFailedName));
+        TellNotStarted(text + "\r" + m.Messages.Text(MessageName::UpdateFailed));
         return false;
     }
     // What a killed run left: its partial copies, and the whole ones no database lists.
     if (const int removed = Card->RemoveLeftovers() + Card->RemoveFilesOfUnfinishedRuns();
         removed > 0)
-        m.Log.AddLog(m.Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
+        m.Log.AddLog(m.Messages.Fmt(MessageName::LeftoversRemoved, {IntToStr(removed)}));
     return true;
 }
 
@@ -414,12 +414,12 @@ bool TUpdateJob::MakeConvertFolder() {
         // folders of runs that have ended.
         Convert.TempFolder = CreateLockedTempFolder(ConvertFolderPrefix, ConvertFolderLock);
     } catch (const Exception& e) {
-        const std::string text = Owner.Messages.Fmt(EncodeFailedName, {e.Message()});
+        const std::string text = Owner.Messages.Fmt(MessageName::EncodeFailed, {e.Message()});
         Owner.Log.AddLog(text);
-        Owner.Log.AddLog(Owner.Messages.Text(UpdateFailedName));
+        Owner.Log.AddLog(Owner.Messages.Text(MessageName::UpdateFailed));
         StopTag = 0;
         CardLock.Unlock();
-        TellNotStarted(text + "\r" + Owner.Messages.Text(UpdateFailedName));
+        TellNotStarted(text + "\r" + Owner.Messages.Text(MessageName::UpdateFailed));
         return false;
     }
     return true;
