@@ -160,6 +160,50 @@ void BM_SortWithEveryOtherLineSelected(benchmark::State& state) {
 }
 BENCHMARK(BM_SortWithEveryOtherLineSelected)->Apply(Sizes);
 
+// A sort by artist and by title in turn, with every other line chosen or with every line
+// chosen (Ctrl+A): the longest turn of the event loop from the click until the view is
+// still.
+void SortLongestTurn(benchmark::State& state, bool all) {
+    const int n = static_cast<int>(state.range(0));
+    TView w;
+    w.Tracks(n);
+    if (all) {
+        w.Form->Selectall1->Click();
+        PumpGui();
+    } else {
+        w.SelectEveryOther();
+    }
+    TLongestTurn longest;
+    int k = 0;
+    for (auto _ : state) {
+        TMenuItem* item = w.Form->TracklistSortItems[static_cast<size_t>(k++ % 2)];
+        LongestTurn(
+            longest, [&] { item->Click(); }, [&] { return !w.M().IsBusy(); });
+    }
+    if (w.Selected() != (all ? n : (n + 1) / 2))
+        state.SkipWithError("the selection did not follow the sort");
+    Report(state, longest);
+    state.SetComplexityN(n);
+}
+
+void BM_SortEveryOtherLineChosenLongestTurn(benchmark::State& state) {
+    SortLongestTurn(state, false);
+}
+BENCHMARK(BM_SortEveryOtherLineChosenLongestTurn)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+
+void BM_SortEveryLineChosenLongestTurn(benchmark::State& state) {
+    SortLongestTurn(state, true);
+}
+BENCHMARK(BM_SortEveryLineChosenLongestTurn)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+
 // Remove of every other track, each also in a user playlist; no file lies on the card, so
 // nothing is asked. The counter is the longest turn of the event loop.
 void BM_RemoveTracksInAPlaylist(benchmark::State& state) {
@@ -181,6 +225,35 @@ void BM_RemoveTracksInAPlaylist(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_RemoveTracksInAPlaylist)->Apply(Sizes)->Iterations(2);
+
+// Remove of every other line of the user playlist "Mine", shown, which holds every track:
+// the playlist loses its entries, the tracks stay. The counter is the longest turn.
+void BM_RemoveHalfOfAUserPlaylistLongestTurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TView w;
+    TLongestTurn longest;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Tracks(n, true);
+        w.M().ListBoxPlayLists.ItemIndex = 1;
+        w.M().NotifyView(TViewId::PlaylistBox);
+        w.M().RefreshTrackView();
+        PumpGui();
+        w.SelectEveryOther();
+        state.ResumeTiming();
+        LongestTurn(
+            longest, [&] { w.Form->Removeselected1->Click(); }, [&] { return !w.M().IsBusy(); });
+        if (w.Form->BvPlaylist->Count() != n / 2 || w.M().Model.TrackCount() != n)
+            state.SkipWithError("the playlist's entries were not removed");
+    }
+    Report(state, longest);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_RemoveHalfOfAUserPlaylistLongestTurn)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // Remove of every track, each also in a user playlist, all selected; the
 // removed tracks fill the deleted list. The counter is the longest turn of the event loop.

@@ -2,6 +2,8 @@
 #include "Placeholders.h"
 #include "TrackManager.h"
 
+#include <charconv>
+
 int32_t TrackTimeSeconds(std::string_view time) {
     const size_t colon = time.find(':');
     if (colon == std::string_view::npos)
@@ -14,16 +16,26 @@ int32_t TrackTimeSeconds(std::string_view time) {
     return static_cast<int32_t>(minutes * 60 + seconds);
 }
 
-std::string FormatTrackTime(int32_t seconds) {
-    std::string out;
-    auto two = [&out](int32_t v) {
+namespace {
+
+// FormatTrackTime's text appended in place: a long list makes one for each line.
+void AppendTrackTime(std::string& out, int32_t seconds) {
+    const auto two = [&out](int32_t v) {
         if (v < 10)
             out += '0';
-        out += IntToStr(v);
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
     };
     two(seconds / 60);
     out += ':';
     two(seconds % 60);
+}
+
+} // namespace
+
+std::string FormatTrackTime(int32_t seconds) {
+    std::string out;
+    AppendTrackTime(out, seconds);
     return out;
 }
 
@@ -93,7 +105,7 @@ std::string_view TDisplayTemplate::ExpandView(const TFieldReader& field) const {
         }
         const std::string_view value = field(piece.Column);
         if (piece.Column == TTrackColumn::Time) {
-            out += FormatTrackTime(TrackTimeSeconds(value));
+            AppendTrackTime(out, TrackTimeSeconds(value));
         } else if (piece.Column == TTrackColumn::BitRate) {
             out += value;
             out += bitrateSuffix_;

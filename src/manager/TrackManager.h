@@ -229,6 +229,10 @@ public:
     // rowNow), and its entry moves up by the lines dropped before it, as a playlist closes
     // up over the entries of the rows that went. Returns which old lines were dropped.
     std::vector<bool> DropRows(const std::vector<int>& rowNow);
+    // Reorders the lines of a view whose line k shows entry k, as their playlist's entries
+    // were reordered: line k becomes the line that was at order[k] (which holds every line
+    // once) and shows entry k.
+    void ReorderEntries(const std::vector<int>& order);
     const TTextColumn& Texts() const { return texts_; }
 
     class const_iterator {
@@ -292,6 +296,10 @@ struct TListView {
     // lines keep their selection, focus and place at the top, as SetLines with all the lines
     // and keepSelection keeps them, without a look at the old ones.
     void LinesAppended(int before);
+    // The lines reordered with the entries they show (TViewLines::ReorderEntries): what
+    // SetLines with the lines made anew and keepSelection holds, each line still selected,
+    // focused or at the top wherever it went.
+    void ReorderEntries(const std::vector<int>& order);
     // The lines of the rows that went are dropped and the others renumbered (see
     // TViewLines::DropRows): the view then holds what SetLines with the lines made anew and
     // keepSelection holds, the lines that stay still selected, focused and at the top.
@@ -597,6 +605,14 @@ public:
     // runs on the GUI thread once the view shows them (or once a refresh that came between
     // showed newer ones).
     void RefreshTrackViewInPieces(std::function<void()> done);
+    // Whether the view shows the playlist whole as it is now: a line for each entry, in
+    // order, each line the track its entry names (what ShowPlaylist would make of it). With
+    // `rows`, those are the rows the entries name, read already.
+    bool ShowsPlaylistWhole(int index, const std::vector<int>* rows = nullptr);
+    // What RefreshTrackView does once the entries of a playlist the view showed whole were
+    // reordered (entry k is the one that was at order[k]): the lines move with their entries,
+    // none made anew, keeping the choice, the focus and the top line as the refresh keeps them.
+    void ShowReorderedPlaylist(const std::vector<int>& order);
     void btnRemoveClick();
     void Selectall1Click();
     void Inverseselection1Click();
@@ -644,6 +660,10 @@ public:
     void SortbySize2Click();
     void SortbyLength2Click();
     void SortPlaylist(const TSortKeys& keys, int index);
+    // The same, telling where each entry came from: entry k is the one that was at order[k]
+    // (nothing for a list that is no playlist); with `rows`, the row each entry named before.
+    std::vector<int> SortPlaylistOrder(const TSortKeys& keys, int index,
+                                       std::vector<int>* rows = nullptr);
     void SortMediaDB(const TSortKeys& keys);
 
     // ---- Tag editor (TrackManagerTagEditor.cpp) --------------------------

@@ -1,13 +1,19 @@
 // Sorting the shown playlist, every playlist, or the media library by a key
 // order of column names. Rows are sorted as a permutation of indexes, so a value
-// is never taken apart, and the numeric columns compare by their value.
+// is never taken apart, and the numeric columns compare by their value. Each key
+// column is ranked once for the rows it still has to part, so that ordering a hundred
+// thousand lines compares numbers, not texts.
 #include "TrackManager.h"
 
 #include "TrackTableRows.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -28,44 +34,23 @@ constexpr TSortKeys BitrateKeys = KeysBy(TTrackColumn::BitRate);
 constexpr TSortKeys SizeKeys = KeysBy(TTrackColumn::Size);
 constexpr TSortKeys LengthKeys = KeysBy(TTrackColumn::Time);
 
-// One key column: its texts and, for the numeric columns, each row's value
-// (empty where the text is no number; such rows follow the numbers, by text).
+// One key column: its texts, and what it is compared by: numeric columns by each row's value
+// (none where the text is no number; such rows follow the numbers, by text), the others by
+// text without regard to case.
 struct TSortColumn {
     // The texts: a string list (the track list) or a packed column (the library).
     const TStringList* Texts = nullptr;
     const TTextColumn* Packed = nullptr;
     int Count() const { return Packed ? Packed->Count() : Texts->Count(); }
     std::string_view Text(int row) const {
-        return Packed ? Packed->View(row) : std::string_view(Texts->Get(row));
+        return Packed ? Packed->View(row) : std::string_view(Texts->View(row));
     }
     TTrackColumn Key = TTrackColumn::Artist;
-    // Made by the first comparison that needs them (Prepare).
-    mutable bool Prepared = false;
-    mutable std::vector<std::optional<int64_t>> Values;
-    // For ASCII texts, a byte string that orders as AnsiCompareText does, so a
-    // large library is not collated character by character in every comparison.
-    mutable std::vector<std::optional<std::string>> Folded;
-};
-
-// Punctuation and symbols, then digits, then letters without regard to case,
-// as the locale-aware comparison orders ASCII; empty for any other text.
-std::optional<std::string> FoldAscii(std::string_view text) {
-    std::string folded(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80)
-            return std::nullopt;
-        unsigned rank = c;
-        if (c >= '0' && c <= '9')
-            rank = 128 + (c - '0');
-        else if (c >= 'a' && c <= 'z')
-            rank = 138 + (c - 'a');
-        else if (c >= 'A' && c <= 'Z')
-            rank = 138 + (c - 'A');
-        folded[i] = static_cast<char>(rank);
+    bool Numeric() const {
+        return Key == TTrackColumn::Time || Key == TTrackColumn::Size ||
+               Key == TTrackColumn::BitRate;
     }
-    return folded;
-}
+};
 
 void SetTexts(TSortColumn& column, const TStringList& texts) {
     column.Texts = &texts;
@@ -81,60 +66,396 @@ template <typename TTable> TSortColumn MakeSortColumn(const TTable& table, TTrac
     return column;
 }
 
-// The values or folded texts of a key column, made when a comparison first reaches the
-// column: the later keys only part ties, and most sorts never reach them.
-void Prepare(const TSortColumn& column) {
-    column.Prepared = true;
-    const TTrackColumn key = column.Key;
-    const bool time = key == TTrackColumn::Time;
-    const int n = column.Count();
-    if (!time && key != TTrackColumn::Size && key != TTrackColumn::BitRate) {
-        column.Folded.resize(static_cast<size_t>(n));
-        for (int r = 0; r < n; ++r)
-            column.Folded[static_cast<size_t>(r)] = FoldAscii(column.Text(r));
-        return;
+// Two texts by the locale-aware comparison: how every row is compared that has neither a
+// value nor a text of plain ASCII.
+int CompareTexts(std::string_view a, std::string_view b) {
+    return a == b ? 0 : AnsiCompareText(a, b);
+}
+
+// Punctuation and symbols, then digits, then letters without regard to case, as the
+// locale-aware comparison orders ASCII; false, with `folded` as it was, for any other text.
+constexpr std::array<char, 128> AsciiRanks = [] {
+    std::array<char, 128> ranks{};
+    for (unsigned c = 0; c < 128; ++c) {
+        unsigned rank = c;
+        if (c >= '0' && c <= '9')
+            rank = 128 + (c - '0');
+        else if (c >= 'a' && c <= 'z')
+            rank = 138 + (c - 'a');
+        else if (c >= 'A' && c <= 'Z')
+            rank = 138 + (c - 'A');
+        ranks[c] = static_cast<char>(rank);
     }
-    column.Values.resize(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) {
-        const std::string_view text = column.Text(r);
-        try {
-            column.Values[static_cast<size_t>(r)] =
-                time ? TrackTimeSeconds(text) : StrToInt64(text);
-        } catch (const EConvertError&) {
+    return ranks;
+}();
+
+bool FoldAscii(std::string_view text, std::string& folded) {
+    unsigned char any = 0;
+    for (const char c : text)
+        any |= static_cast<unsigned char>(c);
+    if (any >= 0x80)
+        return false;
+    const size_t at = folded.size();
+    folded.resize(at + text.size());
+    char* out = folded.data() + at;
+    for (const char c : text)
+        *out++ = AsciiRanks[static_cast<unsigned char>(c)];
+    return true;
+}
+
+// Folded texts of plain ASCII, all in one block: text i runs from At[i] to At[i + 1].
+struct TFoldedTexts {
+    std::string Chars;
+    std::vector<size_t> At{0};
+    std::string_view View(size_t i) const {
+        return std::string_view(Chars).substr(At[i], At[i + 1] - At[i]);
+    }
+};
+
+// Eight bytes of a folded text from some depth on, as one number that orders as the bytes
+// do (a text that ends there is filled with zero bytes).
+struct TPiece {
+    uint64_t Chunk;
+    // Bytes left from this depth on, 9 for more than eight.
+    uint32_t Left;
+    uint32_t Item;
+};
+
+// Orders the pieces by chunk, then by bytes left, a byte at a time from the last, as a stable
+// sort by counting: a pass for each byte in which the pieces differ, each pass reading and
+// writing every piece once.
+void RadixSortPieces(TPiece* first, size_t n, std::vector<TPiece>& spare) {
+    if (n < 2)
+        return;
+    // Every digit's counts in one read: the bytes left, then the chunk's eight bytes from the
+    // last. A digit that is the same for every piece takes no pass.
+    constexpr size_t Digits = 9;
+    std::vector<std::array<size_t, 257>> counts(Digits);
+    const auto digit = [](const TPiece& p, size_t d) {
+        return d == 0 ? static_cast<size_t>(p.Left)
+                      : static_cast<size_t>((p.Chunk >> (8 * (d - 1))) & 0xff);
+    };
+    for (size_t i = 0; i < n; ++i)
+        for (size_t d = 0; d < Digits; ++d)
+            ++counts[d][digit(first[i], d) + 1];
+    spare.resize(std::max(spare.size(), n));
+    TPiece* from = first;
+    TPiece* to = spare.data();
+    for (size_t d = 0; d < Digits; ++d) {
+        std::array<size_t, 257>& at = counts[d];
+        if (at[digit(first[0], d) + 1] == n)
+            continue;
+        for (size_t b = 1; b < at.size(); ++b)
+            at[b] += at[b - 1];
+        for (size_t i = 0; i < n; ++i)
+            to[at[digit(from[i], d)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + n, first);
+}
+
+// Orders the folded texts `items` (indexes into `texts`) as their bytes order, shorter
+// before longer where one begins the other. Eight bytes at a time are compared as one
+// number, and only items whose first bytes are alike are looked at again, eight bytes on:
+// most texts part within their first bytes, and equal ones (an artist's every track) never
+// cost a comparison of texts.
+void SortFolded(const TFoldedTexts& texts, std::vector<uint32_t>& items,
+                std::vector<uint8_t>& sameAsBefore) {
+    sameAsBefore.assign(items.size(), 0);
+    std::vector<TPiece> pieces(items.size());
+    std::vector<TPiece> spare;
+    struct TRange {
+        size_t From, To, Depth;
+    };
+    std::vector<TRange> todo{{0, items.size(), 0}};
+    while (!todo.empty()) {
+        TRange range = todo.back();
+        todo.pop_back();
+        if (range.To - range.From < 2)
+            continue;
+        // Bytes every text of the range shares (a folder's path in every file name) decide
+        // nothing: the range starts where they end.
+        {
+            const std::string_view head = texts.View(items[range.From]);
+            size_t shared = head.size();
+            for (size_t i = range.From + 1; i < range.To && shared > range.Depth; ++i) {
+                const std::string_view text = texts.View(items[i]);
+                const size_t most = std::min(shared, text.size());
+                size_t at = range.Depth;
+                while (at < most && text[at] == head[at])
+                    ++at;
+                shared = at;
+            }
+            range.Depth = std::max(range.Depth, shared);
+        }
+        for (size_t i = range.From; i < range.To; ++i) {
+            const std::string_view text = texts.View(items[i]);
+            const size_t left = text.size() > range.Depth ? text.size() - range.Depth : 0;
+            uint64_t chunk = 0;
+            if (left >= 8) {
+                std::memcpy(&chunk, text.data() + range.Depth, 8);
+                if constexpr (std::endian::native == std::endian::little)
+                    chunk = __builtin_bswap64(chunk);
+            } else {
+                for (size_t b = 0; b < 8; ++b)
+                    chunk = (chunk << 8) |
+                            (b < left ? static_cast<unsigned char>(text[range.Depth + b]) : 0u);
+            }
+            pieces[i] = {chunk, static_cast<uint32_t>(std::min<size_t>(left, 9)), items[i]};
+        }
+        TPiece* first = pieces.data() + range.From;
+        const size_t count = range.To - range.From;
+        if (count >= 256) {
+            RadixSortPieces(first, count, spare);
+        } else {
+            std::sort(first, first + count, [](const TPiece& a, const TPiece& b) {
+                return a.Chunk != b.Chunk ? a.Chunk < b.Chunk : a.Left < b.Left;
+            });
+        }
+        for (size_t i = range.From; i < range.To;) {
+            size_t j = i + 1;
+            while (j < range.To && pieces[j].Chunk == pieces[i].Chunk &&
+                   pieces[j].Left == pieces[i].Left)
+                ++j;
+            for (size_t k = i; k < j; ++k)
+                items[k] = pieces[k].Item;
+            // Alike so far and longer: the next eight bytes decide. Alike and ended: equal.
+            if (j - i > 1 && pieces[i].Left > 8)
+                todo.push_back({i, j, range.Depth + 8});
+            else
+                for (size_t k = i + 1; k < j; ++k)
+                    sameAsBefore[k] = 1;
+            i = j;
         }
     }
 }
 
-int CompareKey(const TSortColumn& column, int a, int b) {
-    if (!column.Prepared)
-        Prepare(column);
-    if (!column.Values.empty()) {
-        const auto& va = column.Values[static_cast<size_t>(a)];
-        const auto& vb = column.Values[static_cast<size_t>(b)];
-        if (va && vb)
-            return *va < *vb ? -1 : (*va > *vb ? 1 : 0);
-        if (va || vb)
-            return va ? -1 : 1;
+// Each item's rank in the column (items that compare equal share one, a smaller one comes
+// first), the item naming its table row: the comparison of a sort done once for each item
+// rather than once for each comparison.
+std::vector<uint32_t> RankItems(const TSortColumn& column, const std::vector<int>& rows) {
+    const size_t n = rows.size();
+    // The items in the column's order, in two runs merged below: those the quick way orders
+    // (values, or folded ASCII texts) and those compared by their texts.
+    std::vector<uint32_t> quick;
+    std::vector<uint32_t> others;
+    // Whether each quick item equals the one before it.
+    std::vector<uint8_t> sameAsBefore;
+    if (column.Numeric()) {
+        const bool time = column.Key == TTrackColumn::Time;
+        std::vector<int64_t> values(n);
+        for (size_t i = 0; i < n; ++i) {
+            const std::string_view text = column.Text(rows[i]);
+            try {
+                values[i] = time ? TrackTimeSeconds(text) : StrToInt64(text);
+                quick.push_back(static_cast<uint32_t>(i));
+            } catch (const EConvertError&) {
+                others.push_back(static_cast<uint32_t>(i));
+            }
+        }
+        // By counting, a byte of the value at a time, each byte only where values differ in
+        // it: a column of one value (every track of a folder the same length) costs a pass.
+        std::vector<TPiece> pieces(quick.size());
+        for (size_t k = 0; k < quick.size(); ++k)
+            pieces[k] = {static_cast<uint64_t>(values[quick[k]]) ^ (uint64_t{1} << 63), 0,
+                         quick[k]};
+        std::vector<TPiece> spare;
+        RadixSortPieces(pieces.data(), pieces.size(), spare);
+        for (size_t k = 0; k < quick.size(); ++k)
+            quick[k] = pieces[k].Item;
+        sameAsBefore.assign(quick.size(), 0);
+        for (size_t k = 1; k < quick.size(); ++k)
+            sameAsBefore[k] = values[quick[k]] == values[quick[k - 1]] ? 1 : 0;
+    } else {
+        TFoldedTexts folded;
+        size_t bytes = 0;
+        for (size_t i = 0; i < n; ++i)
+            bytes += column.Text(rows[i]).size();
+        folded.Chars.reserve(bytes);
+        folded.At.reserve(n + 1);
+        quick.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (FoldAscii(column.Text(rows[i]), folded.Chars)) {
+                folded.At.push_back(folded.Chars.size());
+                quick.push_back(static_cast<uint32_t>(i));
+            } else {
+                others.push_back(static_cast<uint32_t>(i));
+            }
+        }
+        // Folded text f is that of quick item f.
+        std::vector<uint32_t> order(quick.size());
+        std::iota(order.begin(), order.end(), 0u);
+        SortFolded(folded, order, sameAsBefore);
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = quick[order[k]];
+        quick = std::move(order);
     }
-    if (!column.Folded.empty()) {
-        const auto& fa = column.Folded[static_cast<size_t>(a)];
-        const auto& fb = column.Folded[static_cast<size_t>(b)];
-        if (fa && fb)
-            return fa->compare(*fb);
+    const auto text = [&](uint32_t i) { return column.Text(rows[i]); };
+    // The other texts are compared once for each text they hold, not once for each item: a
+    // folder's every track by one artist of a name beyond ASCII is one text to place.
+    if (others.size() > 1) {
+        std::unordered_map<std::string_view, uint32_t> groupOf;
+        std::vector<uint32_t> firstOf;
+        std::vector<uint32_t> group(others.size());
+        for (size_t k = 0; k < others.size(); ++k) {
+            const auto [it, added] =
+                groupOf.try_emplace(text(others[k]), static_cast<uint32_t>(firstOf.size()));
+            if (added)
+                firstOf.push_back(others[k]);
+            group[k] = it->second;
+        }
+        std::vector<uint32_t> groups(firstOf.size());
+        std::iota(groups.begin(), groups.end(), 0u);
+        std::stable_sort(groups.begin(), groups.end(), [&](uint32_t a, uint32_t b) {
+            return CompareTexts(text(firstOf[a]), text(firstOf[b])) < 0;
+        });
+        // Each group's items in their order, the groups in theirs.
+        std::vector<uint32_t> at(groups.size() + 1, 0);
+        std::vector<uint32_t> place(groups.size());
+        for (size_t g = 0; g < groups.size(); ++g)
+            place[groups[g]] = static_cast<uint32_t>(g);
+        for (uint32_t g : group)
+            ++at[place[g] + 1];
+        for (size_t g = 1; g < at.size(); ++g)
+            at[g] += at[g - 1];
+        std::vector<uint32_t> sorted(others.size());
+        for (size_t k = 0; k < others.size(); ++k)
+            sorted[at[place[group[k]]]++] = others[k];
+        others = std::move(sorted);
     }
-    const std::string_view ta = column.Text(a);
-    const std::string_view tb = column.Text(b);
-    return ta == tb ? 0 : AnsiCompareText(ta, tb);
+    // Values come before every text; ASCII texts and other texts meet by their texts.
+    const auto compareMixed = [&](uint32_t quickItem, uint32_t other) {
+        return column.Numeric() ? -1 : CompareTexts(text(quickItem), text(other));
+    };
+    std::vector<uint32_t> rank(n, 0);
+    uint32_t next = 0;
+    // The item last ranked: a quick one (its place in `quick`) or another.
+    bool any = false;
+    bool lastQuick = false;
+    uint32_t last = 0;
+    size_t q = 0;
+    size_t o = 0;
+    while (q < quick.size() || o < others.size()) {
+        const bool takeQuick = o == others.size() ||
+                               (q < quick.size() && compareMixed(quick[q], others[o]) <= 0);
+        const uint32_t item = takeQuick ? quick[q] : others[o];
+        bool same = false;
+        if (any) {
+            if (takeQuick && lastQuick)
+                same = sameAsBefore[q] != 0;
+            else if (!takeQuick && !lastQuick)
+                same = CompareTexts(text(last), text(item)) == 0;
+            else
+                same = (lastQuick ? compareMixed(last, item) : compareMixed(item, last)) == 0;
+        }
+        if (any && !same)
+            ++next;
+        rank[item] = next;
+        any = true;
+        last = item;
+        lastQuick = takeQuick;
+        if (takeQuick)
+            ++q;
+        else
+            ++o;
+    }
+    return rank;
 }
 
-// Orders rows by the key columns in turn; rows that compare equal keep their order.
-void SortRows(const std::vector<TSortColumn>& columns, std::vector<int>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        for (const TSortColumn& column : columns)
-            if (const int c = CompareKey(column, a, b); c != 0)
-                return c < 0;
-        return false;
-    });
+// Orders order[from, to) by the items' ranks, keeping the order of items of one rank, and
+// adds each run of items that share a rank and differ in their rows to `ties`.
+void OrderByRank(std::vector<int>& order, size_t from, size_t to, const uint32_t* rank,
+                 const std::vector<int>& rows, std::vector<std::pair<size_t, size_t>>& ties) {
+    const size_t n = to - from;
+    std::vector<std::pair<uint32_t, int>> keyed(n);
+    uint32_t most = 0;
+    for (size_t k = 0; k < n; ++k) {
+        keyed[k] = {rank[k], order[from + k]};
+        most = std::max(most, rank[k]);
+    }
+    if (n >= 256 && most <= 4 * n) {
+        // By counting: ranks are small numbers.
+        std::vector<size_t> at(static_cast<size_t>(most) + 2, 0);
+        for (const auto& [r, item] : keyed)
+            ++at[r + 1];
+        for (size_t b = 1; b < at.size(); ++b)
+            at[b] += at[b - 1];
+        std::vector<std::pair<uint32_t, int>> sorted(n);
+        for (const auto& key : keyed)
+            sorted[at[key.first]++] = key;
+        keyed = std::move(sorted);
+    } else {
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first;
+        });
+    }
+    for (size_t k = 0; k < n; ++k)
+        order[from + k] = keyed[k].second;
+    for (size_t k = 0; k < n;) {
+        size_t e = k + 1;
+        bool differ = false;
+        while (e < n && keyed[e].first == keyed[k].first) {
+            differ = differ || rows[static_cast<size_t>(keyed[e].second)] !=
+                                   rows[static_cast<size_t>(keyed[k].second)];
+            ++e;
+        }
+        if (differ)
+            ties.emplace_back(from + k, from + e);
+        k = e;
+    }
+}
+
+// The order of the items (each naming its table row) by the key columns in turn, then by
+// row, items alike in all keeping their order. Each column ranks only the items the
+// columns before it left alike: the later keys only part ties, and most sorts never reach
+// them.
+std::vector<int> SortedOrder(const std::vector<TSortColumn>& columns, const std::vector<int>& rows) {
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    // Runs of `order` whose items are alike in every key so far, their rows not all one.
+    std::vector<std::pair<size_t, size_t>> ties;
+    if (rows.size() > 1)
+        ties.emplace_back(0, rows.size());
+    for (size_t c = 0; c < columns.size() && !ties.empty(); ++c) {
+        const TSortColumn& column = columns[c];
+        // A run whose items all hold one text in this column stays a run as it is: only the
+        // others are ranked.
+        std::vector<std::pair<size_t, size_t>> next;
+        std::vector<std::pair<size_t, size_t>> parted;
+        std::vector<int> tied;
+        for (const auto& [from, to] : ties) {
+            const std::string_view head = column.Text(rows[static_cast<size_t>(order[from])]);
+            size_t k = from + 1;
+            while (k < to && column.Text(rows[static_cast<size_t>(order[k])]) == head)
+                ++k;
+            if (k == to) {
+                next.emplace_back(from, to);
+                continue;
+            }
+            parted.emplace_back(from, to);
+            for (k = from; k < to; ++k)
+                tied.push_back(rows[static_cast<size_t>(order[k])]);
+        }
+        if (parted.empty()) {
+            ties = std::move(next);
+            continue;
+        }
+        const std::vector<uint32_t> rank = RankItems(column, tied);
+        size_t at = 0;
+        for (const auto& [from, to] : parted) {
+            OrderByRank(order, from, to, rank.data() + at, rows, next);
+            at += to - from;
+        }
+        ties = std::move(next);
+    }
+    // Alike in every key: by row, in their order.
+    for (const auto& [from, to] : ties)
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(from),
+                         order.begin() + static_cast<std::ptrdiff_t>(to), [&](int a, int b) {
+                             return rows[static_cast<size_t>(a)] < rows[static_cast<size_t>(b)];
+                         });
+    return order;
 }
 
 // Every key column must hold `rows` values, or nothing is sorted.
@@ -153,9 +474,17 @@ std::vector<TSortColumn> MakeSortColumns(const TTable& table, const TSortKeys& k
 
 void SortTrackLists(TTrackManager& m, const TSortKeys& keys) {
     std::string failures;
+    // A view that showed its playlist whole only has its lines moved with their entries:
+    // none is made anew, and what is chosen goes with its line.
+    const int shown = m.ListBoxPlayLists.ItemIndex;
+    std::optional<std::vector<int>> shownOrder;
+    std::vector<int> shownRows;
     auto sortOne = [&](int index) {
         try {
-            m.SortPlaylist(keys, index);
+            std::vector<int> order =
+                m.SortPlaylistOrder(keys, index, index == shown ? &shownRows : nullptr);
+            if (index == shown)
+                shownOrder = std::move(order);
         } catch (const Exception& e) {
             failures += (failures.empty() ? "" : "\r\n") + e.Message();
         }
@@ -166,7 +495,11 @@ void SortTrackLists(TTrackManager& m, const TSortKeys& keys) {
     } else if (m.SelectedPlaylist() >= 0) {
         sortOne(m.SelectedPlaylist());
     }
-    m.RefreshTrackView();
+    // The view's lines are still those of the entries before the sort.
+    if (shownOrder && m.ShowsPlaylistWhole(shown, &shownRows))
+        m.ShowReorderedPlaylist(*shownOrder);
+    else
+        m.RefreshTrackView();
     if (!failures.empty())
         m.Ui().ShowWarning(failures);
 }
@@ -183,38 +516,43 @@ void SortLibrary(TTrackManager& m, const TSortKeys& keys) {
 } // namespace
 
 void TTrackManager::SortPlaylist(const TSortKeys& keys, int index) {
+    SortPlaylistOrder(keys, index);
+}
+
+std::vector<int> TTrackManager::SortPlaylistOrder(const TSortKeys& keys, int index,
+                                                  std::vector<int>* rowsBefore) {
     if (index < 0 || index >= MaxPlaylists)
-        return;
+        return {};
     TStringList& list = Model.PlaylistTracks[static_cast<size_t>(index)];
     const int tracks = Model.TrackCount();
     // Every entry is checked before anything moves, so a bad one leaves the list as it was.
     std::vector<int> rows(static_cast<size_t>(list.Count()));
     for (int k = 0; k < list.Count(); ++k) {
-        const int row = Model.StrToTrackIndex(list[k]);
+        const int row = Model.StrToTrackIndex(list.View(k));
         if (row < 0 || row >= tracks)
             throw EListError(Format("List index out of bounds (%d)", {row}));
         rows[static_cast<size_t>(k)] = row;
     }
-    const std::vector<TSortColumn> columns = MakeSortColumns(Model.TrackListHolder, keys, tracks);
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int ra = rows[static_cast<size_t>(a)];
-        const int rb = rows[static_cast<size_t>(b)];
-        for (const TSortColumn& column : columns)
-            if (const int c = CompareKey(column, ra, rb); c != 0)
-                return c < 0;
-        return ra < rb;
-    });
+    const std::vector<int> order =
+        SortedOrder(MakeSortColumns(Model.TrackListHolder, keys, tracks), rows);
+    if (rowsBefore)
+        *rowsBefore = rows;
+    // A list already in order stays as it is.
+    bool moved = false;
+    for (size_t k = 0; k < order.size() && !moved; ++k)
+        moved = order[k] != static_cast<int>(k);
+    if (!moved)
+        return order;
     std::vector<std::string> sorted;
     sorted.reserve(order.size());
     for (int k : order)
-        sorted.push_back(list[k]);
+        sorted.emplace_back(list.View(k));
+    // The sorted entries replace the old ones whole, as one change.
     list.BeginUpdate();
     list.Clear();
-    for (std::string& entry : sorted)
-        list.Add(std::move(entry));
+    list.AppendMoved(sorted);
     list.EndUpdate();
+    return order;
 }
 
 void TTrackManager::SortMediaDB(const TSortKeys& keys) {
@@ -224,9 +562,9 @@ void TTrackManager::SortMediaDB(const TSortKeys& keys) {
         if (TrackColumn(db, c).Count() != n)
             throw ETrackManagerError("The media library's columns differ in length; it was not "
                                      "sorted.");
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    SortRows(MakeSortColumns(db, keys, n), order);
+    std::vector<int> rows(static_cast<size_t>(n));
+    std::iota(rows.begin(), rows.end(), 0);
+    const std::vector<int> order = SortedOrder(MakeSortColumns(db, keys, n), rows);
     // Every column takes the same permutation, so each row keeps its values together.
     PermuteTableRows(db, order);
 }

@@ -164,6 +164,26 @@ std::vector<bool> TViewLines::DropRows(const std::vector<int>& rowNow) {
     return dropped;
 }
 
+void TViewLines::ReorderEntries(const std::vector<int>& order) {
+    const size_t n = size();
+    texts_.Permute(order);
+    std::vector<std::pair<int, int>> places(n);
+    bool placed = false;
+    for (size_t k = 0; k < n; ++k) {
+        const int row = Row(static_cast<size_t>(order[k]));
+        places[k] = {static_cast<int>(k), row};
+        placed = placed || row != static_cast<int>(k);
+    }
+    placed_ = placed;
+    places_ = placed ? std::move(places) : std::vector<std::pair<int, int>>{};
+    if (serialed_) {
+        std::vector<uint64_t> serials(n);
+        for (size_t k = 0; k < n; ++k)
+            serials[k] = serials_[static_cast<size_t>(order[k])];
+        serials_ = std::move(serials);
+    }
+}
+
 void TListView::SetLines(const std::vector<TViewLine>& lines, bool keepSelection) {
     TViewLines packed;
     size_t bytes = 0;
@@ -271,6 +291,49 @@ void TListView::LinesAppended(int before) {
         ItemIndex = -1;
     TopIndex = TopIndex < before ? std::max(TopIndex, 0) : 0;
     DragEnabled = !Lines.empty();
+}
+
+void TListView::ReorderEntries(const std::vector<int>& order) {
+    const bool keep = !Selected.empty() || ItemIndex >= 0 || TopIndex > 0;
+    bool same = true;
+    for (size_t k = 0; k < order.size() && same; ++k)
+        same = order[k] == static_cast<int>(k);
+    if (keep && same) {
+        // Every line where it was: as SetLines keeps lines that stay where they are.
+        LinesAppended(Count());
+        return;
+    }
+    ++Generation;
+    if (!same)
+        Lines.ReorderEntries(order);
+    DragEnabled = !Lines.empty();
+    if (!keep) {
+        Selected.clear();
+        ItemIndex = -1;
+        TopIndex = 0;
+        return;
+    }
+    // Where each old line is now.
+    std::vector<int> now(order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        now[static_cast<size_t>(order[k])] = static_cast<int>(k);
+    const int count = Count();
+    // Every line chosen (Ctrl+A) stays every line chosen, wherever each went.
+    TLineSelection selected = Selected;
+    selected.KeepBelow(count);
+    if (selected.size() == static_cast<size_t>(count)) {
+        selected.clear();
+        selected.InsertRange(0, count - 1);
+    } else {
+        selected.clear();
+        for (int line : Selected)
+            if (line < count)
+                selected.insert(now[static_cast<size_t>(line)]);
+    }
+    Selected = std::move(selected);
+    ItemIndex = ItemIndex >= 0 && ItemIndex < count ? now[static_cast<size_t>(ItemIndex)] : -1;
+    const int top = std::max(TopIndex, 0);
+    TopIndex = top < count ? now[static_cast<size_t>(top)] : 0;
 }
 
 void TListView::DropRows(const std::vector<int>& rowNow) {

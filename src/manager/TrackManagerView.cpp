@@ -104,6 +104,36 @@ bool TTrackManager::ShowsTheTracks(const TListView& view) {
     return true;
 }
 
+bool TTrackManager::ShowsPlaylistWhole(int index, const std::vector<int>* rows) {
+    if (index < 0 || index >= MaxPlaylists || index != BvPlaylistShows || viewFill_)
+        return false;
+    const TStringList& entries = Model.PlaylistTracks[static_cast<size_t>(index)];
+    const TViewLines& lines = BvPlaylist.Lines;
+    if (lines.size() != static_cast<size_t>(entries.Count()) ||
+        (rows && rows->size() != lines.size()))
+        return false;
+    const std::vector<uint64_t>& serials = Model.RowSerials();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int32_t row = -1;
+        if (rows)
+            row = (*rows)[i];
+        else if (!TryStrToInt(entries.View(static_cast<int>(i)), row))
+            return false;
+        if (lines.Entry(i) != static_cast<int>(i) || row != lines.Row(i) ||
+            row < 0 || static_cast<size_t>(row) >= serials.size() ||
+            serials[static_cast<size_t>(row)] != lines.Serial(i))
+            return false;
+    }
+    return true;
+}
+
+void TTrackManager::ShowReorderedPlaylist(const std::vector<int>& order) {
+    BvPlaylist.ReorderEntries(order);
+    NotifyView(TViewId::TrackView);
+    RefreshDeletedList();
+    FollowTagEditorRow();
+}
+
 void TTrackManager::FollowTagEditorRow() {
     // The tag editor follows its row; once the row is gone it edits nothing.
     if (TagEditor.RowSerial != 0) {
@@ -194,6 +224,7 @@ void TTrackManager::ViewFillPiece() {
         return;
     }
     ended = true;
+    fill->Lines.ShrinkToFit();
     BvPlaylist.SetLines(std::move(fill->Lines), fill->Playlist == BvPlaylistShows);
     BvPlaylistShows = fill->Playlist;
     NotifyView(TViewId::TrackView);

@@ -7,7 +7,8 @@
 #include "TrackTableRows.h"
 
 #include <algorithm>
-#include <deque>
+#include <charconv>
+#include <limits>
 #include <unordered_set>
 
 TBvMultiStringHolder MakeTrackTable() {
@@ -16,6 +17,24 @@ TBvMultiStringHolder MakeTrackTable() {
         table.MultipleStrings().Add().SetName(std::string(TrackColumnName(column)));
     return table;
 }
+
+namespace {
+
+// The row an entry names when it is written as the program writes row numbers (decimal, no
+// sign, no leading zero) and the row is below `rows`; -1 for any other text.
+int CanonicalRow(std::string_view text, int rows) {
+    if (text.empty() || text.size() > 10 || (text[0] == '0' && text.size() > 1))
+        return -1;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value < rows ? static_cast<int>(value) : -1;
+}
+
+} // namespace
 
 TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
 
@@ -184,21 +203,31 @@ void TTrackModel::DeleteTracks(const std::vector<bool>& remove, const std::vecto
     for (auto& list : PlaylistTracks) {
         std::vector<std::string> kept;
         kept.reserve(list.Items().size());
+        // Whether an entry went or took another number: a list that keeps every entry as it
+        // was is left alone.
+        bool changed = false;
         for (const std::string& entry : list.Items()) {
-            int32_t value;
-            if (!TryStrToInt(entry, value) || value < 0) {
+            // A row number as the program writes it is read straight; any other text as
+            // TryStrToInt reads it.
+            int32_t value = CanonicalRow(entry, std::numeric_limits<int32_t>::max());
+            if (value < 0 && (!TryStrToInt(entry, value) || value < 0)) {
                 kept.push_back(entry);
                 continue;
             }
             // Entries past the last row move down by every removed row, as one
             // DeleteTrack per row would move them.
             const int now = value < rows ? renumber[static_cast<size_t>(value)] : value - removed;
+            changed = changed || now != value;
             if (now < 0)
                 continue;
-            kept.push_back(now == value ? entry : std::to_string(now));
+            if (now == value) {
+                kept.push_back(entry);
+                continue;
+            }
+            char digits[16];
+            kept.emplace_back(digits, std::to_chars(digits, digits + sizeof digits, now).ptr);
         }
-        if (kept.size() == list.Items().size() &&
-            std::equal(kept.begin(), kept.end(), list.Items().begin()))
+        if (!changed)
             continue;
         list.BeginUpdate();
         list.Clear();
@@ -248,37 +277,62 @@ int TTrackModel::RowOfSerial(uint64_t serial) {
     return -1;
 }
 
+namespace {
+
+// Entries as texts, each once: the row numbers of the table a bit a row, and every other
+// text (a number written otherwise, a row past the table, no number at all) by its text.
+// "5" and "05" stay two entries, as any two texts that differ do.
+class THeldEntries {
+public:
+    explicit THeldEntries(int rows) : rows_(static_cast<size_t>(rows), false), count_(rows) {}
+    // Whether the text was not held yet.
+    bool Insert(std::string_view text) {
+        const int row = CanonicalRow(text, count_);
+        if (row < 0)
+            return others_.insert(std::string(text)).second;
+        if (rows_[static_cast<size_t>(row)])
+            return false;
+        rows_[static_cast<size_t>(row)] = true;
+        return true;
+    }
+    // The same for the text of a row below the table's count, without making the text.
+    bool InsertRow(int row) {
+        if (rows_[static_cast<size_t>(row)])
+            return false;
+        rows_[static_cast<size_t>(row)] = true;
+        return true;
+    }
+
+private:
+    std::vector<bool> rows_;
+    int count_;
+    std::unordered_set<std::string> others_;
+};
+
+} // namespace
+
 void TTrackModel::SyncAllMusic() {
     TStringList& master = PlaylistTracks[0];
-    // Entries compare as texts, so "5" and "05" are two entries. They are read where they
-    // lie, and the master list's new ones are kept apart (a deque moves none of them) until
-    // every list has been read, so that no entry becomes a string of its own on the way.
-    std::unordered_set<std::string_view> held;
-    held.reserve(static_cast<size_t>(master.Count() + TrackCount()));
+    const int rows = TrackCount();
+    // Entries compare as texts, so "5" and "05" are two entries. A list of many thousand
+    // tracks is looked through with a bit per row, not a string per entry.
+    THeldEntries held(rows);
     for (int j = 0; j < master.Count(); ++j)
-        held.insert(master.View(j));
-    std::deque<std::string> added;
-    auto add = [&](std::string_view entry) {
-        if (!held.contains(entry)) {
-            added.emplace_back(entry);
-            held.insert(added.back());
-        }
-    };
-    for (size_t p = 1; p < PlaylistTracks.size(); ++p) {
-        const TStringList& list = PlaylistTracks[p];
-        for (int j = 0; j < list.Count(); ++j)
-            add(list.View(j));
+        held.Insert(master.View(j));
+    std::vector<std::string> added;
+    for (size_t i = 1; i < PlaylistTracks.size(); ++i) {
+        const TStringList& list = PlaylistTracks[i];
+        const int count = list.Count();
+        for (int j = 0; j < count; ++j)
+            if (held.Insert(list.View(j)))
+                added.emplace_back(list.View(j));
     }
-    for (int r = 0; r < TrackCount(); ++r)
-        add(std::to_string(r));
-    held.clear();
-    if (added.empty())
-        return;
-    master.BeginUpdate();
-    master.Reserve(master.Count() + static_cast<int>(added.size()));
-    for (std::string& entry : added)
-        master.Add(std::move(entry));
-    master.EndUpdate();
+    for (int r = 0; r < rows; ++r)
+        if (held.InsertRow(r))
+            added.push_back(std::to_string(r));
+    // One change for all of them, as the list is told of nothing until the whole is added.
+    if (!added.empty())
+        master.AppendMoved(added);
 }
 
 TDatabaseSnapshot TTrackModel::Snapshot(const TStrings& playlistNames) const {

@@ -135,13 +135,20 @@ void TTextColumn::Remove(const std::vector<bool>& remove) {
 }
 
 void TTextColumn::Permute(const std::vector<int>& order) {
+    // The same characters in another order: the block is sized once and each text copied
+    // straight to its place.
+    size_t bytes = 0;
+    for (int from : order)
+        bytes += View(from).size();
     decltype(chars_) chars;
-    chars.reserve(chars_.size());
-    decltype(ends_) ends;
-    ends.reserve(order.size());
-    for (int from : order) {
-        chars += View(from);
-        ends.push_back(static_cast<uint32_t>(chars.size()));
+    chars.resize(bytes);
+    decltype(ends_) ends(order.size());
+    size_t at = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string_view text = View(order[i]);
+        std::memcpy(chars.data() + at, text.data(), text.size());
+        at += text.size();
+        ends[i] = static_cast<uint32_t>(at);
     }
     chars_ = std::move(chars);
     ends_ = std::move(ends);

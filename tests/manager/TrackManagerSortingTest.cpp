@@ -1,5 +1,8 @@
 #include "ListsTestSupport.h"
 
+#include <array>
+#include <optional>
+
 using BvTest::StringVec;
 using Sorting = BvTest::TListsFixture;
 
@@ -165,4 +168,154 @@ TEST_F(Sorting, LibraryTextOrderIsTheLocaleAwareOrder) {
         artists.begin(), artists.end(),
         [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
     EXPECT_EQ(artists, db.StringsByName("Artist").Items());
+}
+
+namespace {
+
+// The order the sort commands give, compared one pair at a time: each key column in turn
+// (the numeric ones by value, a value before any text that is none, every other text by
+// the locale-aware comparison), then the row, equal entries keeping their order.
+StringVec ReferenceOrder(const TTrackManager& m, const TSortKeys& keys, StringVec entries) {
+    const auto value = [&](TTrackColumn c, int row) -> std::optional<int64_t> {
+        const std::string text = TrackColumn(m.Model.TrackListHolder, c).Get(row);
+        try {
+            return c == TTrackColumn::Time ? TrackTimeSeconds(text) : StrToInt64(text);
+        } catch (const EConvertError&) {
+            return std::nullopt;
+        }
+    };
+    const auto compare = [&](TTrackColumn c, int a, int b) {
+        if (c == TTrackColumn::Time || c == TTrackColumn::Size || c == TTrackColumn::BitRate) {
+            const auto va = value(c, a);
+            const auto vb = value(c, b);
+            if (va && vb)
+                return *va < *vb ? -1 : (*va > *vb ? 1 : 0);
+            if (va || vb)
+                return va ? -1 : 1;
+        }
+        const std::string ta = TrackColumn(m.Model.TrackListHolder, c).Get(a);
+        const std::string tb = TrackColumn(m.Model.TrackListHolder, c).Get(b);
+        return ta == tb ? 0 : AnsiCompareText(ta, tb);
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const std::string& x, const std::string& y) {
+        const int a = StrToInt(x);
+        const int b = StrToInt(y);
+        for (TTrackColumn c : keys)
+            if (const int r = compare(c, a, b); r != 0)
+                return r < 0;
+        return a < b;
+    });
+    return entries;
+}
+
+} // namespace
+
+// Every sort command gives the order a comparison of one pair at a time gives, on rows
+// made to meet every way two values can compare: texts alike in their first bytes or
+// equal, of either case, with letters beyond ASCII and control bytes, numbers written in
+// several ways or not at all, and entries that name one row twice.
+TEST_F(SortingByColumn, EachCommandGivesTheOrderOfAComparisonOfPairs) {
+    const std::string pieces[] = {"Artist 1", "artist 1", "Artist 10", "The Long Name Of A Band",
+                                  "the long name of a band ", "é", "É", "Zoë", "", " ",
+                                  std::string("a\0b", 3), "a", "0", "07"};
+    const std::string times[] = {"3:5", "03:05", "1:00:00", "x", "", "0:59", "10:5"};
+    const std::string numbers[] = {"96", "096", "-5", "abc", "", "9223372036854775807", "128"};
+    uint32_t seed = 4242;
+    const auto pick = [&](size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<size_t>((seed >> 16) % n);
+    };
+    for (int r = 0; r < 400; ++r) {
+        std::string artist = pieces[pick(std::size(pieces))];
+        std::string title = pieces[pick(std::size(pieces))] + pieces[pick(std::size(pieces))];
+        AddRow(artist, title, pieces[pick(std::size(pieces))], times[pick(std::size(times))],
+               numbers[pick(std::size(numbers))], "C:\\m\\" + std::to_string(pick(50)) + ".mp3",
+               numbers[pick(std::size(numbers))]);
+    }
+    StringVec entries;
+    for (int k = 0; k < 600; ++k) {
+        const size_t row = pick(400);
+        entries.push_back(k % 97 == 0 ? "0" + std::to_string(row) : std::to_string(row));
+    }
+    const int mine = AddPlaylist("Mine", entries);
+    using enum TTrackColumn;
+    struct TCommand {
+        void (*Run)(TTrackManager&);
+        TTrackColumn First;
+    };
+    const TCommand commands[] = {
+        {[](TTrackManager& m) { m.SortbyArtist1Click(); }, Artist},
+        {[](TTrackManager& m) { m.SortbyTitle1Click(); }, Title},
+        {[](TTrackManager& m) { m.SortbyAlbum1Click(); }, Album},
+        {[](TTrackManager& m) { m.SortbyBitrate1Click(); }, BitRate},
+        {[](TTrackManager& m) { m.SortbySize1Click(); }, Size},
+        {[](TTrackManager& m) { m.Sortbylength1Click(); }, Time}};
+    for (const TCommand& command : commands) {
+        const TTrackColumn first = command.First;
+        TSortKeys keys{first};
+        size_t n = 1;
+        for (TTrackColumn c : TrackColumns)
+            if (c != first)
+                keys[n++] = c;
+        for (int shown : {0, mine}) {
+            Show(shown);
+            const StringVec expected = ReferenceOrder(*M, keys, Entries(shown));
+            command.Run(*M);
+            EXPECT_EQ(expected, Entries(shown)) << TrackColumnName(first) << " in " << shown;
+        }
+    }
+    EXPECT_TRUE(Ui.Warnings.empty());
+}
+
+// A sort moves each line of the shown playlist with its entry: the view then holds what a
+// refresh of the whole list would make, the chosen lines, the focused one and the line at
+// the top the same tracks as before, wherever they went.
+TEST_F(SortingByColumn, TheViewKeepsWhatIsChosenAsARefreshWould) {
+    for (int r = 0; r < 60; ++r)
+        AddRow("Artist " + std::to_string((r * 7) % 13), "Title " + std::to_string(r % 5),
+               "Al", std::to_string(r % 9) + ":" + std::to_string(r % 60));
+    // One track twice: its two lines keep their order.
+    const int mine = AddPlaylist("Mine", {"5", "17", "5", "40", "33", "0", "59", "12", "5"});
+    struct TState {
+        std::vector<std::string> Texts;
+        std::vector<std::array<int64_t, 3>> Places;
+        std::vector<int> Selected;
+        int Focus;
+        int Top;
+    };
+    const auto state = [&](const TListView& v) {
+        TState s{Texts(v), {}, v.SelectedLines(), v.ItemIndex, v.TopIndex};
+        for (const TViewLineRef line : v.Lines)
+            s.Places.push_back({line.Entry, line.Row, static_cast<int64_t>(line.Serial)});
+        return s;
+    };
+    const auto same = [](const TState& a, const TState& b) {
+        return a.Texts == b.Texts && a.Places == b.Places && a.Selected == b.Selected &&
+               a.Focus == b.Focus && a.Top == b.Top;
+    };
+    for (int shown : {0, mine}) {
+        Show(shown);
+        for (int round = 0; round < 5; ++round) {
+            const int count = M->BvPlaylist.Count();
+            SelectLines({0, 2, count - 1});
+            M->BvPlaylist.ItemIndex = round == 3 ? -1 : (round * 3) % count;
+            M->BvPlaylist.TopIndex = round == 2 ? 0 : (round * 5) % count;
+            if (round == 3)
+                M->BvPlaylist.SelectNone();
+            if (round == 4)
+                M->BvPlaylist.SelectAll();
+            const TListView before = M->BvPlaylist;
+            if (round % 2 == 0)
+                M->SortbyArtist1Click();
+            else
+                M->Sortbylength1Click();
+            const TState sorted = state(M->BvPlaylist);
+            // The same sorted entries shown by a refresh from the view as it was.
+            M->BvPlaylist = before;
+            M->RefreshTrackView();
+            const TState refreshed = state(M->BvPlaylist);
+            EXPECT_TRUE(same(sorted, refreshed)) << "playlist " << shown << ", round " << round;
+            EXPECT_EQ(count, M->BvPlaylist.Count());
+        }
+    }
 }

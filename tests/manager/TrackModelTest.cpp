@@ -122,6 +122,21 @@ TEST(TrackModel, SyncAllMusic) {
     EXPECT_EQ((std::vector<std::string>{"05", "5", "0", "1", "2"}), Items(m.PlaylistTracks[0]));
 }
 
+// Every entry is a text: one that names a row as rows are written shares nothing with one
+// written otherwise, and each text joins the list once, however many playlists hold it.
+TEST(TrackModel, SyncAllMusicComparesEntriesAsTexts) {
+    TTrackModel m;
+    for (int i = 0; i < 3; ++i)
+        m.AppendTrack(Row(i));
+    m.PlaylistTracks[0] = TStringList{"2", "2"};
+    m.PlaylistTracks[1] = TStringList{"00", "0", " 1", "-1", "+1", "9", "x", "2"};
+    m.PlaylistTracks[2] = TStringList{"9", "0", "00", "1", "4294967296"};
+    m.SyncAllMusic();
+    EXPECT_EQ((std::vector<std::string>{"2", "2", "00", "0", " 1", "-1", "+1", "9", "x", "1",
+                                        "4294967296"}),
+              Items(m.PlaylistTracks[0]));
+}
+
 TEST(TrackModel, SnapshotFeedsTheBuild) {
     TTrackModel m;
     m.PhoneDrive = 'G';
