@@ -3,6 +3,7 @@
 // card's file is touched, then written in place of the old one. Then the run ends.
 #include "UpdateJob.h"
 
+#include "ContentHash.h"
 #include "Files.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
@@ -97,6 +98,7 @@ void TUpdateJob::BuildPass() {
     Runs.PostProgress(TProgressBarId::Encode, 0, 100);
     const std::string drive = DriveText(PhoneDrive);
     std::string failure;
+    TTrackModel::TCardDatabasePrint print;
     try {
         if (!CardPresent())
             throw EInOutError(msg.Fmt(CardAbsentName, {drive}));
@@ -113,8 +115,21 @@ void TUpdateJob::BuildPass() {
             return;
         if (!CardPresent())
             throw EInOutError(msg.Fmt(CardAbsentName, {drive}));
-        ContainedReplaceFile(drive + std::string(iTunesDBFile),
-                             [&image](const TImagePieceSink& write) { image.Write(write); });
+        const std::string dbPath = drive + std::string(iTunesDBFile);
+        // The damaged database the user chose to replace is kept first; when it cannot be,
+        // it is not replaced.
+        if (KeepDamagedAside && FileExists(dbPath))
+            Runs.PostLog(msg.Fmt("db_kept_aside", {KeepDamagedDatabaseAside(dbPath)}));
+        // The fingerprint of what is written, so the next update knows the card's
+        // database as this window's own.
+        TContentHash written;
+        ContainedReplaceFile(dbPath, [&image, &written](const TImagePieceSink& write) {
+            image.Write([&](std::string_view piece) {
+                written.Add(piece);
+                write(piece);
+            });
+        });
+        print = {true, image.Size(), written.Value()};
         Runs.PostLog(msg.Text(MessageName::MobileUpdated));
     } catch (const ELinkRefused& e) {
         failure = msg.Fmt(LinkRefusedName, {e.Link});
@@ -123,9 +138,10 @@ void TUpdateJob::BuildPass() {
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    Runs.Post([this, failure](TTrackManager& m) {
+    Runs.Post([this, failure, print](TTrackManager& m) {
         if (failure.empty()) {
             BuildWritten = true;
+            WrittenPrint = print;
             StopTag = 0;
         } else {
             BuildFailed = true;
@@ -139,8 +155,10 @@ void TUpdateJob::BuildFinish() {
     // Everything the worker found is applied before its end is.
     Runs.Flush();
     // The phone now lists what the track list holds.
-    if (BuildWritten)
+    if (BuildWritten) {
         Owner.Model.ListReadFromDrive = PhoneDrive;
+        Owner.Model.CardDatabasePrint = WrittenPrint;
+    }
     if (!BuildWritten)
         Owner.Log.AddLog(Owner.Messages.Text(Runs.Cancel && !BuildFailed ? UpdateStoppedName
                                                                          : UpdateFailedName));

@@ -4,6 +4,7 @@
 #include "UpdateJob.h"
 
 #include "BvID3v2.h"
+#include "CardReadJob.h"
 #include "BvReadStream.h"
 #include "CodecGate.h"
 #include "DatabaseInspector.h"
@@ -12,11 +13,16 @@
 #include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
+#include "ScopeExit.h"
 #include "TrackFileCopy.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 bool SameFileThere(const std::string& source, const std::string& dest) {
     try {
@@ -34,11 +40,14 @@ bool SameFileThere(const std::string& source, const std::string& dest) {
     }
 }
 
-int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
-                           const std::set<std::string>& uploadNames) {
-    const std::string db = DriveText(drive) + std::string(iTunesDBFile);
-    if (!FileExists(db))
-        return 0;
+TCardDatabaseNow ReadCardDatabaseNow(TTrackModel& model, char drive,
+                                     const std::string& uploadFolder,
+                                     const std::set<std::string>& uploadNames) {
+    TCardDatabaseNow now;
+    now.Path = DriveText(drive) + std::string(iTunesDBFile);
+    if (!FileExists(now.Path))
+        return now;
+    now.Exists = true;
     const TFileNameSet listed(TrackColumn(model.TrackListHolder, TTrackColumn::FileName));
     TReaderContext context;
     context.PhoneDrive = drive;
@@ -47,11 +56,13 @@ int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& up
     TPlaylistLists uids;
     try {
         TDatabaseInspector inspector;
-        inspector.OpenPhoneDB(db, temp, uids, context, false);
-    } catch (const Exception&) {
-        return 0;
+        now.Scan = inspector.OpenPhoneDB(now.Path, temp, uids, context, false);
+    } catch (const Exception& e) {
+        // A database that cannot be read lists none the phone could keep; replacing it is
+        // asked all the same.
+        now.ReadError = e.Message();
+        return now;
     }
-    int lacking = 0;
     const TStringList& files = temp.StringsByName("FileName");
     const std::string folderKey = AnsiUpperCase(uploadFolder);
     for (int i = 0; i < files.Count(); ++i) {
@@ -60,9 +71,51 @@ int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& up
                                    uploadNames.count(AnsiUpperCase(ExtractFileName(f))) > 0))
             continue;
         if (FileExists(f))
-            ++lacking;
+            ++now.Lacking;
     }
-    return lacking;
+    return now;
+}
+
+std::string KeepDamagedDatabaseAside(const std::string& dbPath) {
+    const std::string folder = ExtractFilePath(dbPath);
+    std::string aside = folder + std::string(DamagedDatabaseName);
+    for (int n = 2; FileExists(aside); ++n)
+        aside = folder + std::string(DamagedDatabaseName) + IntToStr(n);
+    const std::string linux = ResolvePath(dbPath);
+    struct stat st {};
+    if (::lstat(linux.c_str(), &st) != 0)
+        throw EInOutError(Format("Cannot read file \"%s\". %s", {dbPath, std::strerror(errno)}));
+    if (!S_ISREG(st.st_mode)) {
+        // Nothing to copy from what is no file: it is moved out of the database's way.
+        if (!RenameFile(dbPath, aside))
+            throw EInOutError(Format("Cannot rename \"%s\" to \"%s\".", {dbPath, aside}));
+        return aside;
+    }
+    // A copy, so the card keeps a database in its place until the new one replaces it.
+    const int fd = ::open(linux.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw EInOutError(Format("Cannot open file \"%s\". %s", {dbPath, std::strerror(errno)}));
+    const TScopeExit closed([fd] { ::close(fd); });
+    ContainedReplaceFile(aside, [&](const std::function<void(std::string_view)>& write) {
+        std::vector<char> piece(1 << 20);
+        for (;;) {
+            const ssize_t n = ::read(fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw EInOutError(
+                    Format("Cannot read file \"%s\". %s", {dbPath, std::strerror(errno)}));
+            if (n == 0)
+                break;
+            write({piece.data(), static_cast<size_t>(n)});
+        }
+    });
+    return aside;
+}
+
+int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
+                           const std::set<std::string>& uploadNames) {
+    return ReadCardDatabaseNow(model, drive, uploadFolder, uploadNames).Lacking;
 }
 
 int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFolder) {

@@ -170,6 +170,11 @@ public:
     bool BuildFailed = false;
     bool BuildWritten = false;
     TDatabaseSnapshot BuildSnapshot;
+    // The card's database did not read whole and the user chose to replace it: the build
+    // keeps the old file aside on the card first.
+    bool KeepDamagedAside = false;
+    // What the build wrote, for the next update to know the card's database as its own.
+    TTrackModel::TCardDatabasePrint WrittenPrint;
 
 private:
     // Planning's steps (UpdatePlan.cpp).
@@ -225,6 +230,25 @@ int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFo
 // cannot be read lists none the phone could keep.
 int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
                            const std::set<std::string>& uploadNames);
+
+// The card's database as it is now, read once: whether it is there, whether it read whole,
+// its fingerprint, and the tracks it lists that the track list lacks (as above).
+struct TCardDatabaseNow {
+    std::string Path;
+    bool Exists = false;
+    std::string ReadError; // not empty when it could not be read at all
+    TScanResult Scan;
+    int Lacking = 0;
+    bool Damaged() const { return Exists && (!ReadError.empty() || !Scan.Structure.Whole()); }
+};
+TCardDatabaseNow ReadCardDatabaseNow(TTrackModel& model, char drive,
+                                     const std::string& uploadFolder,
+                                     const std::set<std::string>& uploadNames);
+
+// Copies the card's damaged database `dbPath` beside itself as DamagedDatabaseName (numbered
+// when the name is taken) before an update replaces it; returns the name it was kept as.
+// Raises when it cannot be kept: the old file is then not replaced.
+std::string KeepDamagedDatabaseAside(const std::string& dbPath);
 
 // The card's allocation block: a file takes whole blocks of it.
 int64_t CardBlockSize(char drive);

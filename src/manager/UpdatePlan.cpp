@@ -3,6 +3,8 @@
 // run left), and the jobs of each pass, fixed now so that the workers never read the tables.
 #include "UpdateJob.h"
 
+#include "CardReadJob.h"
+
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 
@@ -22,12 +24,17 @@ bool TUpdateJob::Plan() {
         m.Ui().ShowWarning(text);
         return false;
     }
-    if (!EnoughSpace(free) || !UploadFolderAndEncoderUsable() || !CardReadOrAsked())
+    if (!EnoughSpace(free) || !UploadFolderAndEncoderUsable())
         return false;
     // One card, one run: another process updating or reading the same card would mix its
-    // files and its database with this run's.
+    // files and its database with this run's. The card's database is looked at under the
+    // lock, so no other window writes it between the look and this run's write.
     if (!LockCard(m, CardLock))
         return false;
+    if (!CardReadOrAsked()) {
+        CardLock.Unlock();
+        return false;
+    }
     const std::string uploadFolder = drive + m.Model.UploadPath;
     if (!MakeCardReady(uploadFolder, drive + std::string(iTunesDBFolder)))
         return false;
@@ -111,12 +118,12 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     return true;
 }
 
-// A list that was never read from this card would write a database without the card's
-// tracks, and the phone would lose them from its list: the user is asked first.
+// A list that was never read from this card, or read before another window or program
+// wrote the card's database, would write a database without the tracks it does not know,
+// and the phone would lose them from its list; a database that did not read whole would be
+// lost for good. The user is asked first, No being the answer that changes nothing.
 bool TUpdateJob::CardReadOrAsked() {
     TTrackManager& m = Owner;
-    if (m.Model.ListReadFromDrive == PhoneDrive)
-        return true;
     std::set<std::string> uploadNames;
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
         std::string fileName;
@@ -135,14 +142,37 @@ bool TUpdateJob::CardReadOrAsked() {
             }
         }
     }
-    const std::string uploadFolder = DriveText(PhoneDrive) + m.Model.UploadPath;
-    if (const int lacking = CardTracksTheListLacks(m.Model, PhoneDrive, uploadFolder, uploadNames);
-        lacking > 0) {
-        if (!m.Ui().AskYesNo(
-                m.Messages.Fmt("card_not_read", {DriveText(PhoneDrive), IntToStr(lacking)}))) {
+    const std::string drive = DriveText(PhoneDrive);
+    const TCardDatabaseNow now =
+        ReadCardDatabaseNow(m.Model, PhoneDrive, drive + m.Model.UploadPath, uploadNames);
+    if (now.Damaged()) {
+        const std::string damage = now.ReadError.empty()
+                                       ? DatabaseDamageText(m.Messages, now.Path, now.Scan)
+                                       : m.Messages.Fmt("read_failed", {now.ReadError});
+        if (!m.Ui().AskYesNo(m.Messages.Fmt("card_db_damaged_replace",
+                                            {damage, std::string(DamagedDatabaseName)}))) {
+            m.Log.AddLog(m.Messages.Text("card_db_kept"));
+            return false;
+        }
+        KeepDamagedAside = true;
+        return true;
+    }
+    if (m.Model.ListReadFromDrive != PhoneDrive) {
+        if (now.Lacking > 0 &&
+            !m.Ui().AskYesNo(m.Messages.Fmt("card_not_read", {drive, IntToStr(now.Lacking)}))) {
             m.Log.AddLog(m.Messages.Text("card_not_read_kept"));
             return false;
         }
+        return true;
+    }
+    // Read from this card, or written to it by this window: unchanged since, it holds
+    // nothing the list does not know of.
+    const TTrackModel::TCardDatabasePrint print{now.Exists, now.Scan.Size, now.Scan.ContentHash};
+    if (!now.Exists || print == m.Model.CardDatabasePrint)
+        return true;
+    if (!m.Ui().AskYesNo(m.Messages.Fmt("card_db_changed", {drive, IntToStr(now.Lacking)}))) {
+        m.Log.AddLog(m.Messages.Text("card_db_changed_kept"));
+        return false;
     }
     return true;
 }

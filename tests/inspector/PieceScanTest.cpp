@@ -81,6 +81,13 @@ void ExpectSameScan(const TScan& whole, const TScan& pieces) {
     EXPECT_EQ(a.MasterPlaylistCut, b.MasterPlaylistCut);
     EXPECT_EQ(a.CutPlaylistDropped, b.CutPlaylistDropped);
     EXPECT_EQ(a.CutPlaylistItems, b.CutPlaylistItems);
+    // The walk by the lengths and the fingerprint see the same file in pieces as whole.
+    EXPECT_EQ(a.Structure.Damage, b.Structure.Damage);
+    EXPECT_EQ(a.Structure.WholeBytes, b.Structure.WholeBytes);
+    EXPECT_EQ(a.Structure.TracksListed, b.Structure.TracksListed);
+    EXPECT_EQ(a.Structure.TracksWhole, b.Structure.TracksWhole);
+    EXPECT_EQ(a.Structure.PlaylistsWhole, b.Structure.PlaylistsWhole);
+    EXPECT_EQ(a.ContentHash, b.ContentHash);
 }
 
 class TPieceFile {
