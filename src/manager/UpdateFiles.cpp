@@ -48,6 +48,22 @@ TCardDatabaseNow ReadCardDatabaseNow(TTrackModel& model, char drive,
     if (!FileExists(now.Path))
         return now;
     now.Exists = true;
+    try {
+        // A card this list read or wrote and nobody changed since, the usual case, needs
+        // no read of its tracks: a look at its bytes tells.
+        const TDatabaseFileCheck quick = CheckDatabaseFile(now.Path);
+        if (quick.Structure.Whole() && model.ListReadFromDrive == drive &&
+            model.CardDatabasePrint ==
+                TTrackModel::TCardDatabasePrint{true, quick.Size, quick.ContentHash}) {
+            now.Scan.Size = quick.Size;
+            now.Scan.ContentHash = quick.ContentHash;
+            now.Scan.Structure = quick.Structure;
+            return now;
+        }
+    } catch (const Exception& e) {
+        now.ReadError = e.Message();
+        return now;
+    }
     const TFileNameSet listed(TrackColumn(model.TrackListHolder, TTrackColumn::FileName));
     TReaderContext context;
     context.PhoneDrive = drive;

@@ -143,6 +143,15 @@ bool TUpdateJob::CardReadOrAsked() {
         }
     }
     const std::string drive = DriveText(PhoneDrive);
+    // Nothing is read through a link in the database's way: making the card ready refuses
+    // it and says so.
+    try {
+        const std::string dbFolder = drive + std::string(iTunesDBFolder);
+        if (!TContainedRoot::OfDrive(dbFolder).FirstLink(dbFolder).empty())
+            return true;
+    } catch (const Exception&) {
+        // Looked at again when the card is made ready.
+    }
     const TCardDatabaseNow now =
         ReadCardDatabaseNow(m.Model, PhoneDrive, drive + m.Model.UploadPath, uploadNames);
     if (now.Damaged()) {

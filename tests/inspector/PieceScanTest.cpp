@@ -120,6 +120,13 @@ public:
                                                  pieces.Context, withReport, piece);
                 ExpectSameScan(whole, pieces);
             }
+            // The look without the scan finds the same walk and fingerprint.
+            const TDatabaseFileCheck check = CheckDatabaseFile(path_);
+            EXPECT_EQ(whole.Result.Size, check.Size);
+            EXPECT_EQ(whole.Result.ContentHash, check.ContentHash);
+            EXPECT_EQ(whole.Result.Structure.Damage, check.Structure.Damage);
+            EXPECT_EQ(whole.Result.Structure.WholeBytes, check.Structure.WholeBytes);
+            EXPECT_EQ(whole.Result.Structure.TracksWhole, check.Structure.TracksWhole);
         }
     }
 
