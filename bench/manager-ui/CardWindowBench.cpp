@@ -215,8 +215,7 @@ void BM_HeadlessUpdate1000(benchmark::State& state) {
         updated = false;
         state.ResumeTiming();
         m.btnUpdateMobileClick();
-        while (m.IsBusy())
-            CheckSynchronize(5);
+        PumpWhileBusy(m);
         if (!updated)
             state.SkipWithError("the update did not end well");
     }

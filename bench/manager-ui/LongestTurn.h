@@ -15,7 +15,13 @@
 struct TLongestTurn {
     double WallMs = 0;
     double CpuMs = 0;
+    // The command never reached its end within the bound: its figures mean nothing.
+    bool NeverEnded = false;
 };
+
+// How long a command may take through the window before the benchmark gives up on it, so a
+// command that never ends fails the benchmark instead of hanging the run.
+inline constexpr std::chrono::seconds LongestTurnBound{600};
 
 inline double ThreadCpuMs() {
     timespec t{};
@@ -39,14 +45,21 @@ inline void TimeTurn(TLongestTurn& longest, const std::function<void()>& turn) {
 // are due then.
 inline void LongestTurn(TLongestTurn& longest, const std::function<void()>& command,
                         const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + LongestTurnBound;
     TimeTurn(longest, command);
     for (int idle = 0; idle < 3;) {
         TimeTurn(longest, [] { QApplication::processEvents(); });
         idle = done() ? idle + 1 : 0;
+        if (idle == 0 && std::chrono::steady_clock::now() > giveUp) {
+            longest.NeverEnded = true;
+            return;
+        }
     }
 }
 
 inline void Report(benchmark::State& state, const TLongestTurn& longest) {
+    if (longest.NeverEnded)
+        state.SkipWithError("the command did not reach its end");
     state.counters["longest_turn_ms"] = longest.WallMs;
     state.counters["longest_turn_cpu_ms"] = longest.CpuMs;
 }

@@ -32,11 +32,15 @@ TBenchFolder& Scratch() {
     return folder;
 }
 
+// Each window has a program folder of its own: the library a window saves when it closes
+// would otherwise be loaded by the next benchmark's window, whose counts would then never
+// match.
 struct TView {
-    TView() {
+    TView() : Folder(Scratch().Path + "/program" + std::to_string(++Made)) {
         EnsureGui();
+        std::filesystem::create_directories(Folder);
         TManagerPaths paths;
-        paths.ProgramFolder = ToWindowsPath(Scratch().Path) + "\\";
+        paths.ProgramFolder = ToWindowsPath(Folder) + "\\";
         paths.DataFolder = paths.ProgramFolder;
         Form = new TForm1(Application, paths);
         Form->AfterConstruction();
@@ -48,6 +52,8 @@ struct TView {
     ~TView() {
         delete Form;
         PumpGui();
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
     }
     TTrackManager& M() { return *Form->Manager; }
     // n tracks in the master list and, with `inPlaylist`, all of them in the user playlist
@@ -79,6 +85,8 @@ struct TView {
         PumpGui();
     }
     int Selected() const { return Form->BvPlaylist->SelCount(); }
+    static inline int Made = 0;
+    std::string Folder;
     TForm1* Form = nullptr;
 };
 

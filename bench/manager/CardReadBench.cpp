@@ -224,8 +224,7 @@ BENCHMARK(BM_InspectorReport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilliseco
 
 // The card commands run on a worker; the command's time is until its results are in.
 void RunToEnd(TTrackManager& m) {
-    while (m.IsBusy())
-        CheckSynchronize(1);
+    PumpWhileBusy(m);
 }
 
 // The whole "Read iTunesDB" command with every file present: reset, read,

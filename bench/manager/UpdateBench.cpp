@@ -87,10 +87,7 @@ void BM_UpdateOfTinyTracks(benchmark::State& state) {
         state.ResumeTiming();
 
         m->btnUpdateMobileClick();
-        while (m->IsBusy())
-            CheckSynchronize(20);
-        while (CheckSynchronize(0)) {
-        }
+        PumpWhileBusy(*m);
 
         state.PauseTiming();
         int onCard = 0;

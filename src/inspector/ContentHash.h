@@ -22,3 +22,11 @@ private:
     uint64_t pending_ = 0; // the bytes of an unfinished word, the first in the lowest byte
     unsigned pendingBytes_ = 0;
 };
+
+// A database file as it was seen: whether it was there, its size and its fingerprint.
+struct TDatabasePrint {
+    bool Exists = false;
+    uint64_t Size = 0;
+    uint64_t Hash = 0;
+    bool operator==(const TDatabasePrint&) const = default;
+};

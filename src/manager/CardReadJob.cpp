@@ -7,7 +7,6 @@
 // stays responsive with a slow card and thousands of tracks.
 #include "CardReadJob.h"
 
-#include "CardDatabaseReader.h"
 #include "FileExistsCache.h"
 #include "Files.h"
 #include "RtFileUtils.h"
@@ -104,20 +103,17 @@ int BuildPlaylistsFromDB(TTrackManager& m, TBvMultiStringHolder& temp,
     return firstRow;
 }
 
-bool OnDrive(std::string_view path, char drive) {
-    return LowerCase(ExtractFileDrive(path)) == LowerCase(std::string(1, drive) + ":");
-}
-
 // Which of the files are gone. With the card away every card file would look dead;
 // those are kept.
 std::vector<bool> DeadFiles(size_t count, const std::function<std::string_view(size_t)>& files,
-                            char drive, bool cardThere, const std::atomic<uint8_t>& cancel) {
+                            const TPhoneCard& card, bool cardThere,
+                            const std::atomic<uint8_t>& cancel) {
     std::vector<bool> dead(count, false);
     // Each folder listed once: asking per file made a large card slow.
     TFileExistsCache exists;
     for (size_t i = 0; i < count && !cancel; ++i) {
         const std::string_view file = files(i);
-        if (!cardThere && OnDrive(file, drive))
+        if (!cardThere && card.Holds(file))
             continue;
         dead[i] = !exists.Exists(file);
     }
@@ -166,7 +162,8 @@ TCardReadJob::TCardReadJob(TTrackManager::TRuns& runs, TTrackManager::TRunKind k
 
 void TCardReadJob::Start(TTrackManager& m, std::shared_ptr<TCardReadJob> job) {
     TCardReadJob& self = *job;
-    self.Drive = m.Model.PhoneDrive;
+    self.Card =
+        std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, self.Runs.FreeSpace);
     self.Texts = m.Messages;
     self.Runs.BeginRun(std::move(job));
     if (self.Runs.ThreadReadCard->Execute(&self) == 0) {
@@ -182,7 +179,7 @@ void TCardReadJob::Read() {
     auto& cancel = Runs.Cancel;
     if (Runs.CardReadStarted)
         Runs.CardReadStarted();
-    CardThere = DriveReady(Drive);
+    CardThere = Card->Present();
     TFileNameSet listed(TStringList{});
     for (const std::string& f : Listed)
         listed.Add(f);
@@ -215,18 +212,16 @@ void TCardReadJob::Read() {
 
 void TCardReadJob::ReadTheDatabase(TFileNameSet& listed) {
     const TManagerMessages& msg = Texts;
-    const std::string db = DriveText(Drive) + std::string(iTunesDBFile);
-    if (!FileExists(db))
+    if (!Card->HasDatabase())
         return;
     DatabaseFound = true;
     Runs.PostLog(msg.Text(MessageName::ReadingDatabase));
     TReaderContext context;
-    context.PhoneDrive = Drive;
+    context.PhoneDrive = Card->Drive();
     context.IsInTrackList = [&listed](std::string_view p) { return listed.Contains(p); };
     try {
-        TCardDatabaseReader reader;
         TCardTables tables;
-        Scan = reader.Read(db, tables, context);
+        Scan = Card->ReadDatabase(tables, context);
         // The rows go to the track list's columns as blocks of text, which the GUI thread
         // takes over whole.
         tables.MoveTo(Temp, Uids);
@@ -235,7 +230,7 @@ void TCardReadJob::ReadTheDatabase(TFileNameSet& listed) {
         ReadError = e.Message();
         return;
     }
-    LogWhatTheReadLeftOut(db);
+    LogWhatTheReadLeftOut(Card->DatabaseFile());
     PlaylistRows = PlaylistRowsOf(Temp, Uids);
     Runs.PostLog(msg.Text(MessageName::BuildingPlaylists));
 }
@@ -275,8 +270,8 @@ void TCardReadJob::FindDeadFiles(size_t count,
                                  const std::function<std::string_view(size_t)>& files) {
     Runs.PostLog(Texts.Text(MessageName::SearchingBadLinks));
     if (!CardThere)
-        Runs.PostLog(Texts.Fmt("card_absent", {DriveText(Drive)}));
-    Dead = DeadFiles(count, files, Drive, CardThere, Runs.Cancel);
+        Runs.PostLog(Texts.Fmt("card_absent", {Card->DriveText()}));
+    Dead = DeadFiles(count, files, *Card, CardThere, Runs.Cancel);
 }
 
 // ---- On the GUI thread -----------------------------------------------------------
@@ -327,11 +322,11 @@ void TCardReadJob::Apply() {
 // scan the files found after them.
 void TCardReadJob::ApplyRead(bool& viewLater) {
     TTrackManager& m = Runs.Owner;
-    m.Model.ListReadFromDrive = Drive;
+    m.Model.ListReadFromDrive = Card->Drive();
     if (DatabaseFound) {
         m.ListBoxPlayLists.Items.Clear();
         m.ListBoxPlayLists.ItemIndex = -1;
-        m.Model.PhoneDBPath = DriveText(Drive) + std::string(iTunesDBFile);
+        m.Model.PhoneDBPath = Card->DatabaseFile();
         m.Model.CardDatabasePrint = {true, Scan.Size, Scan.ContentHash};
         // The keys change hands: copying a large card's took a while.
         for (size_t p = 0; p < Uids.size(); ++p) {

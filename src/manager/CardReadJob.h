@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DatabaseReader.h"
+#include "PhoneCard.h"
 #include "TrackManagerRuns.h"
 
 #include <cstdint>
@@ -26,7 +27,8 @@ struct TCardReadJob : TRunJob {
     void End();
 
     TTrackManager::TRuns& Runs;
-    char Drive = 'E';
+    // The card read, on the phone drive when the job starts.
+    std::unique_ptr<TPhoneCard> Card;
     // Read the database on the card (the read commands), search the card for files
     // (the scans), look for dead files among Check (the dead-file check).
     bool ReadDatabase = false;
@@ -88,9 +90,6 @@ std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& p
                                const TScanResult& scan);
 std::string DatabaseTracksReadText(const TManagerMessages& msg, const TScanResult& scan,
                                    int tracksRead);
-// The name a damaged database is kept under on the card, in its folder, when an update
-// replaces it (with a number after it when that name is taken).
-inline constexpr std::string_view DamagedDatabaseName = "iTunesDB.damaged";
 
 // The values of one column of a table.
 std::vector<std::string> ColumnOf(const TBvMultiStringHolder& table, TTrackColumn name);

@@ -188,6 +188,8 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
     partial.Keep();
     if (options.Names)
         options.Names->Created(ExtractFilePath(destination), name);
+    if (options.EntryName)
+        *options.EntryName = name;
     return TFileCopyResult::Completed;
 }
 

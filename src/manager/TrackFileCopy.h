@@ -31,6 +31,9 @@ struct TFileCopyOptions {
     // destination's entry is found there instead of by listing its folder, and an entry
     // that appeared there from elsewhere during the run is never replaced.
     TKnownNames* Names = nullptr;
+    // Set, once the copy is complete, to the destination's name as it is in its folder: an
+    // entry there in another letter case keeps its own.
+    std::string* EntryName = nullptr;
 };
 
 enum class TFileCopyResult { Completed, Cancelled };

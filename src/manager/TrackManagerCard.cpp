@@ -2,9 +2,7 @@
 // card's database folder. Each read makes a card-read job (CardReadJob.h) and starts it.
 #include "CardReadJob.h"
 
-#include "Files.h"
 #include "RtFileUtils.h"
-#include "SafeFiles.h"
 
 namespace {
 
@@ -104,32 +102,6 @@ std::string DatabaseTracksReadText(const TManagerMessages& msg, const TScanResul
                    {IntToStr(tracksRead), IntToStr(scan.Structure.TracksListed)});
 }
 
-bool LockCard(TTrackManager& m, TFolderLock& lock) {
-    const std::string drive = DriveText(m.Model.PhoneDrive);
-    try {
-        if (lock.TryLock(TContainedRoot::OfDrive(drive + "\\").LinuxRoot()))
-            return true;
-    } catch (const Exception&) {
-        return true;
-    }
-    const std::string text = m.Messages.Fmt("card_in_use", {drive});
-    m.Log.AddLog(text);
-    m.Ui().ShowWarning(text);
-    return false;
-}
-
-bool FloppyGuard(TTrackManager& m) {
-    const char d = static_cast<char>(std::toupper(static_cast<unsigned char>(m.Model.PhoneDrive)));
-    if (d == 0) {
-        m.Ui().ShowWarning(m.Messages.Text("no_phone_drive"));
-        return true;
-    }
-    if (d != 'A' && d != 'B')
-        return false;
-    m.Ui().ShowWarning(m.Messages.Text(MessageName::NoFloppy));
-    return true;
-}
-
 // One card, one run: the lock is taken before a read's reset
 // and held until the job has ended.
 std::shared_ptr<TCardReadJob> LockedCardJob(TTrackManager& m, TTrackManager::TRunKind kind) {
@@ -182,9 +154,9 @@ void TTrackManager::DeletephoneDB1Click() {
     BV_ASSERT_GUI_THREAD();
     if (RefuseWhileBusy() || FloppyGuard(*this))
         return;
-    const std::string folder =
-        ExcludeTrailingPathDelimiter(DriveText(Model.PhoneDrive) + std::string(iTunesDBFolder));
-    if (!DirectoryExists(folder))
+    const TPhoneCard card(Model.PhoneDrive);
+    const std::string folder = ExcludeTrailingPathDelimiter(card.DatabaseFolder());
+    if (!card.HasDatabaseFolder())
         return;
     if (!ui_.AskYesNo(Messages.Fmt("delete_phone_db", {folder})))
         return;
@@ -194,16 +166,16 @@ void TTrackManager::DeletephoneDB1Click() {
     // Opened level by level from the card's root: a link on the way, which could lead
     // to any folder of the computer, is refused; the folder itself, when it is a link,
     // goes as a link.
+    bool deleted = false;
     try {
-        ContainedDeleteTree(folder);
+        deleted = card.DeleteDatabaseFolder();
     } catch (const ELinkRefused& e) {
         const std::string text = Messages.Fmt("link_refused", {e.Link});
         Log.AddLog(text);
         ui_.ShowWarning(text);
         return;
-    } catch (const Exception&) {
     }
-    if (DirectoryExists(folder))
+    if (!deleted)
         ui_.ShowWarning(Messages.Fmt("delete_phone_db_failed", {folder}));
 }
 

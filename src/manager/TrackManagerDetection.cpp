@@ -1,5 +1,6 @@
 // Card detection: the detection library's two calls over the drive table, and the
 // timer tick that sets the phone drive and reads the card once per insertion.
+#include "PhoneCard.h"
 #include "TrackManagerRuns.h"
 
 #include "Drives.h"
@@ -9,11 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-bool HoldsPhoneFolders(char letter) {
-    const std::string root = std::string(1, letter) + ":";
-    return DirectoryExists(root + "\\iTunes\\iTunes_Control") || DirectoryExists(root + "\\mobile");
-}
 
 // The drive whose folder is the file system's root.
 bool IsSystemDrive(char letter) {
@@ -36,10 +32,10 @@ char DetectCardDrive() {
     std::vector<char> removable;
     for (const TDriveEntry& d : GetDriveTable())
         if (d.Type == DRIVE_REMOVABLE && d.Letter != 'A' && d.Letter != 'B' &&
-            DirectoryExists(std::string(1, d.Letter) + ":\\"))
+            TPhoneCard::DriveThere(d.Letter))
             removable.push_back(d.Letter);
     for (char letter : removable)
-        if (HoldsPhoneFolders(letter))
+        if (TPhoneCard::HoldsPhoneFolders(letter))
             return letter;
     return removable.size() == 1 ? removable[0] : 0;
 }

@@ -4,21 +4,13 @@
 
 #include "AddJob.h"
 #include "CardReadJob.h"
-#include "DriveSpace.h"
+#include "PhoneCard.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "UpdateJob.h"
 
 #include <algorithm>
 #include <csignal>
-
-std::string DriveText(char drive) {
-    return std::string(1, drive) + ":";
-}
-
-bool DriveReady(char drive) {
-    return DriveFreeSpace(drive) >= 0 && DirectoryExists(DriveText(drive) + "\\");
-}
 
 TTrackManager::TRuns& RunsOf(TTrackManager& manager) {
     if (!manager.Runs)
@@ -31,7 +23,6 @@ TTrackManager::TRuns& RunsOf(TTrackManager& manager) {
 TTrackManager::TRuns::TRuns(TTrackManager& owner)
     : Owner(owner), Cancel(owner.Model.CancelRequested),
       Alive(std::make_shared<TTrackManager*>(&owner)) {
-    FreeSpace = [](char drive) { return DriveFreeSpace(drive); };
     auto makeThread = [] {
         auto t = std::make_unique<TBvThread>();
         t->SetExclusive(true);

@@ -16,6 +16,7 @@
 #include "BvCreateProcess.h"
 #include "BvThread.h"
 #include "Dispatcher.h"
+#include "PhoneCard.h"
 #include "SafeFiles.h"
 #include "TrackManager.h"
 
@@ -112,8 +113,8 @@ struct TTrackManager::TRuns {
     char RefusedDetected = 0;
 
     // ---- Seams for tests -------------------------------------------------------------
-    // Free bytes of the card; the drive's real figure unless a test scripts it.
-    std::function<int64_t(char drive)> FreeSpace;
+    // Free bytes of the card; unset, the drive's real figure (PhoneCard.h).
+    TPhoneCard::TFreeSpace FreeSpace;
     // Called on the copy worker after the first block of each file.
     std::function<void()> AfterFirstCopyBlock;
     // Called on the GUI thread right after the encoder was started.
@@ -133,20 +134,5 @@ struct TTrackManager::TRuns {
 // The encoder's private folder in the temporary folder: this prefix, "-" and six characters.
 inline constexpr std::string_view ConvertFolderPrefix = "brisvane-convert";
 
-// Takes the card's lock for one command, or says that another run uses the card (logged
-// and shown) and gives false. A card that cannot be opened is left to the command, which
-// reports it its own way.
-bool LockCard(TTrackManager& m, TFolderLock& lock);
-
-// Card commands refuse a floppy letter, and no drive at all (the selector lists none or its
-// drive went away): either would send the work to some other drive. True when refused.
-bool FloppyGuard(TTrackManager& m);
-
 // The runs, made on first use (GUI thread).
 TTrackManager::TRuns& RunsOf(TTrackManager& manager);
-
-// "E:" for 'E'.
-std::string DriveText(char drive);
-
-// Whether the path lies below the drive's folder and the drive is ready.
-bool DriveReady(char drive);

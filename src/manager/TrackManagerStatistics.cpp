@@ -2,7 +2,7 @@
 // total playing time and the two size estimates.
 #include "TrackManager.h"
 
-#include "DriveSpace.h"
+#include "PhoneCard.h"
 #include "ScopeExit.h"
 
 #include <cctype>
@@ -90,10 +90,11 @@ void TTrackManager::RefreshStatistics() {
     TStatistics& s = Statistics;
     const char drive =
         static_cast<char>(std::toupper(static_cast<unsigned char>(Model.PhoneDrive)));
-    s.Label13 = std::string(1, Model.PhoneDrive) + ":";
+    const TPhoneCard card(Model.PhoneDrive);
+    s.Label13 = card.DriveText();
     if (drive != 'A' && drive != 'B') {
-        const int64_t total = DriveTotalSpace(Model.PhoneDrive);
-        const int64_t free = DriveFreeSpace(Model.PhoneDrive);
+        const int64_t total = card.Total();
+        const int64_t free = card.Free();
         s.DriveMeasured = total >= 0 && free >= 0;
         // A drive that is not ready shows nothing free rather than another drive's figures.
         s.TotalKB = s.DriveMeasured ? total / 1024 : 0;

@@ -1,8 +1,8 @@
 // The track view: filling it from the shown playlist, selection and removal.
 #include "TrackManager.h"
 
+#include "PhoneCard.h"
 #include "RtFileUtils.h"
-#include "SafeFiles.h"
 #include "ScopeExit.h"
 #include "TrackManagerRuns.h"
 #include "TrackTableRows.h"
@@ -11,23 +11,6 @@
 #include <array>
 #include <chrono>
 #include <limits>
-
-namespace {
-
-// A card file is deleted only when it is a plain file (or a link, removed as a link):
-// never a folder or every file a wildcard matches, and never through a link on the card,
-// which could lead to a file anywhere on the computer.
-bool DeleteCardFile(const std::string& fileName) {
-    if (fileName.find_first_of("*?") != std::string::npos)
-        return false;
-    try {
-        return ContainedDeleteFile(fileName);
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
-} // namespace
 
 namespace {
 
@@ -268,6 +251,7 @@ void TTrackManager::btnRemoveClick() {
     };
     std::vector<TDoomed> doomed;
     std::vector<std::string> cardFiles;
+    const TPhoneCard card(Model.PhoneDrive);
     const int rows = Model.TrackCount();
     std::vector<bool> remove(static_cast<size_t>(rows), false);
     const TStringList& fileNames = TrackColumn(Model.TrackListHolder, TTrackColumn::FileName);
@@ -280,7 +264,7 @@ void TTrackManager::btnRemoveClick() {
         remove[static_cast<size_t>(row)] = true;
         const std::string& fileName = fileNames.Get(row);
         int cardFile = -1;
-        if (Model.IsOnPhone(fileName)) {
+        if (card.Holds(fileName)) {
             cardFile = static_cast<int>(cardFiles.size());
             cardFiles.push_back(fileName);
         }
@@ -307,7 +291,7 @@ void TTrackManager::btnRemoveClick() {
             // A card file that stays keeps its track in the deleted list, so
             // nothing on the card is left without a trace.
             const std::string& fileName = cardFiles[static_cast<size_t>(doomed[i].CardFile)];
-            if (!DeleteCardFile(fileName)) {
+            if (!card.DeleteFile(fileName)) {
                 notDeleted.push_back(fileName);
                 keepInDeletedList[i] = true;
             }

@@ -1,6 +1,7 @@
 #include "TrackModel.h"
 
 #include "DatabaseReader.h"
+#include "PhoneCard.h"
 #include "TextCodec.h"
 #include "TrackTableRows.h"
 
@@ -13,16 +14,6 @@ TBvMultiStringHolder MakeTrackTable() {
         table.MultipleStrings().Add().SetName(std::string(TrackColumnName(column)));
     return table;
 }
-
-namespace {
-
-std::string ExtractFileDrive(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':')
-        return std::string(path.substr(0, 2));
-    return "";
-}
-
-} // namespace
 
 TTrackModel::TTrackModel()
     : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()),
@@ -78,7 +69,7 @@ bool TTrackModel::IsInTrackList(std::string_view path) const {
 }
 
 bool TTrackModel::IsOnPhone(std::string_view path) const {
-    return LowerCase(ExtractFileDrive(path)) == LowerCase(std::string(1, PhoneDrive) + ":");
+    return TPhoneCard(PhoneDrive).Holds(path);
 }
 
 void TTrackModel::SyncSerials() {

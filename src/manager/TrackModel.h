@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BvStringHolder.h"
+#include "ContentHash.h"
 #include "PackedTable.h"
 #include "TrackColumns.h"
 #include "iTunesDB.h"
@@ -73,13 +74,7 @@ public:
     // That card's database as the list last saw it: its size and fingerprint when it was
     // read, or as this program wrote it. An update compares it with the card's database
     // now: another window or program may have written the card since.
-    struct TCardDatabasePrint {
-        bool Exists = false;
-        uint64_t Size = 0;
-        uint64_t Hash = 0;
-        bool operator==(const TCardDatabasePrint&) const = default;
-    };
-    TCardDatabasePrint CardDatabasePrint;
+    TDatabasePrint CardDatabasePrint;
 
     // Read by the update workers while the GUI thread sets them.
     std::atomic<uint8_t> ConverterRunning{0};

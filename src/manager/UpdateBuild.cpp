@@ -3,10 +3,7 @@
 // card's file is touched, then written in place of the old one. Then the run ends.
 #include "UpdateJob.h"
 
-#include "ContentHash.h"
-#include "Files.h"
 #include "RtFileUtils.h"
-#include "SafeFiles.h"
 
 using namespace UpdateMessage;
 
@@ -37,18 +34,15 @@ void TUpdateJob::StartBuildWhenDone() {
 TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
     TTrackManager& m = Owner;
     TDatabaseSnapshot snapshot = m.Model.Snapshot(m.ListBoxPlayLists.Items);
-    snapshot.PhoneDrive = PhoneDrive;
-    const std::string runDrive = LowerCase(DriveText(PhoneDrive));
-    auto onRunDrive = [&](const std::string& path) {
-        return LowerCase(ExtractFileDrive(path)) == runDrive;
-    };
+    snapshot.PhoneDrive = Card->Drive();
+    auto onRunDrive = [this](const std::string& path) { return Card->Holds(path); };
     std::vector<int> newIndex(snapshot.Tracks.size(), -1);
     TTrackRows kept;
     for (size_t r = 0; r < snapshot.Tracks.size(); ++r) {
         const TTrackRowSnapshot& row = snapshot.Tracks[r];
         // Listed only when it is there: a card file that went away (deleted by hand,
         // never copied) would send the phone to nothing.
-        if (onRunDrive(row.FileName) && !FileExists(row.FileName)) {
+        if (onRunDrive(row.FileName) && !Card->FileThere(row.FileName)) {
             m.Log.AddLog(m.Messages.Fmt("gone_from_card", {row.FileName}));
             ++MissingTracks;
             continue;
@@ -96,41 +90,27 @@ void TUpdateJob::BuildPass() {
     const TManagerMessages& msg = Texts;
     Runs.PostProgress(TProgressBarId::Copy, 0, 100);
     Runs.PostProgress(TProgressBarId::Encode, 0, 100);
-    const std::string drive = DriveText(PhoneDrive);
     std::string failure;
-    TTrackModel::TCardDatabasePrint print;
+    TDatabaseWritten done;
     try {
-        if (!CardPresent())
-            throw EInOutError(msg.Fmt(CardAbsentName, {drive}));
-        const std::string folder = drive + std::string(iTunesDBFolder);
-        if (!ContainedDirectoryExists(folder))
-            Runs.PostLog(msg.Text(MessageName::CreatingDirectories));
-        ContainedForceDirectories(ExcludeTrailingPathDelimiter(folder));
-        Runs.PostLog(msg.Text(MessageName::BuildingiTunesDB));
-        // Whatever the data may fail on fails here, before the card's file is touched;
-        // the image is then written to it a piece at a time, never held whole.
-        const TDatabaseImageWriter image(BuildSnapshot);
-        Runs.PostLog(msg.Text(MessageName::SavingiTunesDB));
-        if (cancel)
+        // The build worker of the run: the database of the snapshot in place of the card's,
+        // a damaged one the user chose to replace kept aside first.
+        const bool written = Card->WriteDatabase(
+            BuildSnapshot, cancel,
+            [&](TPhoneCard::TDbStep step) {
+                Runs.PostLog(msg.Text(
+                    step == TPhoneCard::TDbStep::CreatingFolders ? MessageName::CreatingDirectories
+                    : step == TPhoneCard::TDbStep::Building      ? MessageName::BuildingiTunesDB
+                                                                 : MessageName::SavingiTunesDB));
+            },
+            KeepDamagedAside, &done);
+        if (!written)
             return;
-        if (!CardPresent())
-            throw EInOutError(msg.Fmt(CardAbsentName, {drive}));
-        const std::string dbPath = drive + std::string(iTunesDBFile);
-        // The damaged database the user chose to replace is kept first; when it cannot be,
-        // it is not replaced.
-        if (KeepDamagedAside && FileExists(dbPath))
-            Runs.PostLog(msg.Fmt("db_kept_aside", {KeepDamagedDatabaseAside(dbPath)}));
-        // The fingerprint of what is written, so the next update knows the card's
-        // database as this window's own.
-        TContentHash written;
-        ContainedReplaceFile(dbPath, [&image, &written](const TImagePieceSink& write) {
-            image.Write([&](std::string_view piece) {
-                written.Add(piece);
-                write(piece);
-            });
-        });
-        print = {true, image.Size(), written.Value()};
+        if (!done.KeptAsideAs.empty())
+            Runs.PostLog(msg.Fmt("db_kept_aside", {done.KeptAsideAs}));
         Runs.PostLog(msg.Text(MessageName::MobileUpdated));
+    } catch (const ECardGone&) {
+        failure = msg.Fmt(CardAbsentName, {Card->DriveText()});
     } catch (const ELinkRefused& e) {
         failure = msg.Fmt(LinkRefusedName, {e.Link});
     } catch (const Exception& e) {
@@ -138,10 +118,10 @@ void TUpdateJob::BuildPass() {
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    Runs.Post([this, failure, print](TTrackManager& m) {
+    Runs.Post([this, failure, done](TTrackManager& m) {
         if (failure.empty()) {
             BuildWritten = true;
-            WrittenPrint = print;
+            Written = done;
             StopTag = 0;
         } else {
             BuildFailed = true;
@@ -156,8 +136,8 @@ void TUpdateJob::BuildFinish() {
     Runs.Flush();
     // The phone now lists what the track list holds.
     if (BuildWritten) {
-        Owner.Model.ListReadFromDrive = PhoneDrive;
-        Owner.Model.CardDatabasePrint = WrittenPrint;
+        Owner.Model.ListReadFromDrive = Card->Drive();
+        Owner.Model.CardDatabasePrint = Written.Print;
     }
     if (!BuildWritten)
         Owner.Log.AddLog(Owner.Messages.Text(Runs.Cancel && !BuildFailed ? UpdateStoppedName

@@ -8,11 +8,8 @@
 #include "Files.h"
 #include "PlayableAudio.h"
 #include "RtFileUtils.h"
-#include "SafeFiles.h"
-#include "TrackFileCopy.h"
 
 #include <algorithm>
-#include <limits>
 
 using namespace UpdateMessage;
 
@@ -41,7 +38,8 @@ struct TConvertPassRun {
     TUpdateJob& Job;
     const TManagerMessages& Msg = Job.Texts;
     const TConvertSettings& Cv = Job.Convert;
-    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {DriveText(Job.PhoneDrive)});
+    TPhoneCard& Card = *Job.Card;
+    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {Card.DriveText()});
     const std::string TempMp3 = Cv.TempFolder + "\\temp.mp3";
     const std::string TempWav = Cv.TempFolder + "\\temp.wav";
     const std::string TempM4a = Cv.TempFolder + "\\temp.m4a";
@@ -73,7 +71,7 @@ struct TConvertPassRun {
 };
 
 TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
-    if (!Job.CardPresent())
+    if (!Card.Present())
         return Fail(CardAbsentText);
     if (!FileExists(job.Source))
         return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
@@ -216,53 +214,46 @@ void TConvertPassRun::CheckEncoderOutput(const std::string& output) {
 TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& encoded,
                                       int64_t sourceSize) {
     const std::string name = ExtractFileName(job.Source);
-    const std::string& dest = encoded.Dest;
     const int64_t size = GetSizeOfFile(encoded.Output);
-    const int64_t free = Job.CardFree();
-    if (!Job.Space.Reserve(Job.CheckSpace ? free : std::numeric_limits<int64_t>::max(), size)) {
-        if (free < 0)
-            return Fail(CardAbsentText);
+    auto skippedForSpace = [&] {
         Job.PostSkippedForSpace(name, job.Serial);
         Job.Runs.PostProgress(TProgressBarId::All, 100);
         NotEncoded += encoded.AsIs ? 0 : 1;
         return TConverted::PassedOver;
+    };
+    if (!Card.Reserve(size, Job.CheckSpace)) {
+        if (!Card.Present())
+            return Fail(CardAbsentText);
+        return skippedForSpace();
     }
     Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
-    TFileCopyOptions options;
+    TPutOptions options;
     options.Cancel = &Job.Runs.Cancel;
     options.Progress = [&](int percent) {
         Job.Runs.PostProgress(TProgressBarId::Encode, 0, percent);
     };
-    options.StayOnDrive = true;
-    options.Names = Job.CardNames.get();
-    std::string error;
-    TFileCopyResult result = TFileCopyResult::Completed;
-    bool cardFull = false;
-    try {
-        result = CopyConvertedFile(encoded.Output, dest, options);
-    } catch (const ELinkRefused& e) {
-        error = Msg.Fmt(LinkRefusedName, {e.Link});
-    } catch (const EDestinationFull& e) {
-        error = Msg.Fmt(EncodeFailedName, {e.Message()});
-        cardFull = true;
-    } catch (const Exception& e) {
-        error = Msg.Fmt(EncodeFailedName, {e.Message()});
-    }
-    Job.Space.Release(size);
-    // The card filled up sooner than its free space said: the track does not fit.
-    if (cardFull && Job.CardPresent()) {
-        Job.PostSkippedForSpace(name, job.Serial);
-        Job.Runs.PostProgress(TProgressBarId::All, 100);
-        NotEncoded += encoded.AsIs ? 0 : 1;
-        ClearTemp();
-        return TConverted::PassedOver;
-    }
-    if (!error.empty())
-        return Fail(Job.CardPresent() ? error : CardAbsentText);
-    if (result == TFileCopyResult::Cancelled)
+    const TPutResult put = Card.PutFile(encoded.Output, encoded.Dest, options);
+    Card.Space.Release(size);
+    const std::string& dest = put.Dest;
+    switch (put.Outcome) {
+    case TPutOutcome::Done:
+        break;
+    case TPutOutcome::Stopped:
         return TConverted::Stopped;
-    if (!Job.CardPresent() || GetSizeOfFile(dest) != size)
-        return Fail(CardAbsentText);
+    case TPutOutcome::CardFull:
+        // The card filled up sooner than its free space said: the track does not fit.
+        ClearTemp();
+        return skippedForSpace();
+    case TPutOutcome::SourceFault:
+    case TPutOutcome::FileRefused:
+        return Fail(Msg.Fmt(EncodeFailedName, {put.Error}));
+    case TPutOutcome::CardFailed:
+        if (put.LinkRefused)
+            return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
+        return Fail(Card.Present() && !put.Error.empty() && put.Error != dest
+                        ? Msg.Fmt(EncodeFailedName, {put.Error})
+                        : CardAbsentText);
+    }
     // A file copied as it is keeps the bitrate it has.
     const std::string bitRate = encoded.AsIs ? std::string() : Cv.BitrateText;
     // The row lists what the encoded file plays, not the source's estimate; a file copied as

@@ -6,10 +6,6 @@
 #include "BvMpegFrameWalk.h"
 #include "Files.h"
 #include "RtFileUtils.h"
-#include "SafeFiles.h"
-#include "TrackFileCopy.h"
-
-#include <limits>
 
 using namespace UpdateMessage;
 
@@ -23,7 +19,8 @@ struct TCopyPassRun {
     explicit TCopyPassRun(TUpdateJob& job) : Job(job) {}
     TUpdateJob& Job;
     const TManagerMessages& Msg = Job.Texts;
-    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {DriveText(Job.PhoneDrive)});
+    TPhoneCard& Card = *Job.Card;
+    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {Card.DriveText()});
     std::string Failure;
     int NotCopied = 0;
 
@@ -41,8 +38,9 @@ struct TCopyPassRun {
     }
     std::vector<const TCopyJob*> NameCopies();
     TCopied CopyOne(const TCopyJob& job);
-    TCopied CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk);
-    void Described(const TCopyJob& job, int64_t size, const TTrackRowSnapshot& fresh);
+    TCopied CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk, std::string& dest);
+    void Described(uint64_t serial, const std::string& dest, bool sizeAsListed,
+                   const TTrackRowSnapshot& fresh);
 };
 
 void PointRowAt(TTrackManager::TRuns& runs, uint64_t serial, const std::string& dest) {
@@ -63,9 +61,9 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
     std::vector<bool> there(jobs.size(), false);
     for (size_t i = 0; i < jobs.size() && !cancel; ++i) {
         TCopyJob& job = jobs[i];
-        if (!Job.Names.IsClaimed(job.OwnName) &&
-            SameFileThere(job.Source, Job.UploadFolder + job.OwnName)) {
-            job.Dest = Job.UploadFolder + Job.Names.Claim(job.OwnName);
+        if (!Card.NameTaken(job.OwnName) &&
+            Card.SameFileThere(job.Source, Card.UploadFolder() + job.OwnName)) {
+            job.Dest = Card.ClaimUploadName(job.OwnName);
             there[i] = true;
         }
     }
@@ -73,17 +71,14 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
     for (size_t i = 0; i < jobs.size() && !cancel; ++i) {
         TCopyJob& job = jobs[i];
         if (!there[i]) {
-            job.Dest = Job.UploadFolder + Job.Names.Claim(job.UploadName);
-            there[i] = SameFileThere(job.Source, job.Dest);
+            job.Dest = Card.ClaimUploadName(job.UploadName);
+            there[i] = Card.SameFileThere(job.Source, job.Dest);
         }
         if (there[i]) {
             // What an earlier run put there of a file the phone cannot play goes too.
             if (const std::string why = Job.LeftOutText(job.Source); !why.empty()) {
-                try {
-                    ContainedDeleteFile(job.Dest);
-                } catch (const Exception&) {
-                    // Left as it is: the database does not list it.
-                }
+                // Left as it is when it cannot go: the database does not list it.
+                Card.DeleteFile(job.Dest);
                 Job.Runs.PostLog(why);
                 ++NotCopied;
                 continue;
@@ -102,7 +97,7 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
 }
 
 TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
-    if (!Job.CardPresent())
+    if (!Card.Present())
         return Fail(CardAbsentText);
     const std::string name = ExtractFileName(job.Source);
     const int64_t size = FileExists(job.Source) ? GetSizeOfFile(job.Source) : -1;
@@ -112,11 +107,8 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     // a track of no length.
     if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
         return PassOver(why);
-    const int64_t free = Job.CardFree();
-    const bool fits =
-        Job.Space.Reserve(Job.CheckSpace ? free : std::numeric_limits<int64_t>::max(), size);
-    if (!fits) {
-        if (free < 0)
+    if (!Card.Reserve(size, Job.CheckSpace)) {
+        if (!Card.Present())
             return Fail(CardAbsentText);
         Job.PostSkippedForSpace(name, job.Serial);
         return PassOver({});
@@ -126,38 +118,39 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     // audio than the file holds.
     TBvMpegFrameWalk walk;
     const bool mp3 = LowerCase(ExtractFileExt(job.Source)) == ".mp3";
-    const TCopied copied = CopyFile(job, size, mp3 ? &walk : nullptr);
+    std::string dest;
+    const TCopied copied = CopyFile(job, size, mp3 ? &walk : nullptr, dest);
     if (copied != TCopied::Done)
         return copied;
     // The row describes the file on the card: a source that grew or shrank since it was
     // added gets its size, length and bitrate read again from the copy, and one that is no
     // readable music file any more is left out.
     TTrackRowSnapshot fresh;
-    if (size != job.ListedSize && !ReadCardFileAgain(job.Dest, fresh)) {
-        ContainedDeleteFile(job.Dest);
+    if (size != job.ListedSize && !ReadCardFileAgain(dest, fresh)) {
+        Card.DeleteFile(dest);
         return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
     }
     // Not one frame of audio: the phone would list a track that plays nothing.
     if (mp3 && walk.Frames() == 0 && !walk.SawFreeFormat()) {
-        ContainedDeleteFile(job.Dest);
+        Card.DeleteFile(dest);
         return PassOver(Msg.Fmt(NoAudioFramesName, {job.Source}));
     }
     if (mp3 && walk.Frames() > 0) {
         fresh.Size = IntToStr(size);
         fresh.Time = PlayingTimeText(walk.Milliseconds());
     }
-    Job.Runs.PostLog(job.Dest + Msg.Text(MessageName::SuccessfullyCopied));
-    Described(job, size, fresh);
+    Job.Runs.PostLog(dest + Msg.Text(MessageName::SuccessfullyCopied));
+    Described(job.Serial, dest, size == job.ListedSize, fresh);
     Job.Runs.PostProgress(TProgressBarId::All, 100);
     return TCopied::Done;
 }
 
-// The copy itself, with the space reserved for it; Done once the card holds the whole file.
-TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk) {
-    TFileCopyOptions options;
+// The copy itself, with the space reserved for it; Done once the card holds the whole file,
+// whose card path (as the file is really named) comes back in dest.
+TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk,
+                               std::string& dest) {
+    TPutOptions options;
     options.Cancel = &Job.Runs.Cancel;
-    options.StayOnDrive = true;
-    options.Names = Job.CardNames.get();
     bool first = true;
     options.Progress = [&](int percent) {
         Job.Runs.PostProgress(TProgressBarId::Copy, 0, percent);
@@ -168,60 +161,43 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
     };
     if (walk)
         options.Block = [walk](const uint8_t* data, size_t n) { walk->Feed(data, n); };
-    TFileCopyResult result = TFileCopyResult::Completed;
-    std::string error;
-    bool linkRefused = false;
-    bool sourceSide = false;
-    bool cardFull = false;
-    try {
-        result = CopyConvertedFile(job.Source, job.Dest, options);
-    } catch (const ELinkRefused& e) {
-        error = Msg.Fmt(LinkRefusedName, {e.Link});
-        linkRefused = true;
-    } catch (const ESourceUnreadable& e) {
-        error = e.Message();
-        sourceSide = true;
-    } catch (const EDestinationFull& e) {
-        error = e.Message();
-        cardFull = true;
-    } catch (const Exception& e) {
-        error = e.Message();
-    }
-    Job.Space.Release(size);
-    if (linkRefused)
-        return Fail(error);
-    if (!error.empty()) {
-        if (!Job.CardPresent())
-            return Fail(CardAbsentText);
+    const TPutResult put = Card.PutFile(job.Source, job.Dest, options);
+    Card.Space.Release(size);
+    dest = put.Dest;
+    switch (put.Outcome) {
+    case TPutOutcome::Done:
+        return TCopied::Done;
+    case TPutOutcome::Stopped:
+        return TCopied::Stopped;
+    case TPutOutcome::SourceFault:
         if (!FileExists(job.Source))
             return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
         // The source's fault is this track's alone: the others still go onto the card.
-        if (sourceSide)
-            return PassOver(Msg.Fmt("source_unreadable", {job.Source, error}));
+        return PassOver(Msg.Fmt("source_unreadable", {job.Source, put.Error}));
+    case TPutOutcome::CardFull:
         // The card filled up sooner than its free space said (its clusters): the track
         // does not fit, as when the space check finds it so.
-        if (cardFull) {
-            Job.PostSkippedForSpace(ExtractFileName(job.Source), job.Serial);
-            return PassOver({});
-        }
-        return Fail(Msg.Fmt(CopyFailedName, {error}));
+        Job.PostSkippedForSpace(ExtractFileName(job.Source), job.Serial);
+        return PassOver({});
+    case TPutOutcome::FileRefused:
+        return Fail(Msg.Fmt(CopyFailedName, {put.Error}));
+    case TPutOutcome::CardFailed:
+        break;
     }
-    if (result == TFileCopyResult::Cancelled)
-        return TCopied::Stopped;
-    // A card pulled out during the copy can leave a copy that seemed to succeed.
-    if (!Job.CardPresent() || !FileExists(job.Dest) || GetSizeOfFile(job.Dest) != size)
-        return Fail(Job.CardPresent() ? Msg.Fmt(CopyFailedName, {job.Dest}) : CardAbsentText);
-    return TCopied::Done;
+    if (put.LinkRefused)
+        return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
+    return Fail(Card.Present() ? Msg.Fmt(CopyFailedName, {put.Error}) : CardAbsentText);
 }
 
 // The row points at its card file, with the figures read again when the source changed or
 // the frames were counted.
-void TCopyPassRun::Described(const TCopyJob& job, int64_t size, const TTrackRowSnapshot& fresh) {
-    if (size == job.ListedSize && fresh.Time.empty()) {
-        PointRowAt(Job.Runs, job.Serial, job.Dest);
+void TCopyPassRun::Described(uint64_t serial, const std::string& dest, bool sizeAsListed,
+                             const TTrackRowSnapshot& fresh) {
+    if (sizeAsListed && fresh.Time.empty()) {
+        PointRowAt(Job.Runs, serial, dest);
         return;
     }
-    Job.Runs.Post([serial = job.Serial, dest = job.Dest, fresh](TTrackManager& m) {
+    Job.Runs.Post([serial, dest, fresh](TTrackManager& m) {
         const int row = m.Model.RowOfSerial(serial);
         if (row < 0)
             return;

@@ -6,12 +6,14 @@
 //   UpdateEncoder.cpp       the encoder's command lines and its run, for the convert pass
 //   UpdateBuild.cpp         the build (a worker, once both passes are done): the database
 //                           written from a snapshot of what lies on the card, and the run's end
-//   UpdateFiles.cpp         what the passes read of the files on the PC and on the card
+//   UpdateFiles.cpp         what the passes read of the files they put on the card
+// Everything done to the card goes through the run's card (PhoneCard.h).
 // The passes run side by side and meet only here: each says it is done, and the build starts
 // once both are.
 #pragma once
 
 #include "DatabaseReader.h"
+#include "PhoneCard.h"
 #include "SafeFiles.h"
 #include "TrackManagerRuns.h"
 #include "UploadNames.h"
@@ -60,31 +62,6 @@ struct TConvertSettings {
     std::string TempFolder; // Windows form, private to this run
 };
 
-// Free card space handed out to the two passes, so that neither counts on bytes the other
-// is about to write.
-class TSpaceReservation {
-public:
-    // Reserves size bytes; false (and nothing reserved) when free space minus what
-    // is reserved is smaller. free < 0 means the card is not there.
-    bool Reserve(int64_t free, int64_t size);
-    void Release(int64_t size);
-    int64_t Reserved() const;
-    // Bytes no track may take, kept for the database the run writes at its end; the
-    // workers' files are measured in whole blocks of blockSize bytes.
-    void KeepBack(int64_t bytes, int64_t blockSize);
-
-private:
-    mutable std::mutex lock_;
-    int64_t reserved_ = 0;
-    int64_t keptBack_ = 0;
-    int64_t block_ = 1;
-};
-
-// The room the database of a run needs on the card, with some slack: the image of the
-// planned rows (each named by its planned card file) and a margin for the names the copy
-// numbers and for the file system's own blocks.
-int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned);
-
 class TUpdateJob : public TRunJob {
 public:
     explicit TUpdateJob(TTrackManager::TRuns& runs);
@@ -120,12 +97,11 @@ public:
     std::vector<TCopyJob> CopyJobs;
     std::vector<TConvertJob> ConvertJobs;
     TConvertSettings Convert;
-    char PhoneDrive = 'E';
-    // The upload folder of the run ("E:\mobile\audio\") and the names in it already
-    // taken by rows and by the convert pass's tracks; the copy pass hands out the
-    // rest, so a card file belongs to one row at most.
-    std::string UploadFolder;
-    TUploadNamer Names;
+    // The card of the run, on the drive the run started on, whatever drive is chosen
+    // meanwhile. Its upload folder's names already taken by rows and by the convert pass's
+    // tracks are claimed before the workers start; the copy pass claims the rest, so a card
+    // file belongs to one row at most.
+    std::unique_ptr<TPhoneCard> Card;
     bool CheckSpace = true;
     // The message texts of the run, so a language change never races a worker.
     TManagerMessages Texts;
@@ -136,11 +112,6 @@ public:
     TFolderLock ConvertFolderLock;
 
     // ---- Shared by the passes ------------------------------------------------------------
-    TSpaceReservation Space;
-    // The names of the card folders the run writes into, made when it starts.
-    std::unique_ptr<TKnownNames> CardNames;
-    bool CardPresent() const;
-    int64_t CardFree() const;
     // Logs the skip and, on the GUI thread, moves the row with that serial to the deleted
     // list: the track did not fit on the card.
     void PostSkippedForSpace(const std::string& name, uint64_t serial);
@@ -169,12 +140,12 @@ public:
     std::string FailureText; // the first reason a pass failed
     bool BuildFailed = false;
     bool BuildWritten = false;
-    TDatabaseSnapshot BuildSnapshot;
     // The card's database did not read whole and the user chose to replace it: the build
     // keeps the old file aside on the card first.
     bool KeepDamagedAside = false;
-    // What the build wrote, for the next update to know the card's database as its own.
-    TTrackModel::TCardDatabasePrint WrittenPrint;
+    // What the build wrote, for the next update to know the card's database as this list's.
+    TDatabaseWritten Written;
+    TDatabaseSnapshot BuildSnapshot;
 
 private:
     // Planning's steps (UpdatePlan.cpp).
@@ -182,7 +153,7 @@ private:
     bool UploadFolderAndEncoderUsable();
     bool CardReadOrAsked();
     void KeepRoomForTheDatabase();
-    bool MakeCardReady(const std::string& uploadFolder, const std::string& dbFolder);
+    bool MakeCardReady();
     void PlanJobs();
     bool MakeConvertFolder();
     // The build's steps (UpdateBuild.cpp).
@@ -213,45 +184,6 @@ inline constexpr std::string_view NoAudioFramesName = "no_audio_frames";
 } // namespace UpdateMessage
 
 // ---- What the passes read of the files (UpdateFiles.cpp) ---------------------------------
-
-// A file already on the card counts as the same when its size and its modification time
-// (to the card file system's two seconds) match the source.
-bool SameFileThere(const std::string& source, const std::string& dest);
-
-// Removes the partial copies and the database temporaries that a killed run left in the
-// upload and database folders: only names this program makes, only regular files. The
-// caller holds the card's lock, so no other run is writing them.
-int RemoveCardLeftovers(const std::string& uploadFolder, const std::string& dbFolder);
-
-// How many tracks the card's database lists whose files lie on the card but which the
-// track list does not hold: what writing the list's database would drop from the phone's
-// list. A card file in the upload folder under a name a row of the list would be uploaded
-// as (upper case in `uploadNames`) is not counted: that row takes it again. A database that
-// cannot be read lists none the phone could keep.
-int CardTracksTheListLacks(TTrackModel& model, char drive, const std::string& uploadFolder,
-                           const std::set<std::string>& uploadNames);
-
-// The card's database as it is now, read once: whether it is there, whether it read whole,
-// its fingerprint, and the tracks it lists that the track list lacks (as above).
-struct TCardDatabaseNow {
-    std::string Path;
-    bool Exists = false;
-    std::string ReadError; // not empty when it could not be read at all
-    TScanResult Scan;
-    int Lacking = 0;
-    bool Damaged() const { return Exists && (!ReadError.empty() || !Scan.Structure.Whole()); }
-};
-TCardDatabaseNow ReadCardDatabaseNow(TTrackModel& model, char drive,
-                                     const std::string& uploadFolder,
-                                     const std::set<std::string>& uploadNames);
-
-// Copies the card's damaged database `dbPath` beside itself as DamagedDatabaseName (numbered
-// when the name is taken) before an update replaces it; returns the name it was kept as.
-// Raises when it cannot be kept: the old file is then not replaced.
-std::string KeepDamagedDatabaseAside(const std::string& dbPath);
-
-// The card's allocation block: a file takes whole blocks of it.
-int64_t CardBlockSize(char drive);
 
 // What the card file of a row says now, read again when the file on the card is not the
 // size the row lists (its source changed since it was added). False when the file is no

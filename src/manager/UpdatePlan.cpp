@@ -4,22 +4,33 @@
 #include "UpdateJob.h"
 
 #include "CardReadJob.h"
-
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 
 using namespace UpdateMessage;
+
+namespace {
+
+// How the options name a track on the card.
+TCardNaming NamingOf(const TOptions& options) {
+    TCardNaming naming;
+    naming.Rename = options.cbRNTO;
+    naming.Template = options.comboRNTO;
+    naming.KbpsCaption = options.Label10;
+    return naming;
+}
+
+} // namespace
 
 TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
     : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {}
 
 bool TUpdateJob::Plan() {
     TTrackManager& m = Owner;
-    PhoneDrive = m.Model.PhoneDrive;
-    const std::string drive = DriveText(PhoneDrive);
-    const int64_t free = CardFree();
+    Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Runs.FreeSpace);
+    const int64_t free = Card->Free();
     if (free < 0) {
-        const std::string text = m.Messages.Fmt(CardAbsentName, {drive});
+        const std::string text = m.Messages.Fmt(CardAbsentName, {Card->DriveText()});
         m.Log.AddLog(text);
         m.Ui().ShowWarning(text);
         return false;
@@ -35,8 +46,7 @@ bool TUpdateJob::Plan() {
         CardLock.Unlock();
         return false;
     }
-    const std::string uploadFolder = drive + m.Model.UploadPath;
-    if (!MakeCardReady(uploadFolder, drive + std::string(iTunesDBFolder)))
+    if (!MakeCardReady())
         return false;
 
     m.TransFlashTimer.Enabled = false;
@@ -48,7 +58,6 @@ bool TUpdateJob::Plan() {
     runs.ProgressAllMax = 30;
     CheckSpace = m.Options.cbCheckSpace;
     Texts = m.Messages;
-    UploadFolder = uploadFolder;
     PlanJobs();
     if (!MakeConvertFolder())
         return false;
@@ -124,40 +133,33 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
 // lost for good. The user is asked first, No being the answer that changes nothing.
 bool TUpdateJob::CardReadOrAsked() {
     TTrackManager& m = Owner;
+    // Nothing is read through a link in the database's way: making the card ready refuses
+    // it and says so.
+    if (Card->LinkToDatabase())
+        return true;
+    const TCardNaming naming = NamingOf(m.Options);
     std::set<std::string> uploadNames;
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
-        if (m.Model.IsOnPhone(fileName))
+        if (Card->Holds(fileName))
             continue;
-        uploadNames.insert(AnsiUpperCase(ExtractFileName(fileName)));
-        if (m.Options.cbRNTO) {
-            try {
-                uploadNames.insert(AnsiUpperCase(MakeUploadName(
-                    m.Options.comboRNTO,
-                    UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]),
-                    m.Options.Label10)));
-            } catch (const Exception&) {
-                // Its own name stands.
-            }
-        }
+        uploadNames.insert(AnsiUpperCase(CardFileName(ExtractFileName(fileName))));
+        if (naming.Rename)
+            uploadNames.insert(AnsiUpperCase(UploadNameFor(
+                UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]),
+                naming)));
     }
-    const std::string drive = DriveText(PhoneDrive);
-    // Nothing is read through a link in the database's way: making the card ready refuses
-    // it and says so.
-    try {
-        const std::string dbFolder = drive + std::string(iTunesDBFolder);
-        if (!TContainedRoot::OfDrive(dbFolder).FirstLink(dbFolder).empty())
-            return true;
-    } catch (const Exception&) {
-        // Looked at again when the card is made ready.
-    }
+    const TFileNameSet listed(TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName));
+    // Read from this card, or written to it by this list: known by its print.
+    const bool readHere = m.Model.ListReadFromDrive == Card->Drive();
     const TCardDatabaseNow now =
-        ReadCardDatabaseNow(m.Model, PhoneDrive, drive + m.Model.UploadPath, uploadNames);
+        Card->LookAtDatabase([&listed](std::string_view p) { return listed.Contains(p); },
+                             uploadNames, readHere ? &m.Model.CardDatabasePrint : nullptr);
     if (now.Damaged()) {
-        const std::string damage = now.ReadError.empty()
-                                       ? DatabaseDamageText(m.Messages, now.Path, now.Scan)
-                                       : m.Messages.Fmt("read_failed", {now.ReadError});
+        const std::string damage =
+            now.ReadError.empty() ? DatabaseDamageText(m.Messages, Card->DatabaseFile(), now.Scan)
+                                  : m.Messages.Fmt("read_failed", {now.ReadError});
         if (!m.Ui().AskYesNo(m.Messages.Fmt("card_db_damaged_replace",
                                             {damage, std::string(DamagedDatabaseName)}))) {
             m.Log.AddLog(m.Messages.Text("card_db_kept"));
@@ -166,36 +168,30 @@ bool TUpdateJob::CardReadOrAsked() {
         KeepDamagedAside = true;
         return true;
     }
-    if (m.Model.ListReadFromDrive != PhoneDrive) {
-        if (now.Lacking > 0 &&
-            !m.Ui().AskYesNo(m.Messages.Fmt("card_not_read", {drive, IntToStr(now.Lacking)}))) {
+    if (!readHere) {
+        if (now.Lacking > 0 && !m.Ui().AskYesNo(m.Messages.Fmt(
+                                   "card_not_read", {Card->DriveText(), IntToStr(now.Lacking)}))) {
             m.Log.AddLog(m.Messages.Text("card_not_read_kept"));
             return false;
         }
         return true;
     }
-    // Read from this card, or written to it by this window: unchanged since, it holds
-    // nothing the list does not know of.
-    const TTrackModel::TCardDatabasePrint print{now.Exists, now.Scan.Size, now.Scan.ContentHash};
-    if (!now.Exists || print == m.Model.CardDatabasePrint)
+    // Unchanged since the list saw it: it holds nothing the list does not know of. Gone
+    // since: nothing of it can be lost.
+    if (!now.Exists || now.Print() == m.Model.CardDatabasePrint)
         return true;
-    if (!m.Ui().AskYesNo(m.Messages.Fmt("card_db_changed", {drive, IntToStr(now.Lacking)}))) {
+    if (!m.Ui().AskYesNo(
+            m.Messages.Fmt("card_db_changed", {Card->DriveText(), IntToStr(now.Lacking)}))) {
         m.Log.AddLog(m.Messages.Text("card_db_changed_kept"));
         return false;
     }
     return true;
 }
 
-// The upload folder actually used, with every level of it. Nothing of the run is written
-// through a link on the card, which could lead anywhere: a link in the way of the upload
-// folder or of the database stops the run before anything is copied.
-bool TUpdateJob::MakeCardReady(const std::string& uploadFolder, const std::string& dbFolder) {
+bool TUpdateJob::MakeCardReady() {
     TTrackManager& m = Owner;
     try {
-        const std::string link = TContainedRoot::OfDrive(dbFolder).FirstLink(dbFolder);
-        if (!link.empty())
-            throw ELinkRefused(link);
-        ContainedForceDirectories(ExcludeTrailingPathDelimiter(uploadFolder));
+        Card->MakeUploadFolder();
     } catch (const ELinkRefused& e) {
         const std::string text = m.Messages.Fmt(LinkRefusedName, {e.Link});
         m.Log.AddLog(text);
@@ -204,12 +200,12 @@ bool TUpdateJob::MakeCardReady(const std::string& uploadFolder, const std::strin
         m.Ui().ShowWarning(text);
         return false;
     } catch (const Exception&) {
-        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {uploadFolder}));
+        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()}));
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
         return false;
     }
-    if (const int removed = RemoveCardLeftovers(uploadFolder, dbFolder); removed > 0)
+    if (const int removed = Card->RemoveLeftovers(); removed > 0)
         m.Log.AddLog(m.Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
     return true;
 }
@@ -219,16 +215,14 @@ namespace {
 // The card file of a row that is already on the card is never overwritten by another
 // track's upload: its name is taken before any new one is given. The rows of the deleted
 // list keep theirs too, so a restored row finds its own track.
-TUploadNamer NamesTakenOnTheCard(const TTrackModel& model, const std::string& uploadFolder) {
-    TUploadNamer namer;
-    const std::string uploadKey = AnsiUpperCase(uploadFolder);
+void TakeNamesOnTheCard(const TTrackModel& model, TPhoneCard& card) {
+    const std::string uploadKey = AnsiUpperCase(card.UploadFolder());
     for (const TBvMultiStringHolder* table : {&model.TrackListHolder, &model.DeletedHolder}) {
         const TStringList& names = TrackColumn(*table, TTrackColumn::FileName);
         for (int r = 0; r < names.Count(); ++r)
-            if (model.IsOnPhone(names[r]) && AnsiUpperCase(ExtractFilePath(names[r])) == uploadKey)
-                namer.Claim(ExtractFileName(names[r]));
+            if (card.Holds(names[r]) && AnsiUpperCase(ExtractFilePath(names[r])) == uploadKey)
+                card.TakeName(ExtractFileName(names[r]));
     }
-    return namer;
 }
 
 TConvertSettings ConvertSettingsOf(const TOptions& options) {
@@ -245,22 +239,6 @@ TConvertSettings ConvertSettingsOf(const TOptions& options) {
     return cv;
 }
 
-// The name the row's track wants on the card: its own, or the rename template's.
-std::string UploadNameOf(TTrackManager& m, int row, const std::string& fileName) {
-    std::string name = ExtractFileName(fileName);
-    if (m.Options.cbRNTO) {
-        try {
-            name = MakeUploadName(
-                m.Options.comboRNTO,
-                UploadNameFieldsOf(m.Model.TrackListHolder, row, m.Model.PlaylistTracks[0]),
-                m.Options.Label10);
-        } catch (const Exception&) {
-            name = SanitizeFileName(name);
-        }
-    }
-    return name;
-}
-
 } // namespace
 
 // Every row not yet on the card becomes a job of one pass: the convert pass's when it is
@@ -269,19 +247,22 @@ void TUpdateJob::PlanJobs() {
     TTrackManager& m = Owner;
     CopyJobs.clear();
     ConvertJobs.clear();
-    TUploadNamer namer = NamesTakenOnTheCard(m.Model, UploadFolder);
+    TakeNamesOnTheCard(m.Model, *Card);
     Convert = ConvertSettingsOf(m.Options);
+    const TCardNaming naming = NamingOf(m.Options);
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
-        if (m.Model.IsOnPhone(fileName))
+        if (Card->Holds(fileName))
             continue;
         std::string sizeText;
         m.Model.GetTrackField(r, TTrackColumn::Size, sizeText);
         int64_t listedSize = -1;
         if (!TryStrToInt64(Trim(sizeText), listedSize))
             listedSize = -1;
-        std::string name = UploadNameOf(m, r, fileName);
+        const TUploadNameFields fields =
+            UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]);
+        const std::string name = UploadNameFor(fields, naming);
         if (m.TrackWouldBeReencoded(r)) {
             TConvertJob job;
             job.Serial = m.Model.RowSerial(r);
@@ -291,29 +272,25 @@ void TUpdateJob::PlanJobs() {
             m.Model.GetTrackField(r, TTrackColumn::Album, job.Album);
             job.ListedSize = listedSize;
             job.DecodeFirst = LowerCase(ExtractFileExt(fileName)) == ".m4a";
-            const std::string asIs = name;
-            if (Convert.Format == 1)
-                name = ChangeFileExt(name, ".m4a");
-            else if (job.DecodeFirst)
-                name = ChangeFileExt(name, ".mp3");
-            job.Dest = UploadFolder + namer.Claim(name);
+            const std::string encoded = Convert.Format == 1 ? UploadNameFor(fields, naming, ".m4a")
+                                        : job.DecodeFirst   ? UploadNameFor(fields, naming, ".mp3")
+                                                            : name;
+            job.Dest = Card->ClaimUploadName(encoded);
             if (job.DecodeFirst)
-                job.AsIsDest = AnsiUpperCase(asIs) == AnsiUpperCase(name)
+                job.AsIsDest = AnsiUpperCase(name) == AnsiUpperCase(encoded)
                                    ? job.Dest
-                                   : UploadFolder + namer.Claim(asIs);
+                                   : Card->ClaimUploadName(name);
             ConvertJobs.push_back(std::move(job));
         } else {
             TCopyJob job;
             job.Serial = m.Model.RowSerial(r);
             job.Source = fileName;
-            job.OwnName = ExtractFileName(fileName);
+            job.OwnName = CardFileName(ExtractFileName(fileName));
             job.UploadName = name;
             job.ListedSize = listedSize;
             CopyJobs.push_back(std::move(job));
         }
     }
-    Names = namer;
-    CardNames = std::make_unique<TKnownNames>();
 }
 
 // The convert pass's private folder, when it has tracks.
@@ -340,15 +317,15 @@ bool TUpdateJob::MakeConvertFolder() {
 void TUpdateJob::KeepRoomForTheDatabase() {
     TTrackManager& m = Owner;
     TDatabaseSnapshot planned = m.Model.Snapshot(m.ListBoxPlayLists.Items);
-    planned.PhoneDrive = PhoneDrive;
+    planned.PhoneDrive = Card->Drive();
     auto plan = [&](uint64_t serial, const std::string& dest) {
         const int row = m.Model.RowOfSerial(serial);
         if (row >= 0 && static_cast<size_t>(row) < planned.Tracks.size())
             planned.Tracks[static_cast<size_t>(row)].FileName = dest;
     };
     for (const TCopyJob& job : CopyJobs)
-        plan(job.Serial, UploadFolder + job.UploadName);
+        plan(job.Serial, Card->UploadFolder() + job.UploadName);
     for (const TConvertJob& job : ConvertJobs)
         plan(job.Serial, job.Dest);
-    Space.KeepBack(DatabaseRoomNeeded(planned), CardBlockSize(PhoneDrive));
+    Card->KeepRoomForDatabase(planned);
 }

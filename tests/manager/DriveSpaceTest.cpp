@@ -1,4 +1,4 @@
-#include "DriveSpace.h"
+#include "PhoneCard.h"
 #include "AudioFixtures.h"
 #include "Drives.h"
 

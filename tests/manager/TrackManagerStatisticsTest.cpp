@@ -1,7 +1,7 @@
 #include "TrackManager.h"
 
 #include "AudioFixtures.h"
-#include "DriveSpace.h"
+#include "PhoneCard.h"
 #include "Drives.h"
 
 #include <gtest/gtest.h>
