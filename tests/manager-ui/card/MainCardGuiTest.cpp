@@ -24,6 +24,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -519,6 +520,57 @@ TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
     EXPECT_NE(std::string::npos, text.find("You need to free")) << text;
     EXPECT_FALSE(M().IsBusy());
     EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_TRUE(CardFiles().empty());
+}
+
+// ---- A damaged card database ------------------------------------------------------
+
+// "Read iTunesDB" of a cut database says so in a real box; the update then asks in a real
+// box before it replaces it, and No (the Escape key) leaves the card's file as it was.
+TEST_F(MainCardTest, DamagedDatabaseIsSaidAndReplacedOnlyWhenAsked) {
+    MakeWindow();
+    fs::create_directories(fs::path(DbPath()).parent_path());
+    const std::string damaged = BuildDatabase(TDatabaseSnapshot{}).substr(0, 150);
+    WriteWholeFile(DbPath(), damaged);
+    SetDialogResponder(nullptr);
+    // Each box is looked for until it shows, read, pictured over the window and answered
+    // with a key, as a person would.
+    auto answerBox = [&](const std::function<void()>& start, Qt::Key key,
+                         const std::string& shot) {
+        std::string text;
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || answered)
+                return;
+            answered = true;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                text += label->text().toStdString() + "\n";
+            SaveShot(shot, box);
+            QTest::keyClick(box, key);
+        });
+        poll.start();
+        start();
+        EXPECT_TRUE(WaitUntil([&] { return answered; })) << "no box showed";
+        EXPECT_TRUE(WaitIdle());
+        return text;
+    };
+    const std::string read = answerBox([&] { Click(form->btnReadDB); }, Qt::Key_Return,
+                                       "main_card_damaged_database.png");
+    EXPECT_NE(std::string::npos, read.find("is damaged")) << read;
+    EXPECT_NE(std::string::npos, read.find("only its first")) << read;
+    EXPECT_NE(std::string::npos, read.find("iTunesDB.damaged")) << read;
+    EXPECT_TRUE(Logged("is damaged"));
+
+    M().AddMp3ToTrackList(BigFile("one.mp3", 1));
+    const std::string asked = answerBox([&] { Click(form->btnUpdateMobile); }, Qt::Key_Escape,
+                                        "main_card_damaged_database_question.png");
+    dialogs.Install();
+    EXPECT_NE(std::string::npos, asked.find("Update anyway?")) << asked;
+    EXPECT_EQ(damaged, ReadWholeFile(DbPath()));
+    EXPECT_FALSE(fs::exists(DbPath() + ".damaged"));
     EXPECT_TRUE(CardFiles().empty());
 }
 
