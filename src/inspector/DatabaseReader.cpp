@@ -667,13 +667,6 @@ TScanResult TDatabaseReader::Finish() {
     result.ContentHash = hash_.Value();
     if (temp_)
         ownTables_.MoveTo(*temp_, *uids_);
-    if (!result.Structure.Whole() && withReport_) {
-        result.Report += Format("The records stop fitting together at offset %d of the file's "
-                                "%d bytes: %s.\r\n",
-                                {static_cast<int64_t>(result.Structure.WholeBytes),
-                                 static_cast<int64_t>(fileSize_),
-                                 std::string(DamageDescription(result.Structure.Damage))});
-    }
     if (!result.Completed && withReport_) {
         result.Report +=
             Format("Scan stopped at offset %d: the record there runs past the end of "

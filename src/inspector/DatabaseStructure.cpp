@@ -36,28 +36,6 @@ constexpr uint32_t MinHeader(std::string_view tag) {
 
 } // namespace
 
-std::string_view DamageDescription(TDatabaseDamage damage) {
-    switch (damage) {
-    case TDatabaseDamage::None:
-        return "none";
-    case TDatabaseDamage::Empty:
-        return "the file is empty";
-    case TDatabaseDamage::NoHeader:
-        return "it does not begin with a database header";
-    case TDatabaseDamage::CutShort:
-        return "it ends inside a record";
-    case TDatabaseDamage::UnexpectedRecord:
-        return "a record stands where another kind belongs";
-    case TDatabaseDamage::BadLength:
-        return "a record's length does not fit the record that holds it";
-    case TDatabaseDamage::CountDisagrees:
-        return "a record holds more or fewer records than it states";
-    case TDatabaseDamage::TrailingBytes:
-        return "bytes follow the end its header states";
-    }
-    return {};
-}
-
 void TDatabaseWalk::Begin(size_t fileSize) {
     fileSize_ = fileSize;
     verdict_ = {};

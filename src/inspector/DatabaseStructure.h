@@ -20,9 +20,6 @@ enum class TDatabaseDamage : uint8_t {
     TrailingBytes,    // bytes follow the end the header states
 };
 
-// The damage in a few words, for the inspector's report.
-std::string_view DamageDescription(TDatabaseDamage damage);
-
 // What the walk found.
 struct TDatabaseVerdict {
     TDatabaseDamage Damage = TDatabaseDamage::None;

@@ -138,16 +138,11 @@ template <typename TSink>
                 sink.StringWithoutText(type);
                 return;
             }
-            size_t bytes = StringTextBytes(f.Low16(F::TextLength), encoding);
+            const size_t bytes = StringTextBytes(f.Low16(F::TextLength), encoding);
             if (bytes > 0 && !f.Has(F::Text + bytes)) {
                 sink.DamagedData(type, true);
                 return;
             }
-            // A text is what lies in its record: a length that runs past the record would
-            // take the records after it (the next tracks) for text.
-            if (const uint32_t total = f.U32(F::TotalLength);
-                total >= F::Text && bytes > total - F::Text)
-                bytes = StringTextBytes(total - F::Text, encoding);
             // Only titles, locations, albums and artists are ever taken.
             const bool taken = type >= TStringRecord::stTitle && type <= TStringRecord::stArtist;
             const std::string_view raw =

@@ -189,26 +189,3 @@ TEST(DatabaseStructure, FingerprintFollowsTheBytes) {
         EXPECT_EQ(whole.Value(), pieces.Value()) << first;
     }
 }
-
-// A text whose length runs past its record (but not past the file) is read as far as its
-// record goes: the tracks after it are still found, and the walk says the file is damaged.
-TEST(DatabaseStructure, StringLengthPastItsRecordLosesNoTrack) {
-    const std::string db = ThreeTrackDb();
-    TScan whole;
-    whole.Run(db, false);
-    const size_t title0 = RecordOffset(db, "dohm", 0);
-    for (uint32_t length : {200u, 1000u, static_cast<uint32_t>(db.size() - title0 - 41)}) {
-        SCOPED_TRACE(length);
-        std::string damaged = db;
-        Put32(damaged, title0 + TStringRecord::Field::TextLength, length);
-        for (bool withReport : {false, true}) {
-            TScan scan;
-            scan.Run(damaged, withReport);
-            EXPECT_EQ(whole.Col("UID").Items(), scan.Col("UID").Items());
-            EXPECT_EQ(whole.Col("FileName").Items(), scan.Col("FileName").Items());
-            EXPECT_EQ(whole.Col("Title").Items(), scan.Col("Title").Items());
-            EXPECT_EQ(whole.Col("Playlists").Items(), scan.Col("Playlists").Items());
-            EXPECT_EQ(TDatabaseDamage::BadLength, scan.Result.Structure.Damage);
-        }
-    }
-}
