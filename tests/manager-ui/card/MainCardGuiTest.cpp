@@ -29,6 +29,17 @@
 
 namespace {
 
+// A whole database of no tracks as the card's old one (a file that is no database would be
+// a damaged one, which the update asks before it replaces).
+const std::string& OldDatabase() {
+    static const std::string db = BuildDatabase(TDatabaseSnapshot{});
+    return db;
+}
+
+} // namespace
+
+namespace {
+
 namespace fs = std::filesystem;
 using namespace BvTest;
 using TRunKind = TTrackManager::TRunKind;
@@ -338,7 +349,7 @@ TEST_F(MainCardTest, AutomaticDetectionReadsAPresentCardOnceAndOnlyOnce) {
 TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().AddMp3ToTrackList(BigFile("big1.mp3", 3));
     M().AddMp3ToTrackList(BigFile("big2.mp3", 4));
     M().Model.UpdateAllMusic();
@@ -368,7 +379,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     EXPECT_TRUE(form->btnCancel->Visible());
     Click(form->btnCancel);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     // The file being copied is not left half-written; the one copied whole stays.
     EXPECT_EQ((std::vector<std::string>{"big1.mp3"}), CardFiles());
     EXPECT_TRUE(Logged("Update stopped.")) << Log();
@@ -385,7 +396,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     ASSERT_EQ(0, std::system(("lame --quiet -b 192 '" + wav + "' '" + mp3 + "'").c_str()));
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().Options.cbAutoEncode = true;
     M().Options.cbBitrate = "112";
     M().Options.comboConverters = "lame";
@@ -401,7 +412,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     EXPECT_GT(form->ProgressBar2->Position(), 0);
     Click(form->btnCancel);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     EXPECT_TRUE(CardFiles().empty());
     // The encoder is gone (or only waits to be reaped).
     const std::string stat = "/proc/" + std::to_string(pid.load()) + "/stat";
@@ -412,7 +423,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
 TEST_F(MainCardTest, ClosingInTheMiddleOfACopyAsksStopsAndSaves) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().AddMp3ToTrackList(BigFile("big.mp3", 40));
     M().Model.UpdateAllMusic();
     // The copy waits after its first block until the run is stopped.
@@ -438,7 +449,7 @@ TEST_F(MainCardTest, ClosingInTheMiddleOfACopyAsksStopsAndSaves) {
     PumpEvents();
     EXPECT_FALSE(M().IsBusy());
     EXPECT_FALSE(form->Widget()->isVisible());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     EXPECT_TRUE(CardFiles().empty());
     EXPECT_TRUE(fs::exists(Pc + "/brisvane.ini"));
     delete form;
@@ -494,7 +505,7 @@ TEST_F(MainCardTest, DuringAnUpdateTheHeldCommandsDoNothingAndWorkAfter) {
 TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().AddMp3ToTrackList(BigFile("big.mp3", 8));
     M().Model.UpdateAllMusic();
     M().RefreshTrackView();
@@ -519,7 +530,7 @@ TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
     EXPECT_NE(std::string::npos, text.find("Not enough space to store files on mobile.")) << text;
     EXPECT_NE(std::string::npos, text.find("You need to free")) << text;
     EXPECT_FALSE(M().IsBusy());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     EXPECT_TRUE(CardFiles().empty());
 }
 
