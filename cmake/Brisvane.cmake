@@ -46,6 +46,12 @@ function(bv_add_test)
     BV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     BV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+  # Once per folder, when the folder's tests are all added: each gets a home of its own.
+  get_property(homed DIRECTORY PROPERTY BV_TESTS_HOMED)
+  if(NOT homed)
+    set_property(DIRECTORY PROPERTY BV_TESTS_HOMED TRUE)
+    cmake_language(DEFER CALL bv_give_tests_their_own_home)
+  endif()
   set(labels ${A_LABELS})
   if(A_TSAN)
     list(APPEND labels tsan)
@@ -87,4 +93,20 @@ function(bv_add_fuzz)
     set(A_SECONDS 20)
   endif()
   file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${A_NAME} ${A_SECONDS} ${A_CORPUS} ${A_DICT}\n")
+endfunction()
+
+# Every test runs with a home and configuration folders of its own under the build folder,
+# so nothing a test does (Qt's file dialog history, its settings, caches) lands in the
+# configuration of the user who runs the tests. Called at the end of each folder that adds
+# tests (bv_add_test arranges it), for every test of the folder; a test's own ENVIRONMENT
+# property is kept beside it.
+function(bv_give_tests_their_own_home)
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  file(MAKE_DIRECTORY ${home}/.config ${home}/.cache ${home}/.local/share)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+      "HOME=set:${home}" "XDG_CONFIG_HOME=set:${home}/.config"
+      "XDG_CACHE_HOME=set:${home}/.cache" "XDG_DATA_HOME=set:${home}/.local/share")
+  endif()
 endfunction()

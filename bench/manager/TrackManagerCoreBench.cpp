@@ -2,8 +2,8 @@
 // media library, at growing sizes so that the growth shows.
 #include "TrackManager.h"
 
+#include "AudioKind.h"
 #include "Drives.h"
-#include "FolderSearch.h"
 #include "NullUi.h"
 #include "iTunesDB.h"
 

@@ -4,9 +4,9 @@
 // CPU time is the whole process's, as the copy runs on the update's workers.
 #include "TrackManager.h"
 
+#include "AudioKind.h"
 #include "Dispatcher.h"
 #include "Drives.h"
-#include "FolderSearch.h"
 #include "NullUi.h"
 
 #include <benchmark/benchmark.h>

@@ -67,8 +67,7 @@ void TApplication::HintMouseMessage(TControl* control) {
     CancelHint();
     hintControl_ = control;
     SetHint(control ? GetLongHint(control->Hint()) : std::string());
-    if (!control || !ShowHint || !control->ShowHint() || control->Hint().empty() ||
-        !BvQt::HasApplication())
+    if (!control || !ShowHint || control->ShownHint().empty() || !BvQt::HasApplication())
         return;
     BvQt::StartSingleShot(hintTimer_, HintPause, [this] {
         if (hintControl_ && IsControlAlive(hintControl_) && Mouse)
@@ -77,7 +76,10 @@ void TApplication::HintMouseMessage(TControl* control) {
 }
 
 void TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
-    if (!control || !IsControlAlive(control) || control->Hint().empty())
+    if (!control || !IsControlAlive(control))
+        return;
+    const std::string shown = control->ShownHint();
+    if (shown.empty())
         return;
     THintInfo info;
     info.HintControl = control;
@@ -87,7 +89,8 @@ void TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
     info.CursorPos = control->ScreenToClient(cursorPos);
     info.CursorRect = control->ClientRect();
     info.HideTimeout = HintHidePause;
-    info.HintStr = GetShortHint(control->Hint());
+    // The short part of a Hint of the caller's; an offered caption is shown as it is.
+    info.HintStr = control->Hint().empty() ? shown : GetShortHint(shown);
     // A control may refuse its hint or change its text, colour and place.
     if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<intptr_t>(&info)) != 0 ||
         info.HintStr.empty())

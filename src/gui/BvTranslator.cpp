@@ -8,6 +8,7 @@
 #include "Forms.h"
 #include "Menus.h"
 #include "RtRTTI.h"
+#include "RtStrings.h"
 #include "ScopeExit.h"
 #include "StdCtrls.h"
 
@@ -142,11 +143,40 @@ bool TBvTranslator::IsIgnored(const TClassInfo& info, const std::string& propNam
 void TBvTranslator::Translate(const std::string& fileName) {
     warning_.clear();
     try {
-        xml_->LoadFromFile(fileName);
+        // Read whole and bounded first: a named pipe is never waited on, and a file far
+        // larger than any language file is refused before the parser spends time on it.
+        const std::string bytes = RegularFileToString(fileName, MaxFileBytes);
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        stream.SetPosition(0);
+        xml_->LoadFromStream(stream);
+    } catch (const EFileRefused& e) {
+        NotApplied(fileName, e.Message());
+        return;
+    } catch (const Exception& e) {
+        NotApplied(fileName,
+                   "\"" + fileName + "\" is no language file that can be read: " + e.Message());
+        return;
+    } catch (const std::exception& e) {
+        NotApplied(fileName, "\"" + fileName + "\" could not be read: " + e.what());
+        return;
+    }
+    try {
         ApplyRoot(ExtractFileName(fileName));
     } catch (...) {
-        // A missing or broken language file changes nothing and shows nothing.
+        // What was applied stays; each component's own failures are already contained.
     }
+}
+
+void TBvTranslator::NotApplied(const std::string& fileName, const std::string& why) {
+    // Told once for each file and reason, however often the file is chosen or applied.
+    const std::string key = "file|" + fileName + "|" + why;
+    if (std::find(reported_.begin(), reported_.end(), key) != reported_.end())
+        return;
+    reported_.push_back(key);
+    warning_ = "A language file was not applied, and the windows keep their texts:\r\n" + why;
+    if (!warning_.ends_with("."))
+        warning_ += ".";
 }
 
 void TBvTranslator::TranslateText(const std::string& xml) {

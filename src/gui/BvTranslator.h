@@ -40,16 +40,21 @@ public:
     // The longest text a language file gives a property or a message string, in characters:
     // far beyond any caption, and short enough that no window is frozen measuring one.
     static constexpr size_t MaxTextLength = 1024;
+    // The largest language file read, far beyond any real one (the built-in texts are some
+    // ten KB): a larger file is refused at once rather than parsed for minutes.
+    static constexpr int64_t MaxFileBytes = 4 * 1024 * 1024;
 
     explicit TBvTranslator(TComponent* owner);
     ~TBvTranslator() override;
 
     // After a Translate: the message naming the file and each text that was cut to
-    // MaxTextLength; empty when nothing was cut. A text is named once for a file, however
-    // often the file is applied again.
+    // MaxTextLength, or naming the file and why it was not applied at all (it is no regular
+    // file, larger than MaxFileBytes, or no XML the reader takes); empty when there is nothing
+    // to tell. A text, or a file's failure, is told once, however often the file is applied.
     const std::string& Warning() const { return warning_; }
 
-    // Loads the file and applies it; never raises (a broken file changes nothing).
+    // Loads the file and applies it; never raises (a broken file changes nothing and is
+    // named in Warning()).
     void Translate(const std::string& fileName);
     // The same for a language file's bytes already in memory.
     void TranslateText(const std::string& xml);
@@ -79,6 +84,7 @@ private:
     void ApplyTree(TTreeNodes& nodes, TBvSimpleXMLElem* element);
     void ApplyListItems(TListItems& items, TBvSimpleXMLElem* element);
     void ApplyRoot(const std::string& source);
+    void NotApplied(const std::string& fileName, const std::string& why);
     // The text as a property takes it: cut to MaxTextLength, noted under the walk's current
     // path and the property's name.
     std::string Bounded(const std::string& text, const std::string& property);

@@ -617,6 +617,12 @@ void TControl::SetText(const std::string& text) {
     Perform(CM_TEXTCHANGED, 0, 0);
 }
 
+std::string TControl::ShownHint() const {
+    if (!hint_.empty())
+        return showHint_ ? hint_ : std::string();
+    return CaptionHint();
+}
+
 void TControl::SetShowHint(bool value) {
     parentShowHint_ = false;
     if (value == showHint_)

@@ -291,6 +291,13 @@ public:
 
     std::string Hint() const { return hint_; }
     void SetHint(const std::string& hint) { hint_ = hint; }
+    // A text the control offers of itself under the pointer (a caption it shows cut),
+    // shown only while it has no Hint of its own, and whatever ShowHint says; the
+    // Hint property is never touched for it. Empty: nothing to offer.
+    virtual std::string CaptionHint() const { return {}; }
+    // What the pointer's hint shows for the control: its Hint when it has one (and
+    // ShowHint is on), else its CaptionHint.
+    std::string ShownHint() const;
     bool ShowHint() const { return showHint_; }
     void SetShowHint(bool value);
     bool ParentShowHint() const { return parentShowHint_; }

@@ -209,6 +209,7 @@ bool TOpenDialog::Execute() {
     r.Caption = Title;
     r.Filter = Filter;
     r.MultiSelect = (Options & ofAllowMultiSelect) != 0;
+    r.HelpContext = HelpContext;
     try {
         if (!FileName.empty())
             r.Value = ProgramPathToLocal(FileName);

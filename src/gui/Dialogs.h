@@ -150,6 +150,8 @@ public:
     std::string Title;
     TOpenOptions Options = ofHideReadOnly;
     TFileEditStyle FileEditStyle = TFileEditStyle::fsEdit;
+    // F1 in the dialog asks the application for this help topic; 0: no help.
+    int HelpContext = 0;
     // The names the file name combo box offers (FileEditStyle fsComboBox); the dialog keeps
     // its own copy.
     TStrings* HistoryList() const { return historyList_.get(); }

@@ -213,7 +213,6 @@ void TCustomForm::KeepOnScreen() {
     // window system draws around it counts as part of the window.
     const TRect area = BvQt::ScreenWorkArea({Left() + Width() / 2, Top() + Height() / 2});
     const TRect frame = widget_ ? BvQt::WindowFrameMargins(widget_) : TRect{};
-    const int outerWidth = Width() + frame.Left + frame.Right;
     const int outerHeight = Height() + frame.Top + frame.Bottom;
     // A dialog taller than the screen: as tall as the screen, a scroll bar beside its client
     // area, which keeps the height it asked for.
@@ -233,14 +232,25 @@ void TCustomForm::KeepOnScreen() {
         return;
     }
 
+    // A window the user may size that is larger than the work area (a small screen, or a
+    // size kept from a larger one) is made as large as the work area: all of it, its edges
+    // and its controls stay in reach.
+    int width = Width(), height = Height();
+    if (BorderStyle == TFormBorderStyle::bsSizeable ||
+        BorderStyle == TFormBorderStyle::bsSizeToolWin) {
+        width = std::max(100, std::min(width, area.Width() - frame.Left - frame.Right));
+        height = std::max(100, std::min(height, area.Height() - frame.Top - frame.Bottom));
+    }
+    const int fitWidth = width + frame.Left + frame.Right;
+    const int fitHeight = height + frame.Top + frame.Bottom;
     // A window larger than the screen keeps its top-left corner (its caption and menu) on it.
-    const int left = std::max(area.Left, std::min(Left(), area.Right - outerWidth));
-    const int top = std::max(area.Top, std::min(Top(), area.Bottom - outerHeight));
-    if (left != Left() || top != Top()) {
+    const int left = std::max(area.Left, std::min(Left(), area.Right - fitWidth));
+    const int top = std::max(area.Top, std::min(Top(), area.Bottom - fitHeight));
+    if (left != Left() || top != Top() || width != Width() || height != Height()) {
         // Moved, a scrolling dialog keeps scrolling.
         const TScopeExit reset([this] { fitting_ = false; });
         fitting_ = true;
-        SetBounds(left, top, Width(), Height());
+        SetBounds(left, top, width, height);
     }
 }
 
@@ -376,9 +386,9 @@ bool TCustomForm::HandleMessage(TMessage& m) {
                 activeControl_->SetFocus();
             else if (BorderStyle == TFormBorderStyle::bsDialog)
                 // A dialog opens with the keyboard on its first control, so Tab and Space
-                // work at once.
+                // work at once, and with its focus mark, so the user sees where they are.
                 if (TWinControl* first = FindNextControl(nullptr, true, true, false))
-                    first->SetFocus();
+                    first->SetFocusFromKeyboard();
             if (OnShow)
                 OnShow(this);
             // Shown, the window may know its frame, and its show handler may have sized it

@@ -428,16 +428,23 @@ void TButtonControl::SetWordWrap(bool value) {
 void TButtonControl::ShowCaption() {
     if (!widget_)
         return;
-    // A caption cut to the button's width is shown whole as its hint.
-    const bool cut = BvQt::SetButtonText(widget_, GetText(), wordWrap_ ? Width() : 0, Width());
-    if (cut) {
-        SetHint(GetText());
-        SetShowHint(true);
-        captionHint_ = true;
-    } else if (captionHint_) {
-        SetHint({});
-        captionHint_ = false;
+    // A caption cut to the button's width is offered whole under the pointer; the Hint
+    // property stays the caller's (see CaptionHint).
+    captionCut_ = BvQt::SetButtonText(widget_, GetText(), wordWrap_ ? Width() : 0, Width());
+}
+
+std::string TButtonControl::CaptionHint() const {
+    if (!captionCut_)
+        return {};
+    // As the caption reads: "&&" shows one "&", a single "&" marks the accelerator.
+    const std::string caption = GetText();
+    std::string shown;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
     }
+    return shown;
 }
 
 int TButtonControl::CaptionHeight() {
@@ -1083,6 +1090,11 @@ void TCustomComboBox::Change() {
 void TCustomComboBox::Select() {
     if (OnSelect)
         OnSelect(this);
+}
+
+void TCustomComboBox::DropDown() {
+    if (OnDropDown)
+        OnDropDown(this);
 }
 
 void TCustomComboBox::CloseUp() {

@@ -115,14 +115,16 @@ public:
     void SetWordWrap(bool value);
     // The height the caption's lines take at the control's present width.
     int CaptionHeight();
+    // The whole caption while it is shown cut.
+    std::string CaptionHint() const override;
 
 protected:
     // A new window text reaches the Qt button, whichever kind it is; a new size wraps a
     // long caption again.
     bool HandleMessage(TMessage& message) override;
     void ShowCaption();
-    // The hint holds the caption, which is shown cut.
-    bool captionHint_ = false;
+    // The caption is shown cut to the button's width.
+    bool captionCut_ = false;
     bool wordWrap_ = false;
 };
 
@@ -415,7 +417,10 @@ public:
     TCanvas* Canvas() const { return canvas_; }
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
+    // The list is about to open, however it is opened: a click on the box, F4, Alt+Down,
+    // typing with AutoDropDown, or SetDroppedDown.
     TNotifyEvent OnDropDown;
+    virtual void DropDown();
     // The list has closed, whether an item was chosen or not.
     TNotifyEvent OnCloseUp;
     virtual void CloseUp();

@@ -93,6 +93,14 @@ TFormDecrypt::TFormDecrypt(TComponent* owner) : TForm(owner) {
     fillTimer_->SetInterval(1);
     fillTimer_->SetOnTimer([this](TObject*) { FillTimerTimer(); });
     OnShow = [this](TObject*) { LayoutControls(); };
+    // Escape closes the window from any of its controls, as it closes a dialog.
+    KeyPreview = true;
+    OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
+        if (key == VK_ESCAPE && (shift & (ssShift | ssCtrl | ssAlt)) == 0) {
+            key = 0;
+            Close();
+        }
+    };
     LayoutControls();
 }
 

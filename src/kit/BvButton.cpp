@@ -703,6 +703,9 @@ TBvImgBtnParts TBvCustomImageButton::LayoutParts(TCanvas* canvas, const TRect& c
     int textWidth = text.Width();
     if (alignment_ != TAlignment::taCenter)
         textWidth = std::max(textWidth, Width() - picture.Width() - 18);
+    // A caption wider than the button keeps the picture in sight: the caption gets the room
+    // beside it and is cut with "…" there.
+    textWidth = std::min(textWidth, std::max(0, contentWidth - picture.Width() - spacing));
     int total = picture.Width() + spacing + textWidth;
     int margin = margin_ == -1 ? (contentWidth - total) / 2 : margin_;
     int pictureX, textX;
@@ -813,6 +816,9 @@ void TBvCustomImageButton::DrawItem(const TDrawItemStruct& item) {
         uint32_t flags = alignment_ == TAlignment::taLeftJustify    ? DT_LEFT
                          : alignment_ == TAlignment::taRightJustify ? DT_RIGHT
                                                                     : DT_CENTER;
+        // A one-line caption longer than its room ends in "…".
+        if (caption.find_first_of("\r\n") == std::string::npos)
+            flags |= DT_SINGLELINE | DT_END_ELLIPSIS;
         int oldMode = c->SetBkModeDC(TRANSPARENT);
         TRect r = parts.Caption;
         if (disabled) {

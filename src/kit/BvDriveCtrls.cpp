@@ -148,13 +148,10 @@ void TBvDriveCombo::BuildList() {
     Invalidate();
 }
 
+// A rebuild is no choice of the user's: it runs no Change and no OnChange. An owner that
+// follows the shown drive reads Drive after the volumes changed (AddDriveChangeHandler).
 void TBvDriveCombo::RefreshDrives() {
-    const char before = Drive();
     BuildList();
-    // A volume that came or went changed the drive shown: the owner hears of it as of a
-    // choice, so whatever follows the selector never names a drive that is not shown.
-    if (Drive() != before)
-        Change();
 }
 
 bool TBvDriveCombo::SetDrive(char letter) {

@@ -119,6 +119,13 @@ void TBvCustomListBox::DefaultDrawItem(int index, TRect rect, TOwnerDrawState st
         canvas_->FillRect(r);
     uint32_t flags = AlignmentFlag(alignment_) | DT_NOPREFIX;
     flags |= multiLine_ ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
+    // A line longer than the box, with no scroll bar to reach its end, is cut in its middle
+    // with "…": its start and its end (a track's playing time) both stay readable.
+    const bool scrollsSideways =
+        (scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth) &&
+        maxItemWidth_ > ClientWidth();
+    if (!multiLine_ && !scrollsSideways)
+        flags |= DT_PATH_ELLIPSIS;
     r.Left += 2;
     std::string text = LineText(index);
     canvas_->DrawTextW(text, r, flags);

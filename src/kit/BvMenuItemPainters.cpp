@@ -298,7 +298,23 @@ void TBvCustomMenuItemPainter::Paint(TMenuItem* item, const TRect& itemRect,
                 w = std::max(w,
                              CaptionWidth(c, parentMenuItem_->Items(i)->Caption() + kShortCutGap));
         c->Brush()->SetStyle(TBrushStyle::bsClear);
-        DrawItemText(l.Text, item->Caption(), kItemTextFlags);
+        // A menu no wider than the screen allows cuts a longer caption with "…" before its
+        // short cut or its submenu's room.
+        TRect caption = l.Text;
+        uint32_t captionFlags = kItemTextFlags;
+        if (popup) {
+            int reserve = 0;
+            if (item->ShortCut != 0 && item->Count() == 0)
+                reserve = c->TextWidth(ShortCutToText(item->ShortCut)) + c->TextWidth(kShortCutGap);
+            else if (item->Count() > 0)
+                reserve = c->TextWidth(kSubmenuGap);
+            if (IsRightToLeft())
+                caption.Left = std::min(caption.Right - 1, caption.Left + reserve);
+            else
+                caption.Right = std::max(caption.Left + 1, caption.Right - reserve);
+            captionFlags |= DT_END_ELLIPSIS;
+        }
+        DrawItemText(caption, item->Caption(), captionFlags);
         if (popup && item->ShortCut != 0 && item->Count() == 0) {
             TRect r = l.Text;
             if (IsRightToLeft())

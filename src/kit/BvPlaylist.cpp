@@ -212,12 +212,16 @@ void TBvPlaylist::RebuildLines() {
     const int n = entries_->Count();
     if (n == lines->Count()) {
         // In place: a line whose text stays is left alone, so one changed entry costs one
-        // line on screen.
+        // line on screen. Every line counts as replaced all the same: the selection marks
+        // go (the current line and each line's data stay), so no mark is left on a line
+        // whose entry may now be another.
         for (int i = 0; i < n; ++i) {
             std::string line = FormatLine((*entries_)[i], i);
             if ((*lines)[i] != line)
                 lines->Put(i, std::move(line));
         }
+        if (n > 0 && MultiSelect())
+            SetSelectedRange(0, n - 1, false);
     } else {
         std::vector<std::string> all;
         all.reserve(static_cast<size_t>(n));

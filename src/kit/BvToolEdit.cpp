@@ -9,17 +9,48 @@
 #include <algorithm>
 #include <vector>
 
-// The button's parent: a plain window at the edit's right edge that never takes the focus
-// from the edit.
+// The button's parent: a plain window at the edit's right edge that a click never gives the
+// focus to. With the edit's ButtonTabStop it is a Tab stop after the edit: Space or Return
+// there clicks the button, which shows a focus frame while the keyboard is on it.
 class TBvComboEditHolder : public TWinControl {
 public:
-    using TWinControl::TWinControl;
+    explicit TBvComboEditHolder(TBvCustomComboEdit* edit) : TWinControl(edit), edit_(edit) {}
 
 protected:
     void CreateWnd() override {
         TWinControl::CreateWnd();
         SetTakesNoFocus(this);
     }
+    bool HandleMessage(TMessage& m) override {
+        switch (m.Msg) {
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: {
+            const bool r = TWinControl::HandleMessage(m);
+            if (edit_->Button())
+                edit_->Button()->Invalidate();
+            return r;
+        }
+        case CM_WANTSPECIALKEY:
+            if (m.WParam == VK_RETURN) {
+                m.Result = 1;
+                return true;
+            }
+            return TWinControl::HandleMessage(m);
+        default:
+            return TWinControl::HandleMessage(m);
+        }
+    }
+    void KeyDown(uint16_t& key, TShiftState shift) override {
+        TWinControl::KeyDown(key, shift);
+        if ((key == VK_SPACE || key == VK_RETURN) && (shift & (ssShift | ssCtrl | ssAlt)) == 0 &&
+            edit_->Enabled()) {
+            key = 0;
+            edit_->DoClick();
+        }
+    }
+
+private:
+    TBvCustomComboEdit* edit_;
 };
 
 namespace {
@@ -178,6 +209,17 @@ void TBvEditButton::Paint() {
     c->Pen()->SetColor(clBtnHighlight);
     c->MoveTo(1, 0);
     c->LineTo(1, Height());
+    // The keyboard is on the button (a Tab stop of its own): its focus frame.
+    if (auto* holder = dynamic_cast<TWinControl*>(Parent()); holder && holder->Focused())
+        c->DrawFocusRect(Rect(3, 2, Width() - 2, Height() - 2));
+}
+
+bool TBvCustomComboEdit::ButtonTabStop() const {
+    return holder_->TabStop;
+}
+
+void TBvCustomComboEdit::SetButtonTabStop(bool value) {
+    holder_->TabStop = value;
 }
 
 // ---- the edit with a button ----
@@ -717,8 +759,8 @@ std::string TBvFilenameEdit::QuotedName(const std::string& name) const {
 
 void TBvFilenameEdit::SetFileName(const std::string& value) {
     const std::string name = Unquoted(value);
-    // An empty name empties the edit: there is then no file chosen.
-    if (!name.empty() && !ValidEditFileName(name))
+    // An empty name is no file name either; the text is emptied through Text.
+    if (!ValidEditFileName(name))
         throw EComboEditError(Format("Invalid file name - %s", {value}));
     SetText(QuotedName(name));
 }
@@ -768,6 +810,7 @@ void TBvFilenameEdit::ButtonDropDown() {
         s.clear();
     }
     dialog_->FileName = s;
+    dialog_->HelpContext = HelpContext;
     // Qt's dialogs show no critical-error boxes of the system, so nothing is switched off.
     action = dialog_->Execute();
     if (!IsControlAlive(this))

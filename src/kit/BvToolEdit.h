@@ -123,6 +123,10 @@ public:
 
     // The button's click: OnButtonClick, then the popup closes or the drop-down step runs.
     void DoClick();
+    // The button as a Tab stop of its own, after the edit: Space or Return on it clicks it.
+    // Off, the keyboard reaches it by ClickKey alone.
+    bool ButtonTabStop() const;
+    void SetButtonTabStop(bool value);
     // The picture the button shows now (for ikDropDown and ikEllipsis a drawn one).
     TBitmap* ButtonPicture();
 
@@ -238,8 +242,8 @@ public:
 
     // With AddQuotes the text read by the file-name rule (quotes taken off), else the text.
     std::string FileName() const;
-    // Raises EComboEditError "Invalid file name - %s" for a name that cannot be one and
-    // keeps the text; a name with a blank is put in quotes when AddQuotes is on.
+    // Raises EComboEditError "Invalid file name - %s" for a name that cannot be one (an
+    // empty one too) and keeps the text; a name with a blank is put in quotes when AddQuotes is on.
     void SetFileName(const std::string& value);
     bool AddQuotes = true;
     TFileDialogKind DialogKind() const { return dialogKind_; }

@@ -6,6 +6,52 @@
 #include "Forms.h"
 
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// The caption as shown: "&" marks the mnemonic and is not drawn ("&&" is one "&"). The byte
+// offset of the mnemonic's character in the shown text, npos when there is none.
+std::string WithoutMnemonic(const std::string& caption, size_t& mnemonic, size_t& mnemonicBytes) {
+    std::string shown;
+    mnemonic = std::string::npos;
+    mnemonicBytes = 0;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) {
+            ++i;
+            if (caption[i] != '&' && mnemonic == std::string::npos) {
+                const auto lead = static_cast<unsigned char>(caption[i]);
+                mnemonic = shown.size();
+                mnemonicBytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            }
+        }
+        shown += caption[i];
+    }
+    return shown;
+}
+
+// The text cut at a character's start and ended with "…" so that it is at most width wide.
+std::string CutToWidth(TCanvas* c, const std::string& text, int width) {
+    if (c->TextWidth(text) <= width)
+        return text;
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    // The most characters kept that still fit with the "…" after them.
+    size_t lo = 0, hi = starts.empty() ? 0 : starts.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (c->TextWidth(text.substr(0, starts[mid]) + kEllipsis) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return text.substr(0, starts.empty() ? 0 : starts[lo]) + kEllipsis;
+}
+
+} // namespace
 
 const TClassInfo& TBvgGroupBox::StaticClassInfo() {
     static const TClassInfo info("TBvgGroupBox", &TCustomGroupBox::StaticClassInfo(), {},
@@ -40,6 +86,8 @@ TBvgGroupBox::TBvgGroupBox(TComponent* owner)
     illumination_->OnChanged = changed;
     // A box built expanded expands back to the height it was built with.
     fullHeight_ = Height();
+    // The caption is a Tab stop: the keyboard opens and closes the box as a click does.
+    TabStop = true;
 }
 
 TBvgGroupBox::~TBvgGroupBox() {
@@ -275,7 +323,8 @@ int TBvgGroupBox::GlyphWidth() const {
 void TBvgGroupBox::CalcCaptionRect() {
     TCanvas c;
     c.SetFont(*Font());
-    std::string text = GetText();
+    size_t mnemonic = 0, mnemonicBytes = 0;
+    std::string text = WithoutMnemonic(GetText(), mnemonic, mnemonicBytes);
     int h = c.TextHeight(text.empty() ? std::string("0") : text);
     TRect r = Rect(captionShift_->X(), 0, 0, h - captionShift_->Y());
     int gw = GlyphWidth();
@@ -356,10 +405,32 @@ void TBvgGroupBox::Paint() {
             PaintBitmap(c, glyph, inner, 0, dy, fopNone, Enabled() ? fdsNormal : fdsDisabled, true,
                         glyph->Pixel(0, glyph->Height() - 1));
         }
-        DrawStyledText(c, inner.Left + gw + 2, inner.Top, c->Font(), nullptr, illumination_.get(),
+        // The caption without its mnemonic mark, cut with "…" where the bar ends, the
+        // mnemonic's character underlined.
+        size_t mnemonic = 0, mnemonicBytes = 0;
+        const std::string plain = WithoutMnemonic(title, mnemonic, mnemonicBytes);
+        const int textLeft = inner.Left + gw + 2;
+        const std::string shown = CutToWidth(c, plain, std::max(1, inner.Right - 2 - textLeft));
+        DrawStyledText(c, textLeft, inner.Top, c->Font(), nullptr, illumination_.get(),
                        colors_->Highlight(), colors_->Shadow(), delineate, text, false,
                        (options_ & fgoDelineatedText) != 0,
-                       Enabled() ? captionTextStyle_ : TglTextStyle::fstPushed, title, inner);
+                       Enabled() ? captionTextStyle_ : TglTextStyle::fstPushed, shown, inner);
+        const int delineated = (options_ & fgoDelineatedText) ? 1 : 0;
+        if (mnemonic != std::string::npos && mnemonic + mnemonicBytes <= shown.size() &&
+            shown.compare(mnemonic, mnemonicBytes, plain, mnemonic, mnemonicBytes) == 0) {
+            const int x0 = textLeft + delineated + c->TextWidth(shown.substr(0, mnemonic));
+            const int x1 = x0 + c->TextWidth(shown.substr(mnemonic, mnemonicBytes));
+            const int y = std::min(inner.Bottom - 1, inner.Top + delineated + c->TextHeight("0") - 1);
+            c->Pen()->SetColor(text);
+            c->Pen()->SetWidth(1);
+            c->MoveTo(x0, y);
+            c->LineTo(x1, y);
+        }
+        // The keyboard's place: a focus frame around the caption's text.
+        if (Focused()) {
+            const int right = std::min(inner.Right - 1, textLeft + c->TextWidth(shown) + 3);
+            c->DrawFocusRect(Rect(textLeft - 2, inner.Top, right, inner.Bottom));
+        }
     }
     if (AfterPaint)
         AfterPaint(this);
@@ -367,6 +438,30 @@ void TBvgGroupBox::Paint() {
 
 bool TBvgGroupBox::HandleMessage(TMessage& m) {
     switch (m.Msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        bool r = TCustomGroupBox::HandleMessage(m);
+        Invalidate();
+        return r;
+    }
+    case CM_WANTSPECIALKEY:
+        // Return on the focused caption opens or closes the box; it is no dialog key here.
+        if (m.WParam == VK_RETURN && (options_ & fgoCanCollapse)) {
+            m.Result = 1;
+            return true;
+        }
+        return TCustomGroupBox::HandleMessage(m);
+    case CM_DIALOGCHAR:
+        // The caption's mnemonic brings the keyboard to the box and opens it.
+        if (Enabled() && Visible() && IsAccel(static_cast<uint32_t>(m.WParam), GetText()) &&
+            CanFocus()) {
+            if (collapsed_)
+                Collapse(false);
+            SetFocusFromKeyboard();
+            m.Result = 1;
+            return true;
+        }
+        return TCustomGroupBox::HandleMessage(m);
     case CM_ENABLEDCHANGED: {
         bool r = TCustomGroupBox::HandleMessage(m);
         for (int i = 0; i < ControlCount(); ++i)
@@ -379,6 +474,15 @@ bool TBvgGroupBox::HandleMessage(TMessage& m) {
         return true;
     default:
         return TCustomGroupBox::HandleMessage(m);
+    }
+}
+
+void TBvgGroupBox::KeyDown(uint16_t& key, TShiftState shift) {
+    TCustomGroupBox::KeyDown(key, shift);
+    if ((key == VK_SPACE || key == VK_RETURN) && (shift & (ssShift | ssCtrl | ssAlt)) == 0 &&
+        (options_ & fgoCanCollapse)) {
+        key = 0;
+        Collapse(!collapsed_);
     }
 }
 

@@ -1,6 +1,9 @@
 // A group box with a painted caption bar: a click on the caption collapses the box to the
 // caption's height and expands it back. Boxes that share a non-zero GroupIndex behave as an
 // accordion: expanding one collapses the others, and one of them may be kept open always.
+// From the keyboard the caption is a Tab stop of its own (with a focus frame while it has the
+// focus): Space or Return opens and closes the box, and the caption's mnemonic ("&Log")
+// focuses and opens it; the controls inside follow the caption in the Tab order while open.
 #pragma once
 
 #include "BvgCommClasses.h"
@@ -84,6 +87,7 @@ public:
 protected:
     void Paint() override;
     bool HandleMessage(TMessage& message) override;
+    void KeyDown(uint16_t& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;

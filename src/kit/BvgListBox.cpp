@@ -456,7 +456,31 @@ void TBvgListBox::DrawOneItem(TDrawItemStruct& dis) {
         // selection's background would make it unreadable.
         if (index == hotIndex_ && !selected)
             font.SetColor(hotTrackColor_);
-        DrawStyledTextInRect(dc, t, Items()->Get(index), style->TextStyle(), &font, textFormat_);
+        // A line never shows part of a line of text: one line is cut with "…" at its end;
+        // wrapped text that the item cannot hold shows the whole lines that fit, and one
+        // line cut with "…" when only one fits.
+        const std::string& text = Items()->Get(index);
+        uint32_t format = textFormat_;
+        if (format & DT_WORDBREAK) {
+            dc->Font()->Assign(font);
+            TRect calc = Rect(t.Left, t.Top, t.Right, t.Top);
+            dc->DrawTextW(text, calc, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+            const int lineHeight = std::max(1, dc->TextHeight("Ag"));
+            if (calc.Height() > t.Height()) {
+                const int lines = t.Height() / lineHeight;
+                if (lines <= 1) {
+                    format = (format & ~static_cast<uint32_t>(DT_WORDBREAK | DT_BOTTOM)) |
+                             DT_SINGLELINE | DT_VCENTER;
+                } else {
+                    t.Top += (t.Height() - lines * lineHeight) / 2;
+                    t.Bottom = t.Top + lines * lineHeight;
+                    format &= ~static_cast<uint32_t>(DT_VCENTER | DT_BOTTOM);
+                }
+            }
+        }
+        if (format & DT_SINGLELINE)
+            format |= DT_END_ELLIPSIS;
+        DrawStyledTextInRect(dc, t, text, style->TextStyle(), &font, format);
     }
 
     if (buffer)

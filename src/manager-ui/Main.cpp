@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "Dispatcher.h"
+#include "Drives.h"
 #include "MainLayout.h"
 
 #include <exception>
@@ -22,6 +23,12 @@ TForm1::TForm1(TComponent* owner, TManagerPaths paths) : TForm(owner) {
     Manager->AddPieceMs = 25;
     CreateComponents();
     BuildCommandMap();
+    // Runs after the selectors' own handlers (registered as they were made), so the
+    // selector has rebuilt its list: the phone drive is the one it now shows, or none.
+    driveChangeHandler_ = AddDriveChangeHandler([this] {
+        if (BvDriveCombo1 && BvDriveCombo1->OnChange)
+            BvDriveCombo1->OnChange(BvDriveCombo1);
+    });
     Manager->ViewSink = [this](TViewId view) { SyncView(view); };
     Manager->ProgressSink = [this](TProgressBarId bar, int position, int max) {
         SyncProgress(bar, position, max);
@@ -36,6 +43,7 @@ TForm1::TForm1(TComponent* owner, TManagerPaths paths) : TForm(owner) {
 }
 
 TForm1::~TForm1() {
+    RemoveDriveChangeHandler(driveChangeHandler_);
     if (Form1 == this)
         Form1 = nullptr;
     // The manager's sinks point into this window; nothing may reach it while it goes.

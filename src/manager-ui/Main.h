@@ -344,6 +344,7 @@ public:
     // ---- TManagerUi (MainUi.cpp) -----------------------------------------------------
     void ShowMessage(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
+    void ShowLog() override;
     TQuestionResult AskYesNoCancel(const std::string& text) override;
     bool InputQuery(const std::string& caption, const std::string& prompt,
                     std::string& value) override;
@@ -455,6 +456,9 @@ private:
     std::vector<TColumnFit> columnFits_;
     static constexpr int kBoxMargin = 8;
     bool closing_ = false;
+    // Follows the drive the selector shows after volumes came or went (its rebuild is no
+    // choice and tells nobody).
+    int driveChangeHandler_ = 0;
     // A command of the map runs; the ones it fires do not read the lists again.
     bool runningCommand_ = false;
     bool hintDismissed_ = false;

@@ -5,6 +5,7 @@
 #include "MainPictures.h"
 
 #include "Dialogs.h"
+#include "ShownPaths.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr unsigned kLogInterval = 40;
 
 void TForm1::CreateLogBox() {
     const int top = kGroupCaptionRoom;
-    bvGroupLog = MakeGroupBox("bvGroupLog", "Log", top + 232 + kImageButtonHeight + kBoxPadding);
+    bvGroupLog = MakeGroupBox("bvGroupLog", "&Log", top + 232 + kImageButtonHeight + kBoxPadding);
     auto bar = [&](const std::string& name, const std::string& caption, int y) {
         auto* b = new TBvSpecialProgress(this);
         b->SetName(name);
@@ -71,7 +72,8 @@ void TForm1::SyncProgress(TProgressBarId which, int position, int max) {
 }
 
 void TForm1::AddLogLine(const std::string& line) {
-    pendingLog_.push_back(line);
+    // The log names the computer's files as the boxes do.
+    pendingLog_.push_back(ComputerPathsShown(line));
     if (!LogTimer->Enabled())
         LogTimer->SetEnabled(true);
 }
@@ -141,6 +143,10 @@ void TForm1::SyncCardState() {
         TransFlashTimer->SetEnabled(m.TransFlashTimer.Enabled);
 }
 
+// Every Yes of the window's questions deletes, overwrites or breaks off work (delete the
+// phone's database, update over a list that was not read, stop a run to close): No is the
+// default answer, so a stray Return changes nothing.
 bool TForm1::AskYesNo(const std::string& text) {
-    return ShowMessageBox(text, "Brisvane", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShowMessageBox(ComputerPathsShown(text), "Brisvane",
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }

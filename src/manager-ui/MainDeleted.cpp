@@ -5,7 +5,7 @@
 void TForm1::CreateDeletedBox() {
     const int top = kGroupCaptionRoom;
     // The one box that may close, leaving every box of the column closed.
-    BvGroupDeleted = MakeGroupBox("BvGroupDeleted", "Deleted", top + 200, false);
+    BvGroupDeleted = MakeGroupBox("BvGroupDeleted", "&Deleted", top + 200, false);
     DeletedList = new TBvPlaylist(this);
     DeletedList->SetName("DeletedList");
     DeletedList->SetParent(BvGroupDeleted);

@@ -9,6 +9,8 @@ namespace {
 constexpr TColor kHintColour = RGB(255, 255, 183);
 constexpr int kHintPadding = 6;
 constexpr int kCheckHeight = 20;
+// The hint's text is at most this wide (and at most half the window): a longer tag wraps.
+constexpr int kHintTextWidth = 420;
 
 } // namespace
 
@@ -26,6 +28,8 @@ void TForm1::CreateHintPanel() {
     LabelPopupText->SetParent(PanelHint);
     UseWindowFont(LabelPopupText->Font());
     LabelPopupText->SetBounds(kHintPadding, kHintPadding, 248, 108);
+    // The tags are shown as they are: an "&" in a title is no mnemonic.
+    LabelPopupText->ShowAccelChar = false;
     // The hint's template, a caption so that a language file can change it.
     LabelPopup = new TLabel(this);
     LabelPopup->SetName("LabelPopup");
@@ -91,8 +95,18 @@ void TForm1::TimerBeforeShowTimer() {
         ++lines;
         start = end + 2;
     }
-    const int width = std::max(widest, cbInfoHints->Width()) + 2 * kHintPadding + 3;
-    const int labelHeight = lines * textHeight;
+    // A reasonable width, however long a tag is: the longer lines wrap within it.
+    const int most = std::max(cbInfoHints->Width(), std::min(kHintTextWidth, ClientWidth() / 2));
+    const int textWidth = std::max(cbInfoHints->Width(), std::min(widest, most));
+    const int width = textWidth + 2 * kHintPadding + 3;
+    int labelHeight = lines * textHeight;
+    if (widest > textWidth) {
+        TRect wrapped = Rect(0, 0, textWidth, 0);
+        measure.Canvas()->DrawTextW(m.Hint.Text, wrapped,
+                                    DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+        labelHeight = std::max(labelHeight, wrapped.Height());
+    }
+    LabelPopupText->WordWrap = widest > textWidth;
     const int height = kHintPadding + labelHeight + 4 + kCheckHeight + kHintPadding + 3;
     LabelPopupText->SetBounds(kHintPadding, kHintPadding, width - 2 * kHintPadding, labelHeight);
     cbInfoHints->SetTop(kHintPadding + labelHeight + 4);

@@ -140,6 +140,9 @@ void TForm1::CreateComponents() {
     CreateTrackView();
     CreateHintPanel();
     CreatePopupMenus();
+    // The window opens with the keyboard on the track list, where a stray Return starts
+    // nothing.
+    SetActiveControl(BvPlaylist);
 
     BvDragDrop1 = new TBvDragDrop(this);
     BvDragDrop1->SetName("BvDragDrop1");
@@ -369,7 +372,7 @@ void TForm1::CreateColumn() {
 void TForm1::CreateActionsBox() {
     const int top = kGroupCaptionRoom;
     const int step = kImageButtonHeight + kImageButtonGap;
-    bvGroupActions = MakeGroupBox("bvGroupActions", "Actions", top + 6 * step + kBoxPadding + 4);
+    bvGroupActions = MakeGroupBox("bvGroupActions", "&Actions", top + 6 * step + kBoxPadding + 4);
     btnUpdateMobile =
         MakeImageButton(bvGroupActions, "btnUpdateMobile", "Update mobile...", picUpdate, top);
     btnUpdateMobile->SetHint("Copy files to mobile and generate iTunesDB");

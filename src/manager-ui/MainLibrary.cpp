@@ -10,7 +10,7 @@ void TForm1::CreateMediaDBBox() {
     // The list first; below it the search row: its caption, the search box and "Next".
     const int searchTop = top + listHeight + 6;
     BvGroupMediaDB =
-        MakeGroupBox("BvGroupMediaDB", "Media DB", searchTop + kImageButtonHeight + kBoxPadding);
+        MakeGroupBox("BvGroupMediaDB", "Media D&B", searchTop + kImageButtonHeight + kBoxPadding);
     MediaDBList = new TBvPlaylist(this);
     MediaDBList->SetName("MediaDBList");
     MediaDBList->SetParent(BvGroupMediaDB);

@@ -5,7 +5,7 @@
 
 void TForm1::CreatePlaylistsBox() {
     const int top = kGroupCaptionRoom;
-    bvGroupPlaylists = MakeGroupBox("bvGroupPlaylists", "Playlists", top + 200);
+    bvGroupPlaylists = MakeGroupBox("bvGroupPlaylists", "&Playlists", top + 200);
     ListBoxPlayLists = new TBvgListBox(this);
     ListBoxPlayLists->SetName("ListBoxPlayLists");
     ListBoxPlayLists->SetParent(bvGroupPlaylists);

@@ -6,7 +6,7 @@
 void TForm1::CreateStatisticsBox() {
     const int top = kGroupCaptionRoom;
     const int step = 20;
-    BvGroupStat = MakeGroupBox("BvGroupStat", "Statistics", top + 9 * step + 30);
+    BvGroupStat = MakeGroupBox("BvGroupStat", "&Statistics", top + 9 * step + 30);
     auto label = [&](const std::string& name, const std::string& caption, int x, int y, int width) {
         auto* l = new TLabel(this);
         if (!name.empty())

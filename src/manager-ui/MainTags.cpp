@@ -5,7 +5,7 @@
 void TForm1::CreateTagsBox() {
     const int top = kGroupCaptionRoom;
     const int step = kEditHeight + 6;
-    bvGroupBoxTags = MakeGroupBox("bvGroupBoxTags", "Edit tags", top + 8 * step + kBoxPadding);
+    bvGroupBoxTags = MakeGroupBox("bvGroupBoxTags", "&Edit tags", top + 8 * step + kBoxPadding);
     auto row = [&]<class TField = TEdit>(const std::string& name, const std::string& caption,
                                          int index, bool readOnly) {
         auto* label = new TLabel(this);

@@ -3,22 +3,35 @@
 #include "Main.h"
 
 #include "Dialogs.h"
+#include "ShownPaths.h"
 #include "WinApi.h"
 
 namespace {
 const std::string kCaption = "Brisvane";
 }
 
+// The boxes name the computer's files by the paths the user finds them under; the card's
+// keep its letter.
 void TForm1::ShowMessage(const std::string& text) {
-    ShowMessageBox(text, kCaption, MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(ComputerPathsShown(text), kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 void TForm1::ShowWarning(const std::string& text) {
-    ShowMessageBox(text, kCaption, MB_OK | MB_ICONWARNING);
+    ShowMessageBox(ComputerPathsShown(text), kCaption, MB_OK | MB_ICONWARNING);
 }
 
+void TForm1::ShowLog() {
+    FlushLog();
+    // Opened as a click on its caption opens it: the others of the column close.
+    if (bvGroupLog->Collapsed())
+        bvGroupLog->Collapse(false);
+}
+
+// Yes of the one question with Cancel deletes files on the card: No is the default answer, so
+// a stray Return deletes nothing.
 TQuestionResult TForm1::AskYesNoCancel(const std::string& text) {
-    switch (ShowMessageBox(text, kCaption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (ShowMessageBox(ComputerPathsShown(text), kCaption,
+                           MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)) {
     case IDYES:
         return TQuestionResult::Yes;
     case IDNO:

@@ -222,6 +222,9 @@ void TForm2::CreateControls() {
     for (std::string_view item : FormatItems)
         ComboFormat->Items()->Add(std::string(item));
     comboConverters->SetFilter(std::string(kConverterDialogFilter));
+    // The browse button is reached by Tab after the path, and Space or Return opens the
+    // file dialog.
+    comboConverters->SetButtonTabStop(true);
     for (std::string_view item : BitrateItems)
         comboM4ABitrate->Items()->Add(std::string(item));
     comboM4A_VBR_Quality->SetStyle(TComboBoxStyle::csDropDownList);
@@ -664,6 +667,21 @@ void TForm2::Button1Click() {
                    TMsgDlgType::mtWarning, mbOK);
         if (edUpload->CanFocus())
             edUpload->SetFocus();
+        return;
+    }
+    // A folder of only backslashes, blanks or dots would put the files at the card's root,
+    // and an empty template would name every file "_" without an extension.
+    if (!UploadPathHasName(upload)) {
+        MessageDlg(manager_.Messages.Fmt("upload_path_nameless", {upload}), TMsgDlgType::mtWarning,
+                   mbOK);
+        if (edUpload->CanFocus())
+            edUpload->SetFocus();
+        return;
+    }
+    if (!RenameTemplateUsable(comboRNTO->GetText())) {
+        MessageDlg(manager_.Messages.Text("rename_template_empty"), TMsgDlgType::mtWarning, mbOK);
+        if (comboRNTO->CanFocus())
+            comboRNTO->SetFocus();
         return;
     }
     if (cbAutoEncode->Checked()) {

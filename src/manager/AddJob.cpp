@@ -3,23 +3,15 @@
 // (FinishAdding). An add that takes one piece is no run at all.
 #include "AddJob.h"
 
+#include "AudioKind.h"
 #include "FileRowReader.h"
 #include "Files.h"
-#include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "TrackTableRows.h"
 
 #include <chrono>
 #include <optional>
-
-namespace {
-
-std::string ExtOf(const std::string& fileName) {
-    return LowerCase(ExtractFileExt(fileName));
-}
-
-} // namespace
 
 void TTrackManager::AddFilesToTrackList(const std::vector<std::string>& paths, bool skipListed) {
     auto job = std::make_shared<TAddJob>();
@@ -125,14 +117,14 @@ bool TTrackManager::AddSomeFiles(TAddJob& job, int pieceMs) {
             std::chrono::steady_clock::now() >= until)
             return true;
         const std::string& path = job.Paths[job.Next++];
-        const std::string ext = ExtOf(path);
-        if (ext != ".mp3" && ext != ".m4a")
+        const TAudioKind kind = AudioKindOf(path);
+        if (kind == TAudioKind::Other)
             continue;
         if (DirectoryExists(path))
             continue;
         if (job.SkipListed && job.Listed.Contains(path))
             continue;
-        const int row = ext == ".mp3" ? AddMp3ToTrackList(path) : AddM4aToTrackList(path);
+        const int row = kind == TAudioKind::Mp3 ? AddMp3ToTrackList(path) : AddM4aToTrackList(path);
         if (row < 0) {
             job.Failed.push_back(path);
             continue;

@@ -238,3 +238,33 @@ std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSampl
     }
     return problem;
 }
+
+TDecodedLength DecodedLengthOf(const std::string& linuxSource, const std::string& sourceName,
+                               const std::atomic<uint8_t>* cancel) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    auto fail = [&sourceName](const std::string& why) {
+        throw ECodecGateError(Format("Cannot decode %s: %s", {sourceName, why}));
+    };
+    static const TInputWords words = {
+        "not a readable audio file", "it holds no audio it can decode", "bad audio parameters",
+        "cannot decode its audio", "its audio has no channels or no sample rate"};
+    TInput in;
+    TCodec dec;
+    int streamIndex = -1;
+    OpenAudioInput(in, dec, streamIndex, linuxSource, nullptr, words, fail);
+    TDecodedLength length;
+    length.SampleRate = dec->sample_rate;
+    DecodeAudio(
+        in.get(), dec.get(), streamIndex, {"cannot read the file", "cannot decode its audio"},
+        [cancel] {
+            if (cancel && cancel->load())
+                throw EAbort("Decoding stopped");
+        },
+        [&length](const uint8_t**, int samples) {
+            length.Samples += samples;
+            length.FrameSamples = std::max(length.FrameSamples, samples);
+        },
+        fail);
+    return length;
+}

@@ -17,3 +17,22 @@ void DecodeToWav(const std::string& linuxSource, const std::string& linuxTarget,
 // of the file is decoded as it takes to find them; a frame that does not decode is
 // passed over as a player would.
 std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSamples);
+
+// What a whole file plays once decoded, counted as a player plays it (the gaps its encoder
+// asked players to skip are skipped).
+struct TDecodedLength {
+    int64_t Samples = 0; // per channel
+    int SampleRate = 0;
+    int FrameSamples = 0; // the longest frame's samples: the decoder's step
+    int64_t Milliseconds() const { return SampleRate > 0 ? Samples * 1000 / SampleRate : 0; }
+    // Milliseconds of one frame, 0 when nothing was decoded.
+    int64_t FrameMilliseconds() const {
+        return SampleRate > 0 ? int64_t(FrameSamples) * 1000 / SampleRate : 0;
+    }
+};
+
+// Decodes the file at linuxSource to its end and counts its samples; a frame that does not
+// decode is passed over as a player would. Raises ECodecGateError when the file cannot be
+// opened as audio, EAbort when cancel is set.
+TDecodedLength DecodedLengthOf(const std::string& linuxSource, const std::string& sourceName,
+                               const std::atomic<uint8_t>* cancel = nullptr);

@@ -154,10 +154,25 @@ void AppendFound(TTrackManager& m, std::vector<TTrackRowSnapshot>& found) {
 } // namespace
 
 TCardReadJob::TCardReadJob(TTrackManager::TRuns& runs, TTrackManager::TRunKind kind)
-    : TRunJob(kind), Runs(runs) {
+    : TRunJob(kind), Runs(runs), ThreadReadCard(MakeJobWorker(
+                                     runs, [this] { Read(); }, [this] { Apply(); })) {
     ReadDatabase = kind == TTrackManager::TRunKind::Read || kind == TTrackManager::TRunKind::Scan;
     SearchFiles =
         kind == TTrackManager::TRunKind::Scan || kind == TTrackManager::TRunKind::FileScan;
+}
+
+TCardReadJob::~TCardReadJob() {
+    ThreadReadCard.reset();
+}
+
+bool TCardReadJob::WorkersRunning() const {
+    return ThreadReadCard->OneThreadIsRunning();
+}
+
+std::vector<std::string> TCardReadJob::StillRunning(int) const {
+    if (ThreadReadCard->OneThreadIsRunning())
+        return {"the card read"};
+    return {};
 }
 
 void TCardReadJob::Start(TTrackManager& m, std::shared_ptr<TCardReadJob> job) {
@@ -166,7 +181,7 @@ void TCardReadJob::Start(TTrackManager& m, std::shared_ptr<TCardReadJob> job) {
         std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, self.Runs.FreeSpace);
     self.Texts = m.Messages;
     self.Runs.BeginRun(std::move(job));
-    if (self.Runs.ThreadReadCard->Execute(&self) == 0) {
+    if (self.ThreadReadCard->Execute(&self) == 0) {
         self.ReadFailed = true;
         self.ReadError = "the card cannot be read now";
         self.Apply();

@@ -18,6 +18,11 @@
 
 struct TCardReadJob : TRunJob {
     TCardReadJob(TTrackManager::TRuns& runs, TTrackManager::TRunKind kind);
+    ~TCardReadJob() override;
+
+    // The busy guard's questions (TrackManagerRuns.h).
+    bool WorkersRunning() const override;
+    std::vector<std::string> StillRunning(int waitMs) const override;
 
     // Starts the worker; the job becomes the one that runs.
     static void Start(TTrackManager& m, std::shared_ptr<TCardReadJob> job);
@@ -27,6 +32,8 @@ struct TCardReadJob : TRunJob {
     void End();
 
     TTrackManager::TRuns& Runs;
+    // The job's worker, which reads the card.
+    std::unique_ptr<TBvThread> ThreadReadCard;
     // The card read, on the phone drive when the job starts.
     std::unique_ptr<TPhoneCard> Card;
     // Read the database on the card (the read commands), search the card for files

@@ -77,11 +77,19 @@ TM4aFile readm4a(const std::string& fileName) {
 }
 
 int32_t gettime(const std::string& fileName) {
-    return LoadM4a(fileName).LengthSeconds();
+    try {
+        return LoadM4a(fileName).LengthSeconds();
+    } catch (const EM4aError& e) {
+        throw ECodecGateError(e.Message());
+    }
 }
 
 int64_t gettimems(const std::string& fileName) {
-    return LoadM4a(fileName).LengthMilliseconds();
+    try {
+        return LoadM4a(fileName).LengthMilliseconds();
+    } catch (const EM4aError& e) {
+        throw ECodecGateError(e.Message());
+    }
 }
 
 namespace {

@@ -39,7 +39,8 @@ constexpr int VbrQualityCount = 8;
 // ECodecGateError.
 int32_t gettime(const std::string& fileName);
 
-// Everything the file's boxes tell of its playing time and its audio (M4aFile.h).
+// Everything the file's boxes tell of its playing time and its audio (M4aFile.h); a
+// file that cannot be read or is damaged raises EM4aError (ERawAacFile for raw AAC).
 TM4aFile readm4a(const std::string& fileName);
 
 // The same playing time in milliseconds, for comparing an encoded file with its source.

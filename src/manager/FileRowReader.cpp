@@ -1,18 +1,11 @@
 #include "FileRowReader.h"
 
+#include "AudioKind.h"
 #include "RtFileUtils.h"
 #include "SysUtils.h"
 #include "TrackManager.h"
 
 #include <thread>
-
-namespace {
-
-std::string ExtOf(const std::string& fileName) {
-    return LowerCase(ExtractFileExt(fileName));
-}
-
-} // namespace
 
 std::shared_ptr<TFileRowReader> TFileRowReader::Start(std::vector<std::string> paths, TFor kind,
                                                       std::optional<TFileNameSet> listed) {
@@ -25,8 +18,8 @@ std::shared_ptr<TFileRowReader> TFileRowReader::Start(std::vector<std::string> p
 
 bool TFileRowReader::ReadOne(const std::string& path, TFor kind, TFileNameSet* listed,
                              TRead& read) {
-    const std::string ext = ExtOf(path);
-    if (ext != ".mp3" && ext != ".m4a")
+    const TAudioKind audio = AudioKindOf(path);
+    if (audio == TAudioKind::Other)
         return false;
     if (kind == TFor::TrackList) {
         if (DirectoryExists(path))
@@ -36,8 +29,9 @@ bool TFileRowReader::ReadOne(const std::string& path, TFor kind, TFileNameSet* l
     }
     read.Path = path;
     try {
-        read.Row = ext == ".mp3" ? TTrackManager::BuildMp3Row(path)
-                                 : TTrackManager::BuildM4aRow(path, kind == TFor::MediaDB);
+        read.Row = audio == TAudioKind::Mp3
+                       ? TTrackManager::BuildMp3Row(path)
+                       : TTrackManager::BuildM4aRow(path, kind == TFor::MediaDB);
         read.Read = true;
     } catch (const Exception& e) {
         read.Error = e.Message();

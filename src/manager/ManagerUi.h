@@ -20,6 +20,8 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // A warning or error box with OK.
     virtual void ShowWarning(const std::string& text) = 0;
+    // Brings the log into view: a run that failed or left something out says why there.
+    virtual void ShowLog() {}
     // A confirmation box with Yes, No and Cancel.
     virtual TQuestionResult AskYesNoCancel(const std::string& text) = 0;
     // A question with Yes and No; true on Yes.
@@ -82,6 +84,7 @@ public:
     std::vector<std::string> FileFilters;
     int Beeps = 0;
     int CloseRequests = 0;
+    int LogShown = 0;
     // Every letter offered to the drive selector, and each enabling and disabling of it.
     std::string OfferedDrives;
     std::vector<bool> DriveSelectorStates;
@@ -90,6 +93,7 @@ public:
 
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
+    void ShowLog() override { ++LogShown; }
     TQuestionResult AskYesNoCancel(const std::string& text) override {
         Questions.push_back(text);
         if (Answers.empty())

@@ -1,6 +1,7 @@
 // The phone's memory card, the one door to it (PhoneCard.h).
 #include "PhoneCard.h"
 
+#include "AudioKind.h"
 #include "CardDatabaseReader.h"
 #include "DatabaseFile.h"
 #include "Drives.h"
@@ -95,13 +96,16 @@ size_t ExtensionStart(const std::string& name) {
 
 // ---- Names on the card --------------------------------------------------------------------
 
-std::string CardFileName(std::string_view wanted) {
+std::string CardFileName(std::string_view escapedName) {
+    // A source's ":" or "\\" travels escaped in its path: it is the character again, and is
+    // refused below; an escaped byte that is no UTF-8 is no character a card can hold.
+    const std::string wanted = ShownName(escapedName);
     std::string name;
     name.reserve(wanted.size());
     for (size_t i = 0; i < wanted.size();) {
         char32_t code = 0;
         const size_t length = Utf8Sequence(wanted, i, code);
-        if (length == 0 || RefusedOnTheCard(code)) {
+        if (length == 0 || RefusedOnTheCard(code) || IsNameEscape(code)) {
             name += '_';
             i += length == 0 ? 1 : length;
         } else {
@@ -146,6 +150,11 @@ std::string UploadNameFor(const TUploadNameFields& fields, const TCardNaming& na
         } catch (const Exception&) {
             // Its own name stands.
         }
+        // Whatever the template, the file keeps the track's extension, or the phone would
+        // not know it for a track.
+        const std::string ext = ExtractFileExt(fields.FileName);
+        if (!AnsiSameText(ExtractFileExt(name), ext))
+            name += ext;
     }
     if (!newExt.empty())
         name = ChangeFileExt(name, std::string(newExt));
@@ -366,6 +375,18 @@ bool TPhoneCard::SameFileThere(const std::string& source, const std::string& car
     }
 }
 
+std::string TPhoneCard::RealPath(const std::string& cardPath) const {
+    try {
+        const std::string resolved = ResolvePath(cardPath);
+        struct stat st {};
+        if (stat(resolved.c_str(), &st) == 0)
+            return ExtractFilePath(cardPath) + resolved.substr(resolved.rfind('/') + 1);
+    } catch (const Exception&) {
+        // Named as asked.
+    }
+    return cardPath;
+}
+
 TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& cardPath,
                                const TPutOptions& options) {
     TPutResult put;
@@ -421,10 +442,14 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
     }
     if (!entry.empty())
         put.Dest = ExtractFilePath(cardPath) + entry;
-    // A card pulled out during the copy can leave a copy that seemed to succeed.
-    if (!Present() || !FileExists(put.Dest) || (size >= 0 && GetSizeOfFile(put.Dest) != size)) {
+    // A card pulled out during the copy can leave a copy that seemed to succeed; a card
+    // that is there but holds a different file has failed this one file alone.
+    if (!Present()) {
         put.Outcome = TPutOutcome::CardFailed;
-        put.Error = put.Dest;
+    } else if (!FileExists(put.Dest) || (size >= 0 && GetSizeOfFile(put.Dest) != size)) {
+        DeleteFile(put.Dest);
+        put.Outcome = ReadOnly() ? TPutOutcome::CardFailed : TPutOutcome::FileRefused;
+        put.Error = "the card holds a different file at " + put.Dest;
     }
     return put;
 }
@@ -641,10 +666,10 @@ void TPhoneCard::FindMusicFiles(const std::atomic<uint8_t>& cancel,
             if (onTheCard(list[i]))
                 found(list[i]);
     }
-    for (const char* ext : {"mp3", "m4a"}) {
+    for (const TAudioKind kind : {TAudioKind::Mp3, TAudioKind::M4a}) {
         if (cancel)
             break;
-        FindFilesByExt(root, ext, list);
+        FindFilesByExt(root, AudioKindExtension(kind).substr(1), list);
         for (int i = 0; i < list.Count() && !cancel; ++i)
             if (onTheCard(root + list[i]))
                 found(root + list[i]);

@@ -38,9 +38,10 @@ BV_DECLARE_EXCEPTION(ECardGone, EInOutError);
 // ---- Names on the card --------------------------------------------------------------------
 
 // The one rule for a name on the card: the characters FAT32 and exFAT refuse
-// (" * / : < > ? \ | and control characters, and bytes that are no UTF-8) become "_", a
-// trailing dot or blank goes, and a name longer than 255 UTF-16 units (or 255 bytes, which a
-// folder mapped as the card holds) is cut, keeping its extension. Never empty.
+// (" * / : < > ? \ | and control characters, and bytes that are no UTF-8, also when the
+// path carries them escaped) become "_", a trailing dot or blank goes, and a name longer
+// than 255 UTF-16 units (or 255 bytes, which a folder mapped as the card holds) is cut,
+// keeping its extension. Never empty.
 std::string CardFileName(std::string_view wanted);
 // Whether FAT32 and exFAT hold the name as it stands (no folder part).
 bool IsCardFileName(std::string_view name);
@@ -202,6 +203,9 @@ public:
     // A file already on the card counts as the same when its size and its modification time
     // (to the card file system's two seconds) match the source.
     bool SameFileThere(const std::string& source, const std::string& cardPath) const;
+    // The card path of the file there as it is really named (letter case aside, as the card
+    // finds it); cardPath itself when nothing is there.
+    std::string RealPath(const std::string& cardPath) const;
     // Puts the source on the card at cardPath, block by block, replacing what is there only
     // once the whole file is; neither raises nor leaves a partial file.
     TPutResult PutFile(const std::string& source, const std::string& cardPath,

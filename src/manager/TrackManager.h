@@ -514,6 +514,10 @@ public:
     void SaveMediaDB();
     // The set of library files a manifest vouches for (TrackManagerStartup.cpp).
     bool LoadMediaDBSet();
+    void KeepRefusedMediaDBFilesAside();
+    void LoadMediaDBFiles();
+    // A message about the library, after what was said of the files moved aside.
+    void LibraryWarning(const std::string& text);
     // The user's configuration folder for Brisvane, Windows form with "\".
     static std::string UserConfigFolder();
     static bool FolderIsWritable(const std::string& folder);
@@ -793,6 +797,7 @@ private:
     // Why library files that exist could not be read at start-up. While any could not,
     // the library is not saved at all: the files keep what the blanks stood in for.
     std::vector<std::string> mediaDBUnread_;
+    std::string mediaDBNote_;
 };
 
 // The message strings of the update and of the card commands, registered at
@@ -801,6 +806,7 @@ private:
 void RegisterUpdateMessages(TManagerMessages& m);
 void RegisterCardMessages(TManagerMessages& m);
 void RegisterDetectionMessages(TManagerMessages& m);
+void RegisterSettingsMessages(TManagerMessages& m); // TrackManagerSettings.cpp
 // Removes the encoder's private folders of update runs whose process has ended
 // (TrackManagerUpdate.cpp); the start-up calls it.
 void RemoveEncoderFoldersOfEndedRuns();
@@ -812,6 +818,17 @@ std::string NormalizeUploadPath(std::string path);
 // ":", quote, "|", "?", "*" and control characters), each once and in the order met, a
 // control character as "#" and its code; empty when there is none (TrackManagerSettings.cpp).
 std::string UploadPathBadCharacters(const std::string& path);
+// Whether the upload folder names a folder: some part between its backslashes is more than
+// blanks and dots. "\\\" or "\ \" would put the files at the card's root
+// (TrackManagerSettings.cpp).
+bool UploadPathHasName(const std::string& path);
+// Whether a rename template can name a file: it holds more than blanks.
+bool RenameTemplateUsable(const std::string& renameTemplate);
+
+// Moves a file the program cannot use out of the way, to its name + suffix (+ a number when
+// that is taken), so that nothing the program writes next replaces it; the name it got, or
+// empty when it could not be moved (TrackManagerStartup.cpp).
+std::string KeepFileAside(const std::string& file, const std::string& suffix);
 
 // Why the encoder setting's text names no program that can be run (not found, a folder,
 // not executable); empty when it does (UpdateEncoder.cpp).

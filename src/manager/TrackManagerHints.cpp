@@ -2,6 +2,7 @@
 // track and where the panel goes.
 #include "TrackManager.h"
 
+#include "AudioKind.h"
 #include "RtFileUtils.h"
 
 #include <algorithm>
@@ -52,10 +53,10 @@ std::string TTrackManager::HintText(int row) const {
         {"<bitrate>", TagLabels.Bitrate + " " + bitrate},
     };
     // Another kind of file keeps "<type>" as it stands.
-    const std::string ext = LowerCase(ExtractFileExt(fileName));
-    if (ext == ".mp3")
+    const TAudioKind kind = AudioKindOf(fileName);
+    if (kind == TAudioKind::Mp3)
         values.push_back({"<type>", "MPEG Audio"});
-    else if (ext == ".m4a")
+    else if (kind == TAudioKind::M4a)
         values.push_back({"<type>", "AAC Audio"});
     return FillTemplate(LabelPopup, values);
 }

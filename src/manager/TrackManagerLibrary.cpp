@@ -2,8 +2,8 @@
 // the track list, its list view and the search box.
 #include "TrackManager.h"
 
+#include "AudioKind.h"
 #include "Files.h"
-#include "FolderSearch.h"
 #include "RtFileUtils.h"
 #include "TextCodec.h"
 #include "TrackTableRows.h"
@@ -17,10 +17,6 @@
 namespace {
 
 constexpr std::string_view MediaFilter = "Media files (*.mp3;*.m4a)|*.mp3;*.m4a";
-
-std::string ExtOf(const std::string& fileName) {
-    return LowerCase(ExtractFileExt(fileName));
-}
 
 void WarnNotAdded(TManagerUi& ui, const std::vector<std::string>& failed) {
     if (failed.empty())
@@ -36,11 +32,11 @@ void WarnNotAdded(TManagerUi& ui, const std::vector<std::string>& failed) {
 void AddFilesToMediaDB(TTrackManager& m, const std::vector<std::string>& paths) {
     std::vector<std::string> failed;
     for (const std::string& path : paths) {
-        const std::string ext = ExtOf(path);
+        const TAudioKind kind = AudioKindOf(path);
         int row = 0;
-        if (ext == ".mp3")
+        if (kind == TAudioKind::Mp3)
             row = m.AddMp3ToMediaDB(path);
-        else if (ext == ".m4a")
+        else if (kind == TAudioKind::M4a)
             row = m.AddM4aToMediaDB(path);
         if (row < 0)
             failed.push_back(path);
@@ -171,10 +167,11 @@ void TTrackManager::Copytotracklist1Click() {
         if (row < 0 || row >= names.Count())
             continue;
         const std::string fileName = names.Get(row);
-        const std::string ext = ExtOf(fileName);
-        if ((ext != ".mp3" && ext != ".m4a") || listed.Contains(fileName))
+        const TAudioKind kind = AudioKindOf(fileName);
+        if (kind == TAudioKind::Other || listed.Contains(fileName))
             continue;
-        const int added = ext == ".mp3" ? AddMp3ToTrackList(fileName) : AddM4aToTrackList(fileName);
+        const int added =
+            kind == TAudioKind::Mp3 ? AddMp3ToTrackList(fileName) : AddM4aToTrackList(fileName);
         if (added < 0) {
             failed.push_back(fileName);
             continue;

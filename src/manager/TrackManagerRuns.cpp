@@ -1,16 +1,11 @@
-// The runs' shared part: the workers and the encoder runner, the busy guard and the job that
-// runs, Stop, the mail from the workers, the bars, and closing during a run.
+// The runs' shared part: the busy guard and the job that runs, Stop, the mail from the
+// workers, the bars, and closing during a run.
 #include "TrackManagerRuns.h"
 
-#include "AddJob.h"
-#include "CardReadJob.h"
-#include "PhoneCard.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
-#include "UpdateJob.h"
 
 #include <algorithm>
-#include <csignal>
 
 TTrackManager::TRuns& RunsOf(TTrackManager& manager) {
     if (!manager.Runs)
@@ -18,45 +13,11 @@ TTrackManager::TRuns& RunsOf(TTrackManager& manager) {
     return *manager.Runs;
 }
 
-// ---- The workers -------------------------------------------------------------------
+// ---- The runs ------------------------------------------------------------------------
 
 TTrackManager::TRuns::TRuns(TTrackManager& owner)
     : Owner(owner), Cancel(owner.Model.CancelRequested),
       Alive(std::make_shared<TTrackManager*>(&owner)) {
-    auto makeThread = [] {
-        auto t = std::make_unique<TBvThread>();
-        t->SetExclusive(true);
-        t->SetRunOnCreate(true);
-        t->SetFreeOnTerminate(true);
-        return t;
-    };
-    // The finish handlers run on the GUI thread, and do nothing once the manager goes.
-    auto finish = [this](auto step) {
-        return [this, step](TObject*) {
-            BV_ASSERT_GUI_THREAD();
-            if (*Alive)
-                step();
-        };
-    };
-    auto update = [this] { return JobAs<TUpdateJob>(); };
-    ThreadCopy = makeThread();
-    ThreadCopy->OnExecute = [](TObject*, void* job) { static_cast<TUpdateJob*>(job)->CopyPass(); };
-    ThreadCopy->OnFinish = finish([update] { update()->CopyPassFinish(); });
-    ThreadConvert = makeThread();
-    ThreadConvert->OnExecute = [](TObject*, void* job) {
-        static_cast<TUpdateJob*>(job)->ConvertPass();
-    };
-    ThreadConvert->OnFinish = finish([update] { update()->ConvertPassFinish(); });
-    ThreadBuildDB = makeThread();
-    ThreadBuildDB->OnExecute = [](TObject*, void* job) {
-        static_cast<TUpdateJob*>(job)->BuildPass();
-    };
-    ThreadBuildDB->OnFinish = finish([update] { update()->BuildFinish(); });
-    ThreadReadCard = makeThread();
-    ThreadReadCard->OnExecute = [](TObject*, void* job) {
-        static_cast<TCardReadJob*>(job)->Read();
-    };
-    ThreadReadCard->OnFinish = finish([this] { JobAs<TCardReadJob>()->Apply(); });
     FlushTimer.SetEnabled(false);
     FlushTimer.SetInterval(static_cast<uint32_t>(FlushInterval.count()));
     FlushTimer.SetOnTimer([this] {
@@ -70,50 +31,33 @@ TTrackManager::TRuns::TRuns(TTrackManager& owner)
         else if (ProgressDirty)
             ShowProgress();
     });
-    BvCreateProcess1 = std::make_unique<TBvCreateProcess>();
-    BvCreateProcess1->OnTerminate = [this](TObject*, uint32_t exitCode) {
-        Owner.Model.ConverterRunning = 0;
-        std::string output;
-        TStringList& lines = BvCreateProcess1->OutputLines();
-        for (int i = std::max(0, lines.Count() - 3); i < lines.Count(); ++i) {
-            const std::string line = Trim(lines[i]);
-            if (line.empty())
-                continue;
-            if (!output.empty())
-                output += ' ';
-            output += line;
-        }
-        {
-            std::lock_guard<std::mutex> guard(EncoderLock);
-            EncoderEnded = true;
-            EncoderExitCode = exitCode;
-            EncoderOutput = output;
-        }
-        EncoderChanged.notify_all();
-    };
 }
 
 TTrackManager::TRuns::~TRuns() {
     *Alive = nullptr;
     Cancel = 1;
-    if (BvCreateProcess1) {
-        BvCreateProcess1->KillProcessGroup(SIGKILL);
-        BvCreateProcess1->StopWaiting();
-    }
-    NotifyEncoder();
-    // The thread components wait for their workers and run the finish handlers,
-    // which see the manager gone and do nothing. The job the workers worked for goes last.
-    ThreadBuildDB.reset();
-    ThreadCopy.reset();
-    ThreadConvert.reset();
-    ThreadReadCard.reset();
-    BvCreateProcess1.reset();
+    if (Job)
+        Job->Stop();
+    // The jobs wait for their workers and run the finish handlers, which see the manager
+    // gone and do nothing.
+    Retired.clear();
     Job.reset();
 }
 
-void TTrackManager::TRuns::NotifyEncoder() {
-    { std::lock_guard<std::mutex> guard(EncoderLock); }
-    EncoderChanged.notify_all();
+std::unique_ptr<TBvThread> MakeJobWorker(TTrackManager::TRuns& runs, std::function<void()> step,
+                                         std::function<void()> finish) {
+    auto t = std::make_unique<TBvThread>();
+    t->SetExclusive(true);
+    t->SetRunOnCreate(true);
+    t->SetFreeOnTerminate(true);
+    t->OnExecute = [step = std::move(step)](TObject*, void*) { step(); };
+    // The finish runs on the GUI thread, and does nothing once the manager goes.
+    t->OnFinish = [alive = runs.Alive, finish = std::move(finish)](TObject*) {
+        BV_ASSERT_GUI_THREAD();
+        if (*alive)
+            finish();
+    };
+    return t;
 }
 
 // ---- Mail from the workers -------------------------------------------------------------
@@ -198,6 +142,11 @@ void TTrackManager::TRuns::ShowProgress(bool force) {
 
 void TTrackManager::TRuns::BeginRun(std::shared_ptr<TRunJob> job) {
     Running = job->Kind;
+    // The job that ran last may be inside its finish still (a box it opened lets this
+    // command in): it goes once its workers have let go.
+    if (Job)
+        Retired.push_back(std::move(Job));
+    std::erase_if(Retired, [](const auto& old) { return !old->WorkersRunning(); });
     Job = std::move(job);
     ++JobsRunning;
     {
@@ -252,18 +201,11 @@ const std::vector<TCommand>& TTrackManager::CommandsHeldWhileBusy() {
 void TTrackManager::btnCancelClick() {
     BV_ASSERT_GUI_THREAD();
     auto& runs = RunsOf(*this);
-    TUpdateJob* update = runs.JobAs<TUpdateJob>();
-    if (update && update->StopTag == 1) {
-        Model.CancelRequested = 1;
-        TransFlashTimer.Enabled = true;
-        // The encoder and everything it started end with the run.
-        runs.BvCreateProcess1->KillProcessGroup(SIGKILL);
-        runs.BvCreateProcess1->StopWaiting();
-        runs.NotifyEncoder();
-        update->StopTag = 0;
-    }
     Model.CancelRequested = 1;
-    runs.NotifyEncoder();
+    // The job ends what its workers wait for: the update its encoder, with everything it
+    // started.
+    if (runs.Job)
+        runs.Job->Stop();
     TransFlashTimer.Enabled = true;
 }
 
@@ -272,17 +214,12 @@ std::vector<std::string> TTrackManager::StopAndWaitForWorkers(int timeoutMs) {
     if (!Runs)
         return left;
     auto& runs = *Runs;
-    const TBvChildWatch encoder = runs.BvCreateProcess1->LastChild();
+    const std::shared_ptr<TRunJob> job = runs.Job;
     if (IsBusy())
         btnCancelClick();
     // The finish handlers run through the dispatcher, so it is pumped while waiting.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    auto anyRunning = [&] {
-        return IsBusy() || runs.ThreadCopy->OneThreadIsRunning() ||
-               runs.ThreadConvert->OneThreadIsRunning() ||
-               runs.ThreadBuildDB->OneThreadIsRunning() ||
-               runs.ThreadReadCard->OneThreadIsRunning();
-    };
+    auto anyRunning = [&] { return IsBusy() || (job && job->WorkersRunning()); };
     // The runs that go on a timer's ticks (an add, the track view's fill) end on them.
     while (anyRunning() && std::chrono::steady_clock::now() < deadline) {
         CheckSynchronize(20);
@@ -290,16 +227,7 @@ std::vector<std::string> TTrackManager::StopAndWaitForWorkers(int timeoutMs) {
     }
     const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (!encoder.WaitDone(static_cast<int>(std::max<int64_t>(0, rest.count()))))
-        left.push_back("the encoder (process " + IntToStr(runs.BvCreateProcess1->ProcessId()) +
-                       ")");
-    if (runs.ThreadCopy->OneThreadIsRunning())
-        left.push_back("the copy worker");
-    if (runs.ThreadConvert->OneThreadIsRunning())
-        left.push_back("the convert worker");
-    if (runs.ThreadBuildDB->OneThreadIsRunning())
-        left.push_back("the database build");
-    if (runs.ThreadReadCard->OneThreadIsRunning())
-        left.push_back("the card read");
+    if (job)
+        left = job->StillRunning(static_cast<int>(std::max<int64_t>(0, rest.count())));
     return left;
 }

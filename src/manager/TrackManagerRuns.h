@@ -1,19 +1,20 @@
-// The runs on the card and the file adds: the workers they run on, the one job that runs,
-// the busy guard the commands ask, and the mail that takes the workers' results to the GUI
-// thread. Each kind of run is a job of its own, holding only its state and its steps:
-//   TUpdateJob    UpdateJob.h     "Update mobile": the plan, the copy pass, the convert pass,
-//                                 the database build
+// The runs on the card and the file adds: the busy guard the commands ask (which job runs)
+// and the mail that takes the workers' results to the GUI thread. Each kind of run is a job
+// of its own, with one shape: the command makes it and starts it (its workers begin, the job
+// becomes the one that runs), its steps run on its own workers, and its finish, on the GUI
+// thread, applies what the workers posted and ends the run:
+//   TUpdateJob    UpdateJob.h     "Update mobile": the plan, the copy pass, the convert pass
+//                                 (with its encoder, EncoderRun.h), the database build
 //   TCardReadJob  CardReadJob.h   "Read iTunesDB", "Scan mobile", the card file scan and the
 //                                 dead-file check
 //   TAddJob       AddJob.h        a file add cut into pieces, with its folder search
-// Only the files of the runs (and their tests) include it.
+// The jobs include this header; it includes none of theirs.
 //
 // A run's workers never touch the manager: each takes what it needs as a plan made on the
 // GUI thread before it starts, and posts log lines, progress and row results back through
-// the dispatcher, where they are applied by row serial.
+// the mail, where they are applied by row serial.
 #pragma once
 
-#include "BvCreateProcess.h"
 #include "BvThread.h"
 #include "Dispatcher.h"
 #include "PhoneCard.h"
@@ -30,11 +31,19 @@
 #include <string>
 #include <vector>
 
-// What every job is: its kind. The rest is its own.
+// What every job is: its kind, and what the busy guard asks of it. The rest is its own.
 struct TRunJob {
     explicit TRunJob(TTrackManager::TRunKind kind) : Kind(kind) {}
     virtual ~TRunJob() = default;
     const TTrackManager::TRunKind Kind;
+    // GUI thread, Stop (or the manager closing), with the stop flag set: whatever the job's
+    // workers wait for ends now.
+    virtual void Stop() {}
+    // Whether a worker of the job still runs.
+    virtual bool WorkersRunning() const { return false; }
+    // Waits up to waitMs for what the job started outside the program, then names what of
+    // the job still runs ("the copy worker", "the encoder (process 42)").
+    virtual std::vector<std::string> StillRunning(int /*waitMs*/) const { return {}; }
 };
 
 struct TTrackManager::TRuns {
@@ -57,23 +66,9 @@ struct TTrackManager::TRuns {
     // The job that runs (or ran last) when it is of that kind, else null.
     template <class TJob> TJob* JobAs() const { return dynamic_cast<TJob*>(Job.get()); }
 
-    // ---- The workers ---------------------------------------------------------------
-    // Each is given the job it works for as its parameter.
-    std::unique_ptr<TBvThread> ThreadCopy, ThreadConvert, ThreadBuildDB, ThreadReadCard;
-    // The encoder, and its end as the runner's terminate event tells it on the GUI thread.
-    std::unique_ptr<TBvCreateProcess> BvCreateProcess1;
-    std::mutex EncoderLock;
-    std::condition_variable EncoderChanged;
-    bool EncoderEnded = false;
-    uint32_t EncoderExitCode = 0;
-    std::string EncoderOutput;
-    std::atomic<int> EncoderPid{0};
-    // The convert pass's encoder run: starts it on the GUI thread and waits for its end or
-    // for Stop. False when stopped; raises when it cannot be started (UpdateEncoder.cpp).
-    bool RunConverter(const std::string& encoder, const std::vector<std::string>& arguments);
-    void NotifyEncoder();
-    // The encoder's own progress, read from what it writes (GUI thread).
-    void EncoderOutputRead(const std::string& block);
+    // Jobs that ran before the one in Job, kept until their workers have let go: a job's
+    // finish may still be on its way out when the next job begins.
+    std::vector<std::shared_ptr<TRunJob>> Retired;
     // Whether the run must stop (Stop pressed, or the manager closing).
     std::atomic<uint8_t>& Cancel;
 
@@ -117,8 +112,8 @@ struct TTrackManager::TRuns {
     TPhoneCard::TFreeSpace FreeSpace;
     // Called on the copy worker after the first block of each file.
     std::function<void()> AfterFirstCopyBlock;
-    // Called on the GUI thread right after the encoder was started.
-    std::function<void()> EncoderStarted;
+    // Called on the GUI thread right after the encoder was started, with its process id.
+    std::function<void(int pid)> EncoderStarted;
     // Called on the card-read worker when it starts.
     std::function<void()> CardReadStarted;
     // How long closing waits for what a stopped run still has going.
@@ -133,6 +128,11 @@ struct TTrackManager::TRuns {
 
 // The encoder's private folder in the temporary folder: this prefix, "-" and six characters.
 inline constexpr std::string_view ConvertFolderPrefix = "brisvane-convert";
+
+// A worker of a job: runs step on its own thread, then finish on the GUI thread, which does
+// nothing once the manager has gone.
+std::unique_ptr<TBvThread> MakeJobWorker(TTrackManager::TRuns& runs, std::function<void()> step,
+                                         std::function<void()> finish);
 
 // The runs, made on first use (GUI thread).
 TTrackManager::TRuns& RunsOf(TTrackManager& manager);

@@ -3,6 +3,7 @@
 // thread (CardReadJob.cpp).
 #include "CardReadJob.h"
 
+#include "AudioKind.h"
 #include "Files.h"
 #include "RtFileUtils.h"
 
@@ -16,13 +17,13 @@ void SearchCardFiles(TTrackManager& owner, TCardReadJob& job, TFileNameSet& list
             // A folder named like a music file is no track.
             if (attr < 0 || (attr & faDirectory))
                 return;
-            const std::string ext = LowerCase(ExtractFileExt(path));
-            if ((ext != ".mp3" && ext != ".m4a") || listed.Contains(path))
+            const TAudioKind kind = AudioKindOf(path);
+            if (kind == TAudioKind::Other || listed.Contains(path))
                 return;
             try {
                 // The row builders read only the file.
-                job.Found.push_back(ext == ".mp3" ? owner.BuildMp3Row(path)
-                                                  : owner.BuildM4aRow(path, false));
+                job.Found.push_back(kind == TAudioKind::Mp3 ? owner.BuildMp3Row(path)
+                                                            : owner.BuildM4aRow(path, false));
                 listed.Add(path);
             } catch (const Exception& e) {
                 log(job.Texts.Fmt("could_not_add", {path, e.Message()}));

@@ -2,6 +2,7 @@
 // them to the main window.
 #include "TrackManager.h"
 
+#include "AudioKind.h"
 #include "Files.h"
 #include "FolderSearch.h"
 #include "IniFiles.h"
@@ -70,6 +71,39 @@ std::string UploadPathBadCharacters(const std::string& path) {
     return found;
 }
 
+bool UploadPathHasName(const std::string& path) {
+    size_t i = 0;
+    while (i < path.size()) {
+        const size_t end = std::min(path.find_first_of("\\/", i), path.size());
+        if (path.find_first_not_of(". ", i) < end)
+            return true;
+        i = end + 1;
+    }
+    return false;
+}
+
+bool RenameTemplateUsable(const std::string& renameTemplate) {
+    return !Trim(renameTemplate).empty();
+}
+
+void RegisterSettingsMessages(TManagerMessages& m) {
+    m.Register("upload_path_nameless",
+               "\"%s\" cannot be the upload folder: it names no folder, and the files would "
+               "be put at the memory card's root. Type a folder name, such as \\mobile\\audio\\.");
+    m.Register("rename_template_empty",
+               "The rename template is empty: the files on the card would have no name and no "
+               "extension. Type a template, such as <artist> - <title><ext>.");
+    m.Register("settings_value_defaulted",
+               "The settings file %s holds values that cannot be used; the defaults are used "
+               "instead:%s");
+    m.Register("settings_file_refused",
+               "The settings file could not be used: %s. It was kept aside as %s, and the "
+               "default settings are used.");
+    m.Register("settings_file_refused_kept",
+               "The settings file could not be used: %s. The default settings are used, and the "
+               "file is left as it is: the settings will not be saved.");
+}
+
 void TTrackManager::OptionsFormCreate() {
     BV_ASSERT_GUI_THREAD();
     LoadSettings();
@@ -84,6 +118,13 @@ void TTrackManager::OptionsFormCreate() {
 
 void TTrackManager::LoadSettings() {
     TIniFile ini(SettingsFileName());
+    // Something that is not a settings file (a named pipe, a file of gigabytes) is moved out
+    // of the way, so that the settings saved at exit do not replace what it holds.
+    if (const std::string why = ini.Refusal(); !why.empty()) {
+        const std::string keptAs = KeepFileAside(SettingsFileName(), ".damaged");
+        ui_.ShowWarning(keptAs.empty() ? Messages.Fmt("settings_file_refused_kept", {why})
+                                       : Messages.Fmt("settings_file_refused", {why, keptAs}));
+    }
     TOptions& o = Options;
     const TOptions d;
     auto text = [&](std::string_view key, const std::string& def) {
@@ -106,8 +147,20 @@ void TTrackManager::LoadSettings() {
     o.cbOnlyRemovable = flag("OnlyRemovableDevices", d.cbOnlyRemovable);
     o.cbBitrate = text("MaxBitrate", d.cbBitrate);
     o.edChangeExt = text("ChangeExtTo", d.edChangeExt);
+    // A value no run could use (from another program, or a damaged file) gives the default,
+    // and the user is told which; the dialog refuses the same values.
+    std::string defaulted;
+    if (!RenameTemplateUsable(o.comboRNTO)) {
+        defaulted += "\r\nRenameTo: empty; \"" + d.comboRNTO + "\" is used.";
+        o.comboRNTO = d.comboRNTO;
+    }
     o.edUpload = NormalizeUploadPath(text("UploadPath", d.edUpload));
-    Model.UploadPath = NormalizeUploadPath(text("UploadPath", d.edUpload));
+    if (!UploadPathHasName(o.edUpload)) {
+        defaulted += "\r\nUploadPath: \"" + o.edUpload + "\" names no folder; \"" + d.edUpload +
+                     "\" is used.";
+        o.edUpload = d.edUpload;
+    }
+    Model.UploadPath = o.edUpload;
     o.edTFTime = IntToStr(ini.ReadInteger(Section, "TransFlashDetectInterval", 2000));
     o.comboConverters = text("Converter", Paths.ProgramFolder + "lame.exe");
     o.cbHighQualityM4a = flag("HighQualityM4a", d.cbHighQualityM4a);
@@ -143,6 +196,8 @@ void TTrackManager::LoadSettings() {
             break;
         }
     NotifyView(TViewId::Options);
+    if (!defaulted.empty())
+        ui_.ShowWarning(Messages.Fmt("settings_value_defaulted", {SettingsFileName(), defaulted}));
 }
 
 void TTrackManager::SaveSettings() {
@@ -308,8 +363,7 @@ bool TTrackManager::TrackWouldBeReencoded(int row) const {
     Model.GetTrackField(row, TTrackColumn::BitRate, bitRate);
     // The encoder reads MP3; an M4A is decoded through the codec library first. Other
     // files go to the card as they are.
-    const std::string ext = LowerCase(ExtractFileExt(fileName));
-    if (Model.IsOnPhone(fileName) || (ext != ".mp3" && ext != ".m4a"))
+    if (Model.IsOnPhone(fileName) || !IsAudioFile(fileName))
         return false;
     int32_t kbps = 0;
     return TryStrToInt(Trim(bitRate), kbps) && kbps > EffectiveMaxBitrate();

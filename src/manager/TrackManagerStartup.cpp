@@ -31,6 +31,12 @@ constexpr std::array<TTrackColumn, 8> MediaDBColumns = {
 // The library's manifest, written after the eight files.
 constexpr std::string_view MediaDBManifestName = "MediaDB.manifest";
 
+// Far above any real library file (a column of a million rows is some tens of MB) and any
+// manifest: a larger file is not read, nor is anything that is not a file, such as a named
+// pipe, which would keep the start waiting for ever.
+constexpr int64_t MaxLibraryFileBytes = int64_t(1) << 30;
+constexpr int64_t MaxManifestBytes = int64_t(1) << 20;
+
 // Removes the temporaries of the settings and library files, and the encoder folders,
 // that a process which no longer runs left behind: a living writer keeps its temporary
 // locked, so another instance's save or update is never disturbed.
@@ -156,7 +162,7 @@ TSetFiles ReadSet(const std::function<std::string(int)>& name) {
     for (int i = 0; i < 8; ++i) {
         try {
             if (FileExists(name(i)))
-                files[static_cast<size_t>(i)] = FileToString(name(i));
+                files[static_cast<size_t>(i)] = RegularFileToString(name(i), MaxLibraryFileBytes);
         } catch (const Exception&) {
             // Unreadable counts as missing: it matches no description.
         }
@@ -641,10 +647,20 @@ TTrackManager::TTrackManager(TManagerUi& ui, TManagerPaths paths)
     RegisterUpdateMessages(Messages);
     RegisterCardMessages(Messages);
     RegisterDetectionMessages(Messages);
+    RegisterSettingsMessages(Messages);
     Model.SettingsFile = SettingsFileName();
 }
 
 TTrackManager::~TTrackManager() = default;
+
+std::string KeepFileAside(const std::string& file, const std::string& suffix) {
+    if (!FileExists(file))
+        return {};
+    std::string aside = file + suffix;
+    for (int n = 2; FileExists(aside); ++n)
+        aside = file + suffix + IntToStr(n);
+    return RenameFile(file, aside) ? aside : std::string();
+}
 
 std::string TTrackManager::SettingsFileName() const {
     return Paths.DataFolder + "brisvane.ini";
@@ -725,7 +741,7 @@ bool TTrackManager::LoadMediaDBSet() {
         return false;
     TManifest manifest;
     try {
-        manifest = ParseManifest(FileToString(manifestFile));
+        manifest = ParseManifest(RegularFileToString(manifestFile, MaxManifestBytes));
     } catch (const Exception&) {
     }
     const TSetFiles main = ReadSet([this](int i) { return MediaDBFileName(i); });
@@ -739,9 +755,9 @@ bool TTrackManager::LoadMediaDBSet() {
         } catch (const Exception& e) {
             ClearTable(db);
             mediaDBUnread_.push_back(e.Message());
-            ui_.ShowWarning("The media library could not be loaded: " + e.Message() +
-                            ". Changes to the library will not be saved in this run, so that "
-                            "its files are kept.");
+            LibraryWarning("The media library could not be loaded: " + e.Message() +
+                           ". Changes to the library will not be saved in this run, so that "
+                           "its files are kept.");
         }
     };
     if (manifest.Valid && WholeSet(main) &&
@@ -772,54 +788,87 @@ bool TTrackManager::LoadMediaDBSet() {
     // overwrite them; returns the first name one was kept as.
     auto keepAside = [&](const std::string& suffix) {
         std::string keptAs;
-        for (int i = 0; i < 8; ++i) {
-            const std::string file = MediaDBFileName(i);
-            if (!FileExists(file))
-                continue;
-            std::string aside = file + suffix;
-            for (int n = 2; FileExists(aside); ++n)
-                aside = file + suffix + IntToStr(n);
-            if (RenameFile(file, aside) && keptAs.empty())
+        for (int i = 0; i < 8; ++i)
+            if (const std::string aside = KeepFileAside(MediaDBFileName(i), suffix); keptAs.empty())
                 keptAs = aside;
-        }
         return keptAs;
     };
     if (missingCount > 0) {
         const std::string keptAs = keepAside(".kept");
-        ui_.ShowWarning("The media library is incomplete: " + missing +
-                        (missingCount == 1 ? " is" : " are") +
-                        " missing. The library starts empty" +
-                        (keptAs.empty() ? std::string(".")
-                                        : "; the files that were there were kept aside as " +
-                                              keptAs + " and its fellows."));
+        LibraryWarning("The media library is incomplete: " + missing +
+                       (missingCount == 1 ? " is" : " are") + " missing. The library starts empty" +
+                       (keptAs.empty() ? std::string(".")
+                                       : "; the files that were there were kept aside as " +
+                                             keptAs + " and its fellows."));
         return true;
     }
     const TSetFiles kept = ReadSet([this](int i) { return MediaDBFileName(i) + ".bak"; });
     if (manifest.Previous && WholeSet(kept) && DescribeSet(kept) == *manifest.Previous) {
         load(kept);
-        ui_.ShowWarning("The last save of the media library was interrupted; the library as "
-                        "it was saved before that was loaded.");
+        LibraryWarning("The last save of the media library was interrupted; the library as "
+                       "it was saved before that was loaded.");
         return true;
     }
     // Mixed from two saves with nothing complete to fall back on: no row is trusted, and
     // the files are kept aside for whoever wants to look at them.
     const std::string keptAs = keepAside(".damaged");
-    ui_.ShowWarning(
-        "The media library was damaged: its files come from different saves. The "
-        "library starts empty; the damaged files were kept aside as " +
-        (keptAs.empty() ? std::string("they were") : keptAs + " and its seven fellows") + ".");
+    LibraryWarning("The media library was damaged: its files come from different saves. The "
+                   "library starts empty; the damaged files were kept aside as " +
+                   (keptAs.empty() ? std::string("they were") : keptAs + " and its seven fellows") +
+                   ".");
     return true;
 }
 
+// Library files that are no files (a named pipe would keep the start waiting for ever), or
+// far too large to be one, are not read: each is moved aside, and the library is loaded as
+// without it. What is said about them leads the library's next message (or is one of its
+// own), so the start shows one message about the library.
+void TTrackManager::KeepRefusedMediaDBFilesAside() {
+    mediaDBNote_.clear();
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back(MediaDBFileName(i));
+    files.push_back(Paths.DataFolder + std::string(MediaDBManifestName));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string why =
+            FileRefusal(files[i], i < 8 ? MaxLibraryFileBytes : MaxManifestBytes);
+        if (why.empty())
+            continue;
+        const std::string keptAs = KeepFileAside(files[i], ".damaged");
+        mediaDBNote_ += why +
+                        (keptAs.empty() ? "; it could not be moved aside"
+                                        : "; it was kept aside as " + keptAs) +
+                        ".\r\n";
+        // What could not be moved must not be replaced by a save at exit.
+        if (keptAs.empty())
+            mediaDBUnread_.push_back(why);
+    }
+}
+
+void TTrackManager::LibraryWarning(const std::string& text) {
+    ui_.ShowWarning(mediaDBNote_ + text);
+    mediaDBNote_.clear();
+}
+
 void TTrackManager::LoadMediaDB() {
+    mediaDBUnread_.clear();
+    for (TTrackColumn name : MediaDBColumns)
+        TrackColumn(Model.MediaDB, name).Clear();
+    KeepRefusedMediaDBFilesAside();
+    if (!LoadMediaDBSet())
+        LoadMediaDBFiles();
+    if (!mediaDBNote_.empty())
+        LibraryWarning(mediaDBUnread_.empty()
+                           ? "The media library was loaded without it."
+                           : "The media library was loaded without it; changes to the library "
+                             "will not be saved in this run, so that its files are kept.");
+}
+
+// The eight files as written by a program that keeps no manifest: each read as it is.
+void TTrackManager::LoadMediaDBFiles() {
     TPackedTable& db = Model.MediaDB;
     std::string failures;
     bool anyFile = false;
-    mediaDBUnread_.clear();
-    for (TTrackColumn name : MediaDBColumns)
-        TrackColumn(db, name).Clear();
-    if (LoadMediaDBSet())
-        return;
     for (int i = 0; i < 8; ++i) {
         TTextColumn& column = TrackColumn(db, MediaDBColumns[static_cast<size_t>(i)]);
         column.Clear();
@@ -828,7 +877,7 @@ void TTrackManager::LoadMediaDB() {
             continue;
         anyFile = true;
         try {
-            column.SetText(FileToString(file));
+            column.SetText(RegularFileToString(file, MaxLibraryFileBytes));
         } catch (const Exception& e) {
             failures += "\r\n" + e.Message();
             mediaDBUnread_.push_back(e.Message());
@@ -866,7 +915,7 @@ void TTrackManager::LoadMediaDB() {
         if (!mediaDBUnread_.empty())
             message += " Changes to the library will not be saved in this run, so that the "
                        "file that could not be read is kept.";
-        ui_.ShowWarning(message + failures);
+        LibraryWarning(message + failures);
     }
 }
 
@@ -896,8 +945,17 @@ void TTrackManager::SaveMediaDB() {
     const TSetFiles next = RenderColumns(Model.MediaDB);
     const std::string manifestFile = Paths.DataFolder + std::string(MediaDBManifestName);
     TManifest manifest;
-    if (FileExists(manifestFile))
-        manifest = ParseManifest(FileToString(manifestFile));
+    if (FileExists(manifestFile)) {
+        try {
+            manifest = ParseManifest(RegularFileToString(manifestFile, MaxManifestBytes));
+        } catch (const EFileRefused&) {
+            // Something else took the manifest's name since the start: it is not the
+            // manifest, and it is kept.
+            if (KeepFileAside(manifestFile, ".damaged").empty())
+                throw EInOutError("The media library was not saved: " + manifestFile +
+                                  " is not its manifest and could not be moved aside.");
+        }
+    }
     const TSetFiles main = ReadSet([this](int i) { return MediaDBFileName(i); });
     const TSetDescription mainSet = DescribeSet(main);
     const TSetFiles kept = ReadSet([this](int i) { return MediaDBFileName(i) + ".bak"; });

@@ -100,7 +100,8 @@ void TTrackManager::RefreshStatistics() {
         s.TotalKB = s.DriveMeasured ? total / 1024 : 0;
         const int64_t freeKB = s.DriveMeasured ? free / 1024 : 0;
         s.UsedKB = s.TotalKB - freeKB;
-        s.Label17 = IntToStr(freeKB) + " kb";
+        // Written as the two size estimates are: grouped digits and "KB".
+        s.Label17 = FormatThousands(static_cast<long double>(freeKB), s.ThousandSeparator) + " KB";
     } else {
         s.DriveMeasured = false;
     }

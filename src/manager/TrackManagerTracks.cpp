@@ -6,6 +6,7 @@
 #include "BvID3v2.h"
 #include "BvReadStream.h"
 #include "CodecGate.h"
+#include "Drives.h"
 #include "Files.h"
 #include "M4aFile.h"
 #include "RtFileUtils.h"
@@ -51,7 +52,8 @@ std::string FirstStringTrimmed(const TStrings& list) {
 
 void TTrackManager::ParseTrackFileName(const std::string& fileName, bool m4aVariant,
                                        std::string& artist, std::string& title) {
-    const std::string n = ExtractFileName(fileName);
+    // A ":" in a file's name travels escaped in the path; the title shows it as it is.
+    const std::string n = ShownName(ExtractFileName(fileName));
     const size_t dash = n.find('-');
     if (dash != std::string::npos) {
         const std::string before = n.substr(0, dash);

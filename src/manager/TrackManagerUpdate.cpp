@@ -58,7 +58,7 @@ void RegisterUpdateMessages(TManagerMessages& m) {
     m.Register("no_playable_audio", "%s holds no playable audio (%s); it was left out.");
     m.Register(CopiedAsIsName, "%s could not be re-encoded, so it was copied as it is: %s");
     m.Register(EncodedTooShortName,
-               "the encoded file plays %s s of the source's %s s; the source is damaged");
+               "the encoded file plays %s s, its source %s s");
     m.Register("tracks_missing", "The mobile phone was updated, but %s tracks are missing from "
                                  "it: they could not be copied, encoded or did not fit (see the "
                                  "log).");

@@ -18,13 +18,13 @@ void TUpdateJob::StartBuildWhenDone() {
     }
     if (CopyPassFailed || ConvertPassFailed) {
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
-        FinishRun();
+        FinishFailedRun();
         return;
     }
     BuildSnapshot = SnapshotOfTheCard();
-    if (Runs.ThreadBuildDB->Execute(this) == 0) {
+    if (ThreadBuildDB->Execute(this) == 0) {
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
-        FinishRun();
+        FinishFailedRun();
     }
 }
 
@@ -125,7 +125,10 @@ void TUpdateJob::BuildPass() {
             StopTag = 0;
         } else {
             BuildFailed = true;
-            m.Log.AddLog(m.Messages.Fmt(BuildFailedName, {failure}));
+            const std::string text = m.Messages.Fmt(BuildFailedName, {failure});
+            m.Log.AddLog(text);
+            if (FailureText.empty())
+                FailureText = text;
         }
     });
 }
@@ -139,9 +142,14 @@ void TUpdateJob::BuildFinish() {
         Owner.Model.ListReadFromDrive = Card->Drive();
         Owner.Model.CardDatabasePrint = Written.Print;
     }
+    const bool stopped = Runs.Cancel && !BuildFailed;
     if (!BuildWritten)
-        Owner.Log.AddLog(Owner.Messages.Text(Runs.Cancel && !BuildFailed ? UpdateStoppedName
-                                                                         : UpdateFailedName));
+        Owner.Log.AddLog(
+            Owner.Messages.Text(stopped ? UpdateStoppedName : UpdateFailedName));
+    if (!BuildWritten && !stopped) {
+        FinishFailedRun();
+        return;
+    }
     // "Mobile updated!" alone would hide the tracks the phone does not get.
     const int missing = MissingTracks + SkippedForSpace;
     const bool warn = BuildWritten && missing > 0;
@@ -151,13 +159,28 @@ void TUpdateJob::BuildFinish() {
     // Once the run has ended, another job may take this one's place while the box is open.
     TManagerUi& ui = Owner.Ui();
     FinishRun();
-    if (warn)
+    if (warn) {
+        ui.ShowLog();
         ui.ShowWarning(text);
+    }
+}
+
+void TUpdateJob::FinishFailedRun() {
+    const std::string failed = Owner.Messages.Text(UpdateFailedName);
+    const std::string text = FailureText.empty() ? failed : FailureText + "\r" + failed;
+    // Once the run has ended, another job may take this one's place while the box is open.
+    TManagerUi& ui = Owner.Ui();
+    FinishRun();
+    ui.ShowLog();
+    ui.ShowWarning(text);
 }
 
 void TUpdateJob::FinishRun() {
-    Runs.ProgressAllPos = Runs.ProgressAllMax;
-    Runs.ShowProgress();
+    // The overall bar is full only when the run did all it had to; a failed or stopped
+    // run leaves it where the work stopped.
+    if (BuildWritten)
+        Runs.ProgressAllPos = Runs.ProgressAllMax;
+    Runs.ShowProgress(true);
     Owner.Ui().Beep();
     StopTag = 0;
     Running = false;

@@ -4,6 +4,7 @@
 // that plays as it is goes on the card unchanged); a card that goes or fails ends the pass.
 #include "UpdateJob.h"
 
+#include "AudioDecoder.h"
 #include "CodecGate.h"
 #include "Files.h"
 #include "PlayableAudio.h"
@@ -18,6 +19,16 @@ namespace {
 std::string SecondsText(int64_t ms) {
     const int64_t hundredths = ms % 1000 / 10;
     return IntToStr(ms / 1000) + (hundredths < 10 ? ".0" : ".") + IntToStr(hundredths);
+}
+
+// Whether decoded audio plays about as long as expectedMs: an encoder adds its delay and
+// pads the last frame, and a decoder skips what the encoder marked, so the two differ by
+// a few of the decoder's frames at most (three, for a delay and a pad of a frame and a
+// half each), or by 2 % where a resampler's rounding over a long track counts more.
+bool LengthsAgree(int64_t expectedMs, const TDecodedLength& decoded) {
+    const int64_t allowed = std::max<int64_t>(3 * decoded.FrameMilliseconds(), expectedMs / 50);
+    const int64_t ms = decoded.Milliseconds();
+    return ms >= expectedMs - allowed && ms <= expectedMs + allowed;
 }
 
 // How one track's encoding ended.
@@ -101,22 +112,38 @@ TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
     return PutOnCard(job, encoded, sourceSize);
 }
 
-// The encoding into the private folder; an M4A that cannot be re-encoded but plays as it
-// is becomes the source itself.
+// The encoding into the private folder; an M4A that decodes but cannot be re-encoded
+// becomes the source itself. A source that does not decode, and an encoding that does not
+// play about as long as its source, leave the track out.
 TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEncoded& encoded) {
     const std::string name = ExtractFileName(job.Source);
     encoded.Dest = job.Dest;
-    bool sourceDamaged = false;
+    TDecodedLength source;
     try {
         ClearTemp();
-        TEncoderValues values;
-        values.InFile = job.Source;
         if (job.DecodeFirst) {
             // The encoder reads no AAC: the codec library decodes it for either format.
             Job.Runs.PostLog(Msg.Fmt(MessageName::DecodingFile, {name}));
             CodecGate::decode(job.Source, TempWav, &Job.Runs.Cancel);
-            values.InFile = TempWav;
+            source = DecodedLengthOf(CodecGate::CodecLinuxPath(TempWav), name);
+            // The sample table tells what the file holds; audio that decodes to much less
+            // is damaged, and re-encoding it would list a track that is not what the file
+            // was.
+            if (!LengthsAgree(sourceMs, source))
+                throw ECodecGateError(
+                    Format("only %s s of its %s s decode",
+                           {SecondsText(source.Milliseconds()), SecondsText(sourceMs)}));
+        } else {
+            source = DecodedLengthOf(CodecGate::CodecLinuxPath(job.Source), name, &Job.Runs.Cancel);
         }
+    } catch (const Exception& e) {
+        if (Job.Runs.Cancel)
+            return TConverted::Stopped;
+        return PassOver(Msg.Fmt("no_playable_audio", {job.Source, e.Message()}));
+    }
+    try {
+        TEncoderValues values;
+        values.InFile = job.DecodeFirst ? TempWav : job.Source;
         values.Artist = job.Artist;
         values.Title = job.Title;
         values.Album = job.Album;
@@ -124,29 +151,46 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
                                           : EncodeToM4a(job, values, encoded.Output);
         if (!ended)
             return TConverted::Stopped;
-        // An encoder keeps the length within a frame or two; far less is an encoding of
-        // damaged audio, however the encoder ended.
-        const int64_t outputMs = std::max<int64_t>(0, PlayingTimeMs(encoded.Output));
-        encoded.OutputMs = outputMs;
-        sourceDamaged = sourceMs - outputMs > std::max<int64_t>(1000, sourceMs / 10);
-        if (sourceDamaged)
-            throw EBvException(
-                Msg.Fmt(EncodedTooShortName, {SecondsText(outputMs), SecondsText(sourceMs)}));
     } catch (const EOSError& e) {
         // The encoder cannot be started at all: no later track would fare better.
         return Fail(Msg.Fmt(EncodeFailedName, {e.Message()}));
     } catch (const Exception& e) {
         if (Job.Runs.Cancel)
             return TConverted::Stopped;
-        if (!job.DecodeFirst || sourceDamaged)
+        if (!job.DecodeFirst)
             return PassOver(Msg.Fmt(ConvertFileFailedName, {name, e.Message()}));
-        // The track plays as it is; the phone gets it unchanged rather than not at all.
+        // The track decodes and plays as it is; the phone gets it unchanged rather than not
+        // at all.
         Job.Runs.PostLog(Msg.Fmt(CopiedAsIsName, {name, e.Message()}));
         encoded.Output = job.Source;
         encoded.Dest = job.AsIsDest;
         encoded.AsIs = true;
         ++NotEncoded;
+        return TConverted::Done;
     }
+    // The encoded file is listed at what it plays, which must be about what the source
+    // plays: an encoding that plays nothing or far less would reach the phone as a track
+    // that is not there.
+    TDecodedLength output;
+    try {
+        output = DecodedLengthOf(CodecGate::CodecLinuxPath(encoded.Output), name, &Job.Runs.Cancel);
+    } catch (const Exception&) {
+        if (Job.Runs.Cancel)
+            return TConverted::Stopped;
+    }
+    // Beside it, the length the source's header gives: audio that decodes to far less than
+    // its header says is damaged (a sound head and noise after it), whatever the encoder
+    // made of it. A header's length may be an estimate, so this allowance is wider.
+    const bool shortOfHeader =
+        sourceMs - output.Milliseconds() > std::max<int64_t>(1000, sourceMs / 10);
+    if (output.Samples < PlayableMinSamples || !LengthsAgree(source.Milliseconds(), output) ||
+        shortOfHeader)
+        return PassOver(Msg.Fmt(
+            ConvertFileFailedName,
+            {name, Msg.Fmt(EncodedTooShortName,
+                           {SecondsText(output.Milliseconds()),
+                            SecondsText(shortOfHeader ? sourceMs : source.Milliseconds())})}));
+    encoded.OutputMs = output.Milliseconds();
     return TConverted::Done;
 }
 
@@ -159,7 +203,7 @@ bool TConvertPassRun::EncodeToMp3(const TConvertJob& job, TEncoderValues values,
     values.OutFile = "temp.mp3";
     const auto args = BuildEncoderArguments(Cv.EncodeTemplate, values);
     Job.Runs.PostLog(Msg.Fmt(MessageName::EncodingFile, {name}));
-    if (!Job.Runs.RunConverter(Cv.Encoder, args))
+    if (!Job.Encoder->Run(Cv.Encoder, args))
         return false;
     CheckEncoderOutput(TempMp3);
     Job.Runs.PostLog(Msg.Fmt(MessageName::WasConverted, {name}));
@@ -176,7 +220,7 @@ bool TConvertPassRun::EncodeToM4a(const TConvertJob& job, TEncoderValues values,
         values.OutFile = TempWav;
         const auto args = BuildEncoderArguments(Cv.DecodeTemplate, values);
         Job.Runs.PostLog(Msg.Fmt(MessageName::DecodingFile, {name}));
-        if (!Job.Runs.RunConverter(Cv.Encoder, args))
+        if (!Job.Encoder->Run(Cv.Encoder, args))
             return false;
         CheckEncoderOutput(TempWav);
     }
@@ -194,14 +238,8 @@ bool TConvertPassRun::EncodeToM4a(const TConvertJob& job, TEncoderValues values,
 
 // Raises when the encoder failed, said so or not.
 void TConvertPassRun::CheckEncoderOutput(const std::string& output) {
-    auto& runs = Job.Runs;
-    uint32_t code;
-    std::string text;
-    {
-        std::lock_guard<std::mutex> guard(runs.EncoderLock);
-        code = runs.EncoderExitCode;
-        text = runs.EncoderOutput;
-    }
+    const uint32_t code = Job.Encoder->ExitCode();
+    const std::string text = Job.Encoder->Output();
     if (code != 0 || !FileExists(output) || GetSizeOfFile(output) <= 0)
         throw EBvException(Msg.Fmt(EncoderExitName, {IntToStr(static_cast<int>(code)), text}));
     // An encoder that says it succeeded but wrote something else has failed too.
@@ -246,13 +284,16 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         return skippedForSpace();
     case TPutOutcome::SourceFault:
     case TPutOutcome::FileRefused:
-        return Fail(Msg.Fmt(EncodeFailedName, {put.Error}));
+        // This one file could not be put on the card: the others still go onto it.
+        ClearTemp();
+        // A file copied as it is was counted not encoded already.
+        NotEncoded -= encoded.AsIs ? 1 : 0;
+        return PassOver(Msg.Fmt(ConvertFileFailedName, {name, put.Error}));
     case TPutOutcome::CardFailed:
         if (put.LinkRefused)
             return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
-        return Fail(Card.Present() && !put.Error.empty() && put.Error != dest
-                        ? Msg.Fmt(EncodeFailedName, {put.Error})
-                        : CardAbsentText);
+        return Fail(Card.Present() && !put.Error.empty() ? Msg.Fmt(EncodeFailedName, {put.Error})
+                                                         : CardAbsentText);
     }
     // A file copied as it is keeps the bitrate it has.
     const std::string bitRate = encoded.AsIs ? std::string() : Cv.BitrateText;
@@ -303,7 +344,8 @@ void TUpdateJob::ConvertPass() {
     Runs.Post([this, failure = run.Failure, notEncoded = run.NotEncoded, total](TTrackManager&) {
         ConvertFilesFailed = notEncoded;
         ConvertFilesTotal = total;
-        Runs.Progress2Pos = Runs.Progress2Max;
+        if (failure.empty() && !Runs.Cancel)
+            Runs.Progress2Pos = Runs.Progress2Max;
         if (!failure.empty()) {
             ConvertPassFailed = true;
             if (FailureText.empty())
@@ -325,7 +367,9 @@ void TUpdateJob::ConvertPassFinish() {
                 NotAllEncodedName, {IntToStr(ConvertFilesFailed), IntToStr(ConvertFilesTotal)}));
     }
     ConvertDone = true;
-    Runs.Progress2Pos = Runs.Progress2Max;
+    // Full when the pass did its work; where it stopped when it failed or was stopped.
+    if (!ConvertPassFailed && !Runs.Cancel)
+        Runs.Progress2Pos = Runs.Progress2Max;
     Runs.ShowProgress();
     if (!Convert.TempFolder.empty()) {
         DeleteTree(Convert.TempFolder);

@@ -3,6 +3,7 @@
 // longer fits, is passed over and the pass goes on; a card that goes or fails ends it.
 #include "UpdateJob.h"
 
+#include "AudioKind.h"
 #include "BvMpegFrameWalk.h"
 #include "Files.h"
 #include "RtFileUtils.h"
@@ -83,6 +84,8 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
                 ++NotCopied;
                 continue;
             }
+            // The database lists the name the file really has.
+            job.Dest = Card.RealPath(job.Dest);
             PointRowAt(Job.Runs, job.Serial, job.Dest);
             Job.Runs.PostLog(Msg.Fmt(MessageName::NoSenseToCopy, {ExtractFileName(job.Source)}));
         } else {
@@ -117,7 +120,7 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     // An MP3's frames are walked in the bytes the copy reads: its header may promise more
     // audio than the file holds.
     TBvMpegFrameWalk walk;
-    const bool mp3 = LowerCase(ExtractFileExt(job.Source)) == ".mp3";
+    const bool mp3 = AudioKindOf(job.Source) == TAudioKind::Mp3;
     std::string dest;
     const TCopied copied = CopyFile(job, size, mp3 ? &walk : nullptr, dest);
     if (copied != TCopied::Done)
@@ -180,7 +183,9 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
         Job.PostSkippedForSpace(ExtractFileName(job.Source), job.Serial);
         return PassOver({});
     case TPutOutcome::FileRefused:
-        return Fail(Msg.Fmt(CopyFailedName, {put.Error}));
+        // The card would not take this one file: the others still go onto it, and the
+        // database lists what is there.
+        return PassOver(Msg.Fmt(CopyFailedName, {ExtractFileName(job.Source) + ": " + put.Error}));
     case TPutOutcome::CardFailed:
         break;
     }
@@ -225,7 +230,8 @@ void TUpdateJob::CopyPass() {
     Runs.Post([this, failure = run.Failure, notCopied = run.NotCopied, total](TTrackManager&) {
         CopyFilesFailed = notCopied;
         CopyFilesTotal = total;
-        Runs.Progress1Pos = Runs.Progress1Max;
+        if (failure.empty() && !Runs.Cancel)
+            Runs.Progress1Pos = Runs.Progress1Max;
         if (!failure.empty()) {
             CopyPassFailed = true;
             if (FailureText.empty())
@@ -247,7 +253,9 @@ void TUpdateJob::CopyPassFinish() {
                 NotAllCopiedName, {IntToStr(CopyFilesFailed), IntToStr(CopyFilesTotal)}));
     }
     CopyDone = true;
-    Runs.Progress1Pos = Runs.Progress1Max;
+    // Full when the pass did its work; where it stopped when it failed or was stopped.
+    if (!CopyPassFailed && !Runs.Cancel)
+        Runs.Progress1Pos = Runs.Progress1Max;
     Runs.ShowProgress();
     StartBuildWhenDone();
 }

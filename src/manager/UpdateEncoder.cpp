@@ -1,6 +1,5 @@
 // The encoder for the convert pass: its command lines from the option templates, the
-// program it is, whether what it wrote is audio, and its run as a child process whose
-// progress moves the encoding bar.
+// program it is, and whether what it wrote is audio. Its run is EncoderRun.h.
 #include "UpdateJob.h"
 
 #include "BvCoreUtils.h"
@@ -170,72 +169,4 @@ std::string EncoderOutputProblem(const std::string& file, bool wav) {
     } catch (const Exception& e) {
         return e.Message();
     }
-}
-
-bool TTrackManager::TRuns::RunConverter(const std::string& encoder,
-                                        const std::vector<std::string>& arguments) {
-    {
-        std::lock_guard<std::mutex> guard(EncoderLock);
-        EncoderEnded = false;
-        EncoderExitCode = 0;
-        EncoderOutput.clear();
-    }
-    bool started = false;
-    TBvChildWatch child;
-    Synchronize([&] {
-        BV_ASSERT_GUI_THREAD();
-        if (Cancel || !*Alive)
-            return;
-        TBvCreateProcess& p = *BvCreateProcess1;
-        p.OutputLines().Clear();
-        p.ApplicationName = encoder;
-        p.Arguments.clear();
-        p.Arguments.push_back(encoder);
-        p.Arguments.insert(p.Arguments.end(), arguments.begin(), arguments.end());
-        p.ConsoleOptions = {TBvConsoleOption::coRedirect};
-        p.OnRawRead = [this](TObject*, const std::string& block) { EncoderOutputRead(block); };
-        p.Run();
-        child = p.LastChild();
-        EncoderPid = p.ProcessId();
-        Owner.Model.ConverterRunning = 1;
-        started = true;
-        if (EncoderStarted)
-            EncoderStarted();
-    });
-    if (!started)
-        return false;
-    bool ended;
-    {
-        std::unique_lock<std::mutex> lock(EncoderLock);
-        EncoderChanged.wait(lock, [&] { return EncoderEnded || Cancel; });
-        ended = EncoderEnded && !Cancel;
-    }
-    if (!ended) {
-        // Stopped: the encoder's group ends with the run, and the run ends only once the
-        // watcher has closed the encoder's descriptors and reaped it. The wait is bounded
-        // so that a process the system cannot end at once never hangs the update.
-        child.Kill(SIGKILL);
-        child.WaitDone(10000);
-    }
-    return ended;
-}
-
-// The encoder writes its progress as "(42%)" again and again; the last one in a
-// block is where it stands.
-void TTrackManager::TRuns::EncoderOutputRead(const std::string& block) {
-    int percent = -1;
-    for (size_t close = block.find("%)"); close != std::string::npos;
-         close = block.find("%)", close + 2)) {
-        const size_t open = block.rfind('(', close);
-        if (open == std::string::npos)
-            continue;
-        int32_t value = 0;
-        if (TryStrToInt(Trim(block.substr(open + 1, close - open - 1)), value) && value >= 0 &&
-            value <= 100)
-            percent = value;
-    }
-    if (percent < 0 || Running != TRunKind::Update)
-        return;
-    Progress2Pos = percent;
-    ShowProgress();
 }

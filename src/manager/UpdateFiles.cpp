@@ -2,6 +2,7 @@
 // how long it plays, and whether it can go onto the card at all.
 #include "UpdateJob.h"
 
+#include "AudioKind.h"
 #include "BvID3v2.h"
 #include "BvReadStream.h"
 #include "CodecGate.h"
@@ -18,7 +19,7 @@ bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row) {
         return IntToStr(seconds / 60) + ":" + IntToStr(seconds % 60);
     };
     try {
-        if (LowerCase(ExtractFileExt(cardFile)) == ".m4a") {
+        if (AudioKindOf(cardFile) == TAudioKind::M4a) {
             const int64_t bytes = GetSizeOfFile(cardFile);
             const TM4aFile file = CodecGate::readm4a("\"" + cardFile + "\"");
             // A file under a second long still plays: it is timed in milliseconds.
@@ -54,7 +55,7 @@ std::string PlayingTimeText(int64_t milliseconds) {
 
 int64_t PlayingTimeMs(const std::string& file) {
     try {
-        if (LowerCase(ExtractFileExt(file)) == ".m4a") {
+        if (AudioKindOf(file) == TAudioKind::M4a) {
             const int64_t ms = CodecGate::gettimems("\"" + file + "\"");
             return ms > 0 ? ms : -1;
         }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "DatabaseReader.h"
+#include "EncoderRun.h"
 #include "PhoneCard.h"
 #include "SafeFiles.h"
 #include "TrackManagerRuns.h"
@@ -65,6 +66,12 @@ struct TConvertSettings {
 class TUpdateJob : public TRunJob {
 public:
     explicit TUpdateJob(TTrackManager::TRuns& runs);
+    ~TUpdateJob() override;
+
+    // The busy guard's questions (TrackManagerRuns.h).
+    void Stop() override;
+    bool WorkersRunning() const override;
+    std::vector<std::string> StillRunning(int waitMs) const override;
 
     // ---- Planning (UpdatePlan.cpp), GUI thread ---------------------------------------
     // Everything before the workers start: false (said in the log and, where the user must
@@ -89,9 +96,18 @@ public:
     void BuildFinish();
     // The run's end, whichever way it ends.
     void FinishRun();
+    // A run that failed after it started: the end, then the log brought into view and
+    // the reason in a box.
+    void FinishFailedRun();
 
     TTrackManager::TRuns& Runs;
     TTrackManager& Owner;
+
+    // ---- The job's workers, started by the job and ended with it ---------------------
+    // The convert pass's encoder (its state is the pass's alone), and the three workers:
+    // the copy pass, the convert pass and the database build.
+    std::unique_ptr<TEncoderRun> Encoder;
+    std::unique_ptr<TBvThread> ThreadCopy, ThreadConvert, ThreadBuildDB;
 
     // ---- Fixed before the workers start ------------------------------------------------
     std::vector<TCopyJob> CopyJobs;
@@ -149,6 +165,7 @@ public:
 
 private:
     // Planning's steps (UpdatePlan.cpp).
+    void TellNotStarted(const std::string& text);
     bool EnoughSpace(int64_t free);
     bool UploadFolderAndEncoderUsable();
     bool CardReadOrAsked();

@@ -3,6 +3,7 @@
 // run left), and the jobs of each pass, fixed now so that the workers never read the tables.
 #include "UpdateJob.h"
 
+#include "AudioKind.h"
 #include "CardReadJob.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
@@ -23,16 +24,76 @@ TCardNaming NamingOf(const TOptions& options) {
 } // namespace
 
 TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
-    : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {}
+    : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {
+    Encoder = std::make_unique<TEncoderRun>(Runs.Cancel, Runs.Alive);
+    Encoder->RunningFlag = &Owner.Model.ConverterRunning;
+    Encoder->Started = [this](int pid) {
+        if (Runs.EncoderStarted)
+            Runs.EncoderStarted(pid);
+    };
+    // The encoder's own progress moves the encoding bar while the run is on.
+    Encoder->Progress = [this](int percent) {
+        if (Runs.Running != TTrackManager::TRunKind::Update)
+            return;
+        Runs.Progress2Pos = percent;
+        Runs.ShowProgress();
+    };
+    ThreadCopy = MakeJobWorker(
+        Runs, [this] { CopyPass(); }, [this] { CopyPassFinish(); });
+    ThreadConvert = MakeJobWorker(
+        Runs, [this] { ConvertPass(); }, [this] { ConvertPassFinish(); });
+    ThreadBuildDB = MakeJobWorker(
+        Runs, [this] { BuildPass(); }, [this] { BuildFinish(); });
+}
+
+TUpdateJob::~TUpdateJob() {
+    // The workers end first (their finish handlers see the manager gone, or the run
+    // over), then the encoder they may wait for.
+    Encoder->Kill();
+    ThreadBuildDB.reset();
+    ThreadCopy.reset();
+    ThreadConvert.reset();
+    Encoder.reset();
+}
+
+void TUpdateJob::Stop() {
+    // While the run is on, the encoder and everything it started end with it.
+    if (StopTag == 1) {
+        Encoder->Kill();
+        StopTag = 0;
+    }
+    Encoder->Notify();
+}
+
+bool TUpdateJob::WorkersRunning() const {
+    return ThreadCopy->OneThreadIsRunning() || ThreadConvert->OneThreadIsRunning() ||
+           ThreadBuildDB->OneThreadIsRunning();
+}
+
+std::vector<std::string> TUpdateJob::StillRunning(int waitMs) const {
+    std::vector<std::string> left;
+    if (!Encoder->LastChild().WaitDone(waitMs))
+        left.push_back("the encoder (process " + IntToStr(Encoder->ProcessId()) + ")");
+    if (ThreadCopy->OneThreadIsRunning())
+        left.push_back("the copy worker");
+    if (ThreadConvert->OneThreadIsRunning())
+        left.push_back("the convert worker");
+    if (ThreadBuildDB->OneThreadIsRunning())
+        left.push_back("the database build");
+    return left;
+}
 
 bool TUpdateJob::Plan() {
     TTrackManager& m = Owner;
+    // Nothing is done yet: the bars do not go on showing the end of an earlier run.
+    Runs.Progress1Pos = Runs.Progress2Pos = Runs.ProgressAllPos = 0;
+    Runs.ShowProgress(true);
     Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Runs.FreeSpace);
     const int64_t free = Card->Free();
     if (free < 0) {
         const std::string text = m.Messages.Fmt(CardAbsentName, {Card->DriveText()});
         m.Log.AddLog(text);
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     }
     if (!EnoughSpace(free) || !UploadFolderAndEncoderUsable())
@@ -40,8 +101,10 @@ bool TUpdateJob::Plan() {
     // One card, one run: another process updating or reading the same card would mix its
     // files and its database with this run's. The card's database is looked at under the
     // lock, so no other window writes it between the look and this run's write.
-    if (!LockCard(m, CardLock))
+    if (!LockCard(m, CardLock)) {
+        m.Ui().ShowLog();
         return false;
+    }
     if (!CardReadOrAsked()) {
         CardLock.Unlock();
         return false;
@@ -65,11 +128,17 @@ bool TUpdateJob::Plan() {
     return true;
 }
 
+// A run that cannot start says so in the log, brought into view, and in a box.
+void TUpdateJob::TellNotStarted(const std::string& text) {
+    Owner.Ui().ShowLog();
+    Owner.Ui().ShowWarning(text);
+}
+
 void TUpdateJob::Start() {
     Runs.ShowProgress(true);
-    if (Runs.ThreadConvert->Execute(this) == 0)
+    if (ThreadConvert->Execute(this) == 0)
         ConvertPassFinish();
-    if (Runs.ThreadCopy->Execute(this) == 0)
+    if (ThreadCopy->Execute(this) == 0)
         CopyPassFinish();
 }
 
@@ -86,9 +155,13 @@ bool TUpdateJob::EnoughSpace(int64_t free) {
             needed += bytes;
     }
     if (needed > free && !m.Options.cbAutoEncode && m.Options.cbCheckSpace) {
-        m.Ui().ShowWarning(
-            m.Messages.Text(MessageName::NotEnoughSpace1) + "\r" +
-            m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)}));
+        const std::string first = m.Messages.Text(MessageName::NotEnoughSpace1);
+        const std::string second =
+            m.Messages.Fmt(MessageName::NotEnoughSpace2, {IntToStr((needed - free) / 1024)});
+        m.Log.AddLog(first);
+        m.Log.AddLog(second);
+        m.Ui().ShowLog();
+        m.Ui().ShowWarning(first + "\r" + second);
         return false;
     }
     return true;
@@ -99,6 +172,12 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     // A folder the card cannot hold is refused before anything is made on it.
     if (const std::string bad = UploadPathBadCharacters(m.Model.UploadPath); !bad.empty()) {
         const std::string text = m.Messages.Fmt("upload_path_chars", {m.Model.UploadPath, bad});
+        m.Log.AddLog(text);
+        TellNotStarted(text);
+        return false;
+    }
+    if (!UploadPathHasName(m.Model.UploadPath)) {
+        const std::string text = m.Messages.Fmt("upload_path_nameless", {m.Model.UploadPath});
         m.Log.AddLog(text);
         m.Ui().ShowWarning(text);
         return false;
@@ -112,7 +191,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
         // An M4A re-encoded to M4A goes through the codec library alone.
-        needsEncoder = m.Options.ComboFormat != 1 || LowerCase(ExtractFileExt(fileName)) != ".m4a";
+        needsEncoder = m.Options.ComboFormat != 1 || AudioKindOf(fileName) != TAudioKind::M4a;
     }
     if (needsEncoder) {
         if (const std::string why = EncoderProblem(m.Options.comboConverters); !why.empty()) {
@@ -120,7 +199,7 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
                 m.Messages.Fmt("encoder_unusable", {Trim(m.Options.comboConverters), why});
             m.Log.AddLog(text);
             m.Log.AddLog(m.Messages.Text(UpdateFailedName));
-            m.Ui().ShowWarning(text);
+            TellNotStarted(text);
             return false;
         }
     }
@@ -197,12 +276,14 @@ bool TUpdateJob::MakeCardReady() {
         m.Log.AddLog(text);
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
-        m.Ui().ShowWarning(text);
+        TellNotStarted(text);
         return false;
     } catch (const Exception&) {
-        m.Log.AddLog(m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()}));
+        const std::string text = m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()});
+        m.Log.AddLog(text);
         m.Log.AddLog(m.Messages.Text(UpdateFailedName));
         CardLock.Unlock();
+        TellNotStarted(text + "\r" + m.Messages.Text(UpdateFailedName));
         return false;
     }
     if (const int removed = Card->RemoveLeftovers(); removed > 0)
@@ -271,10 +352,13 @@ void TUpdateJob::PlanJobs() {
             m.Model.GetTrackField(r, TTrackColumn::Title, job.Title);
             m.Model.GetTrackField(r, TTrackColumn::Album, job.Album);
             job.ListedSize = listedSize;
-            job.DecodeFirst = LowerCase(ExtractFileExt(fileName)) == ".m4a";
-            const std::string encoded = Convert.Format == 1 ? UploadNameFor(fields, naming, ".m4a")
-                                        : job.DecodeFirst   ? UploadNameFor(fields, naming, ".mp3")
-                                                            : name;
+            job.DecodeFirst = AudioKindOf(fileName) == TAudioKind::M4a;
+            const std::string encoded =
+                Convert.Format == 1
+                    ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::M4a))
+                : job.DecodeFirst
+                    ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::Mp3))
+                    : name;
             job.Dest = Card->ClaimUploadName(encoded);
             if (job.DecodeFirst)
                 job.AsIsDest = AnsiUpperCase(name) == AnsiUpperCase(encoded)
@@ -303,10 +387,12 @@ bool TUpdateJob::MakeConvertFolder() {
         // folders of runs that have ended.
         Convert.TempFolder = CreateLockedTempFolder(ConvertFolderPrefix, ConvertFolderLock);
     } catch (const Exception& e) {
-        Owner.Log.AddLog(Owner.Messages.Fmt(EncodeFailedName, {e.Message()}));
+        const std::string text = Owner.Messages.Fmt(EncodeFailedName, {e.Message()});
+        Owner.Log.AddLog(text);
         Owner.Log.AddLog(Owner.Messages.Text(UpdateFailedName));
         StopTag = 0;
         CardLock.Unlock();
+        TellNotStarted(text + "\r" + Owner.Messages.Text(UpdateFailedName));
         return false;
     }
     return true;

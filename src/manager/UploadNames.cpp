@@ -1,5 +1,6 @@
 #include "UploadNames.h"
 
+#include "Drives.h"
 #include "Placeholders.h"
 #include "SysUtils.h"
 #include "TrackColumns.h"
@@ -110,7 +111,8 @@ std::string ExpandRenameTemplate(const std::string& renameTemplate, const TUploa
 }
 
 std::string SanitizeFileName(const std::string& name) {
-    std::string out = name;
+    // An escaped ":" or "\" of a source's name is the character again, replaced below.
+    std::string out = ShownName(name);
     for (char& c : out) {
         unsigned char u = static_cast<unsigned char>(c);
         if (c == ':')

@@ -75,7 +75,6 @@ void Wake() {
 }
 
 void Post(TPendingCall call) {
-    TNoCancel noCancel; // the wake-up reaches into the event loop's own locks
     auto& s = State();
     {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -138,7 +137,6 @@ void Synchronize(std::function<void()> call) {
     ParkPoint();
     TSyncWaiter waiter;
     {
-        TNoCancel noCancel;
         Post(TPendingCall{std::move(call), &waiter});
         auto& s = State();
         std::unique_lock<std::mutex> guard(s.lock);

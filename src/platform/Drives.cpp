@@ -194,8 +194,9 @@ std::string CurrentFolder() {
     return "/";
 }
 
-// A Linux name may hold a backslash, which a Windows-form path reads as a separator, and
-// bytes that are not UTF-8, which the program's text cannot carry. Such a byte b travels
+// A Linux name may hold a backslash, which a Windows-form path reads as a separator, a
+// colon, which it reads as the end of a drive letter (the name part of "C:\x\a:b" would be
+// "b"), and bytes that are not UTF-8, which the program's text cannot carry. Such a byte b travels
 // as the private-use character U+F700 + b, and so does every byte of a name's own
 // character from that block, so the mapping back gives the very same name.
 constexpr char32_t kByteEscapeBase = 0xF700;
@@ -216,7 +217,7 @@ std::string EscapeLinuxName(std::string_view name) {
     size_t i = 0;
     while (i < name.size()) {
         const auto b = static_cast<unsigned char>(name[i]);
-        if (b == '\\') {
+        if (b == '\\' || b == ':') {
             AppendByteEscape(out, b);
             ++i;
         } else if (b < 0x80) {
@@ -237,8 +238,8 @@ std::string EscapeLinuxName(std::string_view name) {
     return out;
 }
 
-// Undoes EscapeLinuxName. Only the escapes of a backslash and of bytes above 127 are
-// read back: an escape that would give a "/" or a "." could lead out of the folder.
+// Undoes EscapeLinuxName. Only the escapes of a backslash, a colon and of bytes above 127
+// are read back: an escape that would give a "/" or a "." could lead out of the folder.
 std::string UnescapeWindowsName(std::string_view name) {
     // Every escape starts with the bytes EF 9C..9F; most names have none.
     if (name.find('\xEF') == std::string_view::npos)
@@ -250,7 +251,30 @@ std::string UnescapeWindowsName(std::string_view name) {
         size_t next = i;
         const char32_t cp = DecodeUtf8(name, next);
         const unsigned byte = static_cast<unsigned>(cp - kByteEscapeBase);
-        if (IsByteEscape(cp) && (byte == '\\' || byte >= 0x80))
+        if (IsByteEscape(cp) && (byte == '\\' || byte == ':' || byte >= 0x80))
+            out += static_cast<char>(byte);
+        else
+            out.append(name.substr(i, next - i));
+        i = next;
+    }
+    return out;
+}
+
+bool IsNameEscape(char32_t code) {
+    return IsByteEscape(code);
+}
+
+std::string ShownName(std::string_view name) {
+    if (name.find('\xEF') == std::string_view::npos)
+        return std::string(name);
+    std::string out;
+    out.reserve(name.size());
+    size_t i = 0;
+    while (i < name.size()) {
+        size_t next = i;
+        const char32_t cp = DecodeUtf8(name, next);
+        const unsigned byte = static_cast<unsigned>(cp - kByteEscapeBase);
+        if (IsByteEscape(cp) && (byte == '\\' || byte == ':'))
             out += static_cast<char>(byte);
         else
             out.append(name.substr(i, next - i));

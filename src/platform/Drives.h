@@ -76,14 +76,19 @@ std::vector<TDriveEntry> BuildDriveTable(std::string_view mountInfo, std::string
 // out of the drive's folder.
 std::string ToLinuxPath(std::string_view windowsPath);
 // A Linux path (relative ones against the current folder) to the Windows form
-// under the drive whose folder is the longest match. A backslash and the bytes that
-// are not UTF-8 in a name travel as private-use characters (U+F700 + the byte), which
+// under the drive whose folder is the longest match. A backslash, a colon and the bytes
+// that are not UTF-8 in a name travel as private-use characters (U+F700 + the byte), which
 // ToLinuxPath turns back, so every Linux name maps to itself.
 std::string ToWindowsPath(std::string_view linuxPath);
 // One Linux file name to its Windows form and back, with the escapes ToWindowsPath
 // and ToLinuxPath use; a folder listing names its entries with them.
 std::string EscapeLinuxName(std::string_view name);
 std::string UnescapeWindowsName(std::string_view name);
+// A name as a person reads it, for a title or a card file's name: an escaped colon or
+// backslash is itself again; bytes that are not UTF-8 stay escaped, as text cannot hold them.
+std::string ShownName(std::string_view name);
+// Whether a character is one of those escapes (U+F700 to U+F7FF).
+bool IsNameEscape(char32_t code);
 // The letter of a Windows-form path ("e:\x" gives 'E'), or 0 when it has none.
 char DriveLetterOf(std::string_view windowsPath);
 // Whether the Windows-form path names the root folder of a drive ("E:", "E:\").

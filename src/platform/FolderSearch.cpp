@@ -16,14 +16,6 @@ std::string WithBackslash(std::string_view folder) {
     return f;
 }
 
-bool IsMusicFile(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
-        return false;
-    const std::string ext = LowerCase(name.substr(dot));
-    return ext == ".mp3" || ext == ".m4a";
-}
-
 // The real folder behind a path, so a link that leads back up the tree is not
 // searched again and again.
 std::string RealFolder(std::string_view folder) {
@@ -36,7 +28,8 @@ std::string RealFolder(std::string_view folder) {
     }
 }
 
-void SearchFolder(const std::string& folder, TStrings& list, std::set<std::string>& seen) {
+void SearchFolder(const std::string& folder, TStrings& list, std::set<std::string>& seen,
+                  const std::function<bool(std::string_view)>& wanted) {
     const std::string real = RealFolder(folder);
     if (real.empty() || !seen.insert(real).second)
         return;
@@ -46,8 +39,8 @@ void SearchFolder(const std::string& folder, TStrings& list, std::set<std::strin
     do {
         if (rec.Attr & faDirectory) {
             if (rec.Name != "." && rec.Name != "..")
-                SearchFolder(folder + rec.Name + "\\", list, seen);
-        } else if (IsMusicFile(rec.Name)) {
+                SearchFolder(folder + rec.Name + "\\", list, seen, wanted);
+        } else if (wanted(rec.Name)) {
             list.Add(folder + rec.Name);
         }
     } while (FindNext(rec) == 0);
@@ -76,9 +69,10 @@ bool FindFilesByExt(std::string_view folder, std::string_view ext, TStrings& lis
     return found;
 }
 
-void FindMusicFilesRecursive(std::string_view folder, TStrings& list) {
+void FindFilesRecursive(std::string_view folder, TStrings& list,
+                        const std::function<bool(std::string_view)>& wanted) {
     if (folder.empty())
         return;
     std::set<std::string> seen;
-    SearchFolder(WithBackslash(folder), list, seen);
+    SearchFolder(WithBackslash(folder), list, seen, wanted);
 }

@@ -2,10 +2,13 @@
 // without regard to case, values are trimmed and lose one pair of enclosing
 // quotes on reading, and a write changes its one line and keeps every other
 // line as it was. Lines end in CR LF; each write replaces the file atomically.
+// The file is read once and indexed by section and key; it is read again only when it
+// changed on the disk since, so a read costs a lookup, not a walk through the file.
 #pragma once
 
 #include "Classes.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +18,17 @@ BV_DECLARE_EXCEPTION(EIniFileException, Exception);
 class TIniFile : public TObject {
 public:
     // The file's Windows-form name; it need not exist yet.
+    // Far above any settings file: a larger one, or one that is no regular file (a named
+    // pipe, a device), is not read, and every key gives its default.
+    static constexpr int64_t MaxFileBytes = 8 * 1024 * 1024;
+
     explicit TIniFile(std::string fileName);
+    ~TIniFile() override;
     const std::string& FileName() const { return fileName_; }
+
+    // Why the file was not read at the last read (it is no regular file, or too large); empty
+    // when it was read or is missing. Such a file is never written over: a write raises.
+    std::string Refusal() const;
 
     std::string ReadString(std::string_view section, std::string_view ident,
                            std::string_view fallback) const;
@@ -45,8 +57,10 @@ public:
     void UpdateFile() {}
 
 private:
-    std::vector<std::string> Load() const;
-    void Save(const std::vector<std::string>& lines);
+    struct TParsed;
+    // The file's lines and index, read again when the file changed on the disk.
+    TParsed& Load() const;
+    void Save(TParsed& parsed, std::vector<std::string> lines);
     std::string fileName_;
-    mutable std::string bom_; // a UTF-8 mark at the start is kept on writing
+    mutable std::unique_ptr<TParsed> parsed_;
 };

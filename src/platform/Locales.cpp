@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -135,20 +136,32 @@ std::unique_ptr<UConverter, TConverterClose> ConverterFor(unsigned codePage) {
 
 } // namespace
 
+namespace {
+
+// The locale the environment names for one category: the first of the variables set, as
+// the C library decides (LC_ALL before the category's own variable before LANG).
+uint32_t LcidOfEnvironment(std::initializer_list<const char*> variables) {
+    std::string name;
+    for (const char* var : variables)
+        if (const char* v = std::getenv(var); v && *v) {
+            name = v;
+            break;
+        }
+    name = name.substr(0, name.find_first_of(".@"));
+    const TIcu* icu = name.empty() || name == "C" || name == "POSIX" ? nullptr : Icu();
+    const uint32_t id = icu ? icu->uloc_getLCID(name.c_str()) : 0;
+    return id ? id : uint32_t(0x0409);
+}
+
+} // namespace
+
 uint32_t GetUserDefaultLCID() {
-    static const uint32_t lcid = [] {
-        std::string name;
-        for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"})
-            if (const char* v = std::getenv(var); v && *v) {
-                name = v;
-                break;
-            }
-        name = name.substr(0, name.find_first_of(".@"));
-        const TIcu* icu = name.empty() || name == "C" || name == "POSIX" ? nullptr : Icu();
-        const uint32_t id = icu ? icu->uloc_getLCID(name.c_str()) : 0;
-        return id ? id : uint32_t(0x0409);
-    }();
+    static const uint32_t lcid = LcidOfEnvironment({"LC_ALL", "LC_COLLATE", "LANG"});
     return lcid;
+}
+
+uint32_t GetUserNumberLCID() {
+    return LcidOfEnvironment({"LC_ALL", "LC_NUMERIC", "LANG"});
 }
 
 std::string GetLocaleThousandSeparator(uint32_t lcid) {
@@ -157,7 +170,10 @@ std::string GetLocaleThousandSeparator(uint32_t lcid) {
         return ",";
     char name[ULOC_FULLNAME_CAPACITY] = {};
     UErrorCode status = U_ZERO_ERROR;
-    icu->uloc_getLocaleForLCID(ResolveLocale(lcid), name, sizeof name, &status);
+    // How numbers are written is LC_NUMERIC's, not the collation's.
+    const uint32_t resolved =
+        lcid == LOCALE_USER_DEFAULT || lcid == 0 ? GetUserNumberLCID() : ResolveLocale(lcid);
+    icu->uloc_getLocaleForLCID(resolved, name, sizeof name, &status);
     if (U_FAILURE(status) || !name[0])
         return ",";
     status = U_ZERO_ERROR;

@@ -17,6 +17,9 @@ constexpr unsigned CP_UTF8 = 65001;
 // The locale identifier of the user's locale (LC_ALL, LC_COLLATE or LANG);
 // English (United States) for the C and POSIX locales.
 uint32_t GetUserDefaultLCID();
+// The locale identifier of the user's numbers (LC_ALL, LC_NUMERIC or LANG, read anew at
+// each call); English (United States) for the C and POSIX locales.
+uint32_t GetUserNumberLCID();
 unsigned GetACP();
 // The default ANSI code page of a locale: the system's for the default
 // locales, 0 for a locale that has Unicode text only, else the Windows one
@@ -25,7 +28,8 @@ unsigned LocaleDefaultAnsiCodePage(uint32_t lcid);
 
 // The text a locale puts between groups of thousands in a number, as UTF-8
 // ("," for English, "." for German, a narrow no-break space for French);
-// LOCALE_USER_DEFAULT is the user's locale. "," for a locale that is not known.
+// LOCALE_USER_DEFAULT is the user's number locale (GetUserNumberLCID). "," for a locale
+// that is not known.
 std::string GetLocaleThousandSeparator(uint32_t lcid);
 
 // Compares by the locale's collation: 1 less, 2 equal, 3 greater; 0 for a

@@ -1,9 +1,14 @@
 #include "RtStrings.h"
+#include "Files.h"
 #include "ScopeExit.h"
 #include "TextCodec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -269,4 +274,128 @@ std::string FileToString(std::string_view fileName) {
 void StringToFile(std::string_view fileName, std::string_view contents) {
     TFileStream f(fileName, fmCreate);
     f.WriteBuffer(contents.data(), static_cast<int64_t>(contents.size()));
+}
+
+std::string ByteSizeText(int64_t bytes) {
+    constexpr int64_t K = 1024;
+    auto scaled = [](int64_t value, int64_t unit, const char* name) {
+        // One decimal below ten units, none above: "3.5 MB", "700 KB".
+        const int64_t tenths = value * 10 / unit;
+        if (value < 10 * unit && tenths % 10 != 0)
+            return Format("%d.%d %s", {tenths / 10, tenths % 10, std::string(name)});
+        return Format("%d %s", {value / unit, std::string(name)});
+    };
+    if (bytes >= K * K * K)
+        return scaled(bytes, K * K * K, "GB");
+    if (bytes >= K * K)
+        return scaled(bytes, K * K, "MB");
+    if (bytes >= K)
+        return scaled(bytes, K, "KB");
+    return Format("%d bytes", {bytes});
+}
+
+namespace {
+
+// Opens the file for reading without waiting on a named pipe; -1 when it is not there.
+// Raises EFileRefused when it is no regular file or holds more than maxBytes (size set then).
+int OpenRegularFile(const std::string& name, int64_t maxBytes, bool missingIsError, int64_t& size) {
+    std::string path;
+    try {
+        path = ResolvePath(name);
+    } catch (const EInOutError&) {
+    }
+    if (path.empty()) {
+        if (!missingIsError)
+            return -1;
+        throw EFOpenError(
+            Format("Cannot open file \"%s\". %s", {name, SysErrorMessage(ERROR_PATH_NOT_FOUND)}));
+    }
+    // Without O_NONBLOCK the open of a named pipe waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (!missingIsError && (err == ENOENT || err == ENOTDIR))
+            return -1;
+        throw EFOpenError(Format(
+            "Cannot open file \"%s\". %s",
+            {name, SysErrorMessage(err == ENOENT ? ERROR_FILE_NOT_FOUND : ErrnoToWinError(err))}));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw EReadError(
+            Format("Cannot read file \"%s\". %s", {name, SysErrorMessage(ErrnoToWinError(err))}));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        const char* kind = S_ISFIFO(st.st_mode)                         ? "a named pipe"
+                           : S_ISDIR(st.st_mode)                        ? "a folder"
+                           : S_ISSOCK(st.st_mode)                       ? "a socket"
+                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                        : "something else";
+        throw EFileRefused(
+            Format("\"%s\" is %s, not a file, and was not read", {name, std::string(kind)}));
+    }
+    size = st.st_size;
+    if (size > maxBytes) {
+        ::close(fd);
+        throw TooLargeFile(name, size, maxBytes);
+    }
+    return fd;
+}
+
+} // namespace
+
+EFileRefused TooLargeFile(const std::string& name, int64_t size, int64_t maxBytes) {
+    return EFileRefused(Format("\"%s\" is %s, more than the %s such a file can hold, and was "
+                               "not read",
+                               {name, ByteSizeText(size), ByteSizeText(maxBytes)}));
+}
+
+std::string FileRefusal(std::string_view fileName, int64_t maxBytes) {
+    try {
+        int64_t size = 0;
+        const int fd = OpenRegularFile(std::string(fileName), maxBytes, false, size);
+        if (fd >= 0)
+            ::close(fd);
+    } catch (const EFileRefused& e) {
+        return e.Message();
+    } catch (const Exception&) {
+        // Not readable, but no refusal: reading it says why.
+    }
+    return {};
+}
+
+std::string RegularFileToString(std::string_view fileName, int64_t maxBytes) {
+    const std::string name(fileName);
+    int64_t size = 0;
+    const int fd = OpenRegularFile(name, maxBytes, true, size);
+    TScopeExit closeFile([fd] { ::close(fd); });
+    // Read to the end, not to the size seen: a file that grows meanwhile stops at the bound.
+    std::string out(static_cast<size_t>(size), '\0');
+    size_t got = 0;
+    char more[65536];
+    for (;;) {
+        const bool intoOut = got < out.size();
+        const ssize_t n = intoOut ? ::read(fd, out.data() + got, out.size() - got)
+                                  : ::read(fd, more, sizeof more);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError(Format("Cannot read file \"%s\". %s",
+                                    {name, SysErrorMessage(ErrnoToWinError(errno))}));
+        }
+        if (n == 0)
+            break;
+        if (!intoOut)
+            out.append(more, static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
+        if (static_cast<int64_t>(got) > maxBytes)
+            break;
+    }
+    if (static_cast<int64_t>(got) > maxBytes)
+        throw TooLargeFile(name, static_cast<int64_t>(got), maxBytes);
+    out.resize(got);
+    return out;
 }

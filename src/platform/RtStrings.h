@@ -49,3 +49,20 @@ std::string StringsToStr(const TStrings& list, std::string_view sep, bool allowE
 // file stream's EFOpenError, EFCreateError, EReadError or EWriteError.
 std::string FileToString(std::string_view fileName);
 void StringToFile(std::string_view fileName, std::string_view contents);
+
+// A file the program keeps beside itself that turned out to be something it must not read:
+// not a regular file (a named pipe, a device, a folder), or larger than any it writes.
+BV_DECLARE_EXCEPTION(EFileRefused, EFOpenError);
+
+// The whole regular file, when it holds at most maxBytes. Anything else raises EFileRefused
+// naming the file and why, without waiting: a named pipe is never waited on, and no byte of
+// a file above the bound is read. A file that cannot be opened raises EFOpenError, and a
+// read error EReadError, as FileToString does.
+std::string RegularFileToString(std::string_view fileName, int64_t maxBytes);
+// Why RegularFileToString would refuse the file, without reading it; empty when it would
+// not (a file that is missing or cannot be opened is no refusal).
+std::string FileRefusal(std::string_view fileName, int64_t maxBytes);
+// The refusal of a file of `size` bytes where at most maxBytes are read.
+EFileRefused TooLargeFile(const std::string& name, int64_t size, int64_t maxBytes);
+// "8 GB", "3.5 MB", "700 KB", "12 bytes": a size as the messages name it.
+std::string ByteSizeText(int64_t bytes);

@@ -199,7 +199,9 @@ std::vector<std::string> TContainedRoot::Levels(std::string_view windowsPath) co
             continue;
         if (part == "..")
             throw EInOutError(Format("The path \"%s\" climbs out of its folder", {windowsPath}));
-        levels.push_back(std::move(part));
+        // Each level is the Linux name the path stands for, as ToLinuxPath reads it: an
+        // escaped ":", "\\" or byte is itself again (never a "/" or a ".").
+        levels.push_back(UnescapeWindowsName(part));
     }
     return levels;
 }

@@ -105,8 +105,9 @@ public:
     // empty when none is (a missing level ends the check).
     std::string FirstLink(std::string_view windowsPath) const;
 
-    // The levels of a path below the root ("..", never); EInOutError for a path on
-    // another drive or one that climbs.
+    // The levels of a path below the root ("..", never), each the Linux name it stands for
+    // (the escapes of ToWindowsPath undone); EInOutError for a path on another drive or one
+    // that climbs.
     std::vector<std::string> Levels(std::string_view windowsPath) const;
 
     const std::string& LinuxRoot() const { return linuxRoot_; }

@@ -1,7 +1,6 @@
 #include "ThreadControl.h"
 
 #include <cerrno>
-#include <pthread.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -126,7 +125,6 @@ void TThreadRequests::Detach() {
 }
 
 void TThreadRequests::Park() {
-    TNoCancel noCancel; // a cancelled condition wait would unwind with the lock half kept
     std::unique_lock<std::mutex> guard(lock_);
     if (suspendCount_ > 0 && !quit_) {
         parked_ = true;
@@ -140,22 +138,4 @@ void TThreadRequests::Park() {
 void ParkPoint() {
     if (TThreadRequests* requests = tRequests)
         requests->Park();
-}
-
-TNoCancel::TNoCancel() {
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_);
-}
-
-TNoCancel::~TNoCancel() {
-    int ignored = 0;
-    pthread_setcancelstate(old_, &ignored);
-}
-
-TCancellable::TCancellable() {
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &old_);
-}
-
-TCancellable::~TCancellable() {
-    int ignored = 0;
-    pthread_setcancelstate(old_, &ignored);
 }

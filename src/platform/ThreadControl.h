@@ -73,30 +73,3 @@ private:
 // attached some, else does nothing. Call it only where the thread holds no
 // lock another thread may need.
 void ParkPoint();
-
-// While one lives, the calling thread cannot be cancelled: for the runtime's own
-// work, whose locks and shared queues a cancellation would leave half done.
-class TNoCancel {
-public:
-    TNoCancel();
-    ~TNoCancel();
-    TNoCancel(const TNoCancel&) = delete;
-    TNoCancel& operator=(const TNoCancel&) = delete;
-
-private:
-    int old_ = 0;
-};
-
-// The opposite, for the span in which a worker runs its handler's own code: a
-// cancellation (QuitThread) ends it at the next cancellation point of the C
-// library (a read, a sleep, a write...), unwinding its stack.
-class TCancellable {
-public:
-    TCancellable();
-    ~TCancellable();
-    TCancellable(const TCancellable&) = delete;
-    TCancellable& operator=(const TCancellable&) = delete;
-
-private:
-    int old_ = 0;
-};

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
-#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
@@ -81,8 +80,10 @@ void ShowApplicationError(std::exception_ptr error) {
 // it can be counted, listed and announced (OnBegin) before it runs. Later
 // suspensions and a request to quit are honoured by the worker itself at its
 // park points (its Terminated check, its waits for the GUI thread), where it
-// holds none of the program's or the C library's locks; a quit also ends it at
-// a cancellation point of its handler's own code (a read, a sleep...).
+// holds none of the program's or the C library's locks. The thread is never
+// cancelled from outside: a cancellation that lands in a destructor, a file
+// copy or a catch (...) that swallows it ends the whole process, and one that
+// lands between a descriptor's open and its owner leaks it.
 class TBvBaseThread {
 public:
     TBvBaseThread(TBvThread* sender, TBvNotifyParamsEvent handler, void* params,
@@ -118,16 +119,12 @@ public:
         return true;
     }
 
-    // The worker ends at its next park point or cancellation point, without its
+    // The worker ends at its next park point (a parked one at once), without its
     // finish notification. False once it has ended.
     bool Quit() {
         if (ended_)
             return false;
         requests_.Quit();
-        // Only the handler's own code can be cancelled; elsewhere the request
-        // waits for the next park point. The thread is not joined before its
-        // end has reached the GUI thread, from where this is called.
-        pthread_cancel(thread_.native_handle());
         return true;
     }
 
@@ -154,9 +151,6 @@ public:
 
 private:
     void Run() {
-        // The runtime's own work is never cancelled; only the handler is.
-        int ignored = 0;
-        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &ignored);
         requests_.Attach();
         {
             std::lock_guard<std::mutex> guard(startLock_);
@@ -166,19 +160,11 @@ private:
         bool quit = false;
         try {
             requests_.Park(); // the gate
-            TCancellable cancellable;
             handler_(sender_, params_);
         } catch (const EThreadQuit&) {
             quit = true;
         } catch (...) {
             fatalException_ = std::current_exception();
-            if (!fatalException_) {
-                // A cancellation in the handler, which has no exception object: its
-                // unwinding must go on to the thread's start, so the end is reported
-                // on the way.
-                End(true);
-                throw;
-            }
             // Every kind of exception is shown; the worker then ends normally.
             try {
                 Synchronize([e = fatalException_] { ShowApplicationError(e); });
@@ -190,7 +176,8 @@ private:
             requests_.Detach();
             return; // Execute took it back before it ran
         }
-        End(quit);
+        // A handler that swallowed its quit and returned still ends as one that quit.
+        End(quit || requests_.QuitRequested());
     }
 
     // A worker that quit leaves the component without its finish notification.

@@ -102,12 +102,15 @@ public:
     bool Resume(THandle thread);
     // Whether the worker waits at a park point now.
     bool Parked(THandle thread) const;
-    // Ends one of this component's workers at its next park point, or at a
-    // cancellation point of its handler's own code (a read, a wait, a sleep),
-    // a suspended one at once: its stack unwinds (destructors run, locks are
-    // let go) and it leaves the count with no OnFinish and no OnFinishAll.
-    // Returns at once; false for a thread that is no worker of this component.
-    // A handler's catch (...) that does not re-throw keeps it running.
+    // Ends one of this component's workers, and nothing else, at its next park
+    // point (its Terminated check, its waits for the GUI thread), one that waits
+    // at a park point or has not started at once: its stack unwinds (destructors
+    // run, files are closed, locks are let go) and it leaves the count with no
+    // OnFinish and no OnFinishAll. A worker busy elsewhere (a file copy, a
+    // blocking read) finishes that first. Returns at once; false for a thread
+    // that is no worker of this component. A handler's catch (...) that does not
+    // re-throw keeps it running to its next park point; one that returns after
+    // a quit still ends without its finish handlers.
     bool QuitThread(THandle thread);
     // A worker kept after its end (FreeOnTerminate false): whether it is still
     // kept, the exception its handler raised (null when none), and its release.

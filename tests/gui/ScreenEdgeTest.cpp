@@ -44,14 +44,13 @@ TEST(ScreenEdge, EveryWindowOpensOnTheScreen) {
         form->Show();
         PumpEvents();
         const QRect frame = form->Widget()->frameGeometry();
-        if (c.Width <= area.width()) {
-            EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
-        } else {
-            EXPECT_EQ(frame.left(), area.left()) << "its caption and menu stay reachable";
-            EXPECT_GE(frame.top(), area.top());
-            EXPECT_LE(frame.bottom(), area.bottom());
-        }
-        EXPECT_EQ(form->Width(), c.Width) << "moved, not resized";
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " "
+                                          << frame.width() << "x" << frame.height();
+        if (c.Width <= area.width())
+            EXPECT_EQ(form->Width(), c.Width) << "moved, not resized";
+        else
+            // A window the user may size is made as wide as the work area, all of it in reach.
+            EXPECT_EQ(frame.width(), area.width());
         delete form;
         PumpEvents();
     }

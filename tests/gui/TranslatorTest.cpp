@@ -9,10 +9,13 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,62 @@ TEST_F(TranslatorTest, BrokenOrMissingFilesChangeNothingAndRaiseNothing) {
     }
     translator->Translate("C:\\no\\such\\folder\\german.lng");
     EXPECT_EQ(form->Caption(), "Brisvane");
+}
+
+// A language file that is far too large, not a file, or no XML the reader takes is refused
+// at once: nothing changes, and the message names the file and why, once however often the
+// file is applied. A good file applies afterwards as ever.
+TEST_F(TranslatorTest, OversizedPipeOrBrokenLanguageFileIsRefusedAndNamedOnce) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "bvlang-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
+    const std::string folder = tmpl;
+    auto windows = [&](const std::string& name) {
+        std::string path = "C:" + folder + "/" + name;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    };
+    write("big.lng", "<L><Form1 Caption=\"big\"/></L>");
+    ASSERT_EQ(0, truncate((folder + "/big.lng").c_str(), 100 << 20));
+    ASSERT_EQ(0, mkfifo((folder + "/pipe.lng").c_str(), 0600));
+    std::string noise(TBvTranslator::MaxFileBytes, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245 + 12345;
+        c = static_cast<char>(x >> 24);
+    }
+    noise[0] = '<';
+    write("noise.lng", noise);
+    write("cut.lng", "<Language><Form1 Caption=\"cut\"><btnUpdate Caption=\"x\"/>");
+    write("good.lng", "<Language><Form1 Caption=\"Brisvane (Deutsch)\"/></Language>");
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"big.lng", "is 100 MB, more than the 4 MB such a file can hold"},
+        {"pipe.lng", "is a named pipe, not a file"},
+        {"noise.lng", "is no language file that can be read: Invalid XML Element"},
+        {"cut.lng", "is no language file that can be read: Invalid XML Element"},
+        {"absent.lng", "is no language file that can be read: Cannot open file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        translator->Translate(windows(c.name));
+        EXPECT_EQ(form->Caption(), "Brisvane");
+        EXPECT_EQ(gHello, "Hello");
+        const std::string warning = translator->Warning();
+        EXPECT_NE(warning.find(windows(c.name)), std::string::npos) << warning;
+        EXPECT_NE(warning.find(c.why), std::string::npos) << warning;
+        EXPECT_NE(warning.find("the windows keep their texts"), std::string::npos) << warning;
+        translator->Translate(windows(c.name));
+        EXPECT_TRUE(translator->Warning().empty()) << "told once: " << translator->Warning();
+    }
+    translator->Translate(windows("good.lng"));
+    EXPECT_TRUE(translator->Warning().empty()) << translator->Warning();
+    EXPECT_EQ(form->Caption(), "Brisvane (Deutsch)");
+    std::filesystem::remove_all(folder);
 }
 
 // A language file's text longer than the bound is cut (at a character, never inside one),

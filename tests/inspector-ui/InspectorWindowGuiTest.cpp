@@ -486,3 +486,21 @@ TEST_F(InspectorWindow, ALongCaptionKeepsTheSizeInsideTheWindow) {
     EXPECT_EQ(Window->Label2->Hint(), std::string(300, 'S')) << "the whole caption as its hint";
     SaveShot(Window, "inspector_window_long_caption");
 }
+
+// Escape closes the window wherever the keyboard is: on the button, in the report.
+TEST_F(InspectorWindow, EscapeClosesTheWindowFromItsControls) {
+    OpenWithTheButton(Write("iTunesDB", InspectorTest::MakeDatabase(3)));
+    for (TWinControl* where : {static_cast<TWinControl*>(Window->Button1),
+                               static_cast<TWinControl*>(Window->Memo1)}) {
+        Window->Show();
+        QApplication::setActiveWindow(Window->Widget());
+        PumpEvents();
+        where->SetFocus();
+        PumpEvents();
+        ASSERT_TRUE(where->Focused()) << where->Name();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        PumpEvents();
+        EXPECT_FALSE(Window->Widget()->isVisible()) << "Escape on " << where->Name();
+        EXPECT_FALSE(Window->Visible()) << "Escape on " << where->Name();
+    }
+}

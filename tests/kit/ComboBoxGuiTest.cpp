@@ -11,6 +11,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -663,5 +667,111 @@ TEST(ComboBoxTyping, AutoDropDownOpensTheListWhileTypingAndCloseUpReportsItsClos
         Type("b");
         EXPECT_FALSE(f.combo->DroppedDown());
         EXPECT_EQ(2, drops);
+    }
+}
+
+// AutoDropDown and AutoComplete together: the list opens at the first character, the
+// typed text is completed with the first item that begins with it, and the open list marks
+// that item, as the edit shows it.
+TEST(ComboBoxTyping, AutoDropDownWithAutoCompleteCompletesAndMarksTheRowInTheOpenList) {
+    struct TCase {
+        const char* typed;
+        const char* text;     // the box's text after the typing
+        const char* selected; // its completed (selected) part
+        int marked;           // the open list's marked row
+    } cases[] = {
+        {"c", "cherry", "herry", 2},
+        {"ch", "cherry", "erry", 2},
+        {"che", "cherry", "rry", 2},
+        {"CHE", "CHErry", "rry", 2},
+        {"b", "banana", "anana", 1},
+        {"x", "x", "", -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TComboForm f(TComboBoxStyle::csDropDown);
+        for (const char* item : {"apple", "banana", "cherry", "damson"})
+            f.combo->Items()->Add(item);
+        f.combo->AutoDropDown = true;
+        ASSERT_TRUE(f.combo->AutoComplete());
+        f.Show();
+        f.combo->SetFocus();
+        PumpEvents();
+        Type(QString::fromUtf8(c.typed));
+        EXPECT_TRUE(f.combo->DroppedDown());
+        EXPECT_EQ(c.text, f.combo->GetText());
+        EXPECT_EQ(c.selected, f.Q()->lineEdit()->selectedText().toStdString());
+        QAbstractItemView* view = f.Q()->view();
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(c.marked, view->currentIndex().row());
+        if (c.marked >= 0) {
+            EXPECT_TRUE(view->selectionModel()->isRowSelected(c.marked, view->rootIndex()));
+            // Enter takes the marked row.
+            PressKey(Qt::Key_Return);
+            EXPECT_FALSE(f.combo->DroppedDown());
+            EXPECT_EQ(c.marked, f.combo->ItemIndex());
+            EXPECT_EQ(f.combo->Items()->Get(c.marked), f.combo->GetText());
+        } else {
+            EXPECT_FALSE(view->selectionModel()->hasSelection()) << "no row for a text of none";
+            // Enter closes the list and keeps the typing.
+            PressKey(Qt::Key_Return);
+            EXPECT_FALSE(f.combo->DroppedDown());
+            EXPECT_EQ(c.text, f.combo->GetText()) << "the typing stays";
+            EXPECT_EQ(-1, f.combo->ItemIndex());
+        }
+    }
+}
+
+// OnDropDown tells of every opening of the list, once, however a person opens it: a
+// click on the box, F4, Alt+Down, and typing with AutoDropDown; code opening it too.
+TEST(ComboBoxDropDown, EveryWayOfOpeningTheListFiresOnDropDownOnce) {
+    for (TComboBoxStyle style : {TComboBoxStyle::csDropDown, TComboBoxStyle::csDropDownList}) {
+        SCOPED_TRACE(int(style));
+        TComboForm f(style);
+        for (const char* item : {"Apple", "Banana", "Blueberry"})
+            f.combo->Items()->Add(item);
+        f.combo->AutoDropDown = true;
+        int drops = 0;
+        bool openWhenTold = true;
+        f.combo->OnDropDown = [&](TObject* sender) {
+            EXPECT_EQ(sender, f.combo);
+            openWhenTold = openWhenTold && !f.combo->DroppedDown(); // before it opens
+            ++drops;
+        };
+        f.Show();
+        f.combo->SetFocus();
+        PumpEvents();
+        const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+            {"click",
+             [&] {
+                 QTest::mouseClick(f.Q(), Qt::LeftButton, Qt::NoModifier,
+                                   QPoint(f.Q()->width() - 8, f.Q()->height() / 2));
+                 PumpEvents();
+             }},
+            {"F4", [&] { PressKey(Qt::Key_F4); }},
+            {"Alt+Down",
+             [&] {
+                 QTest::keyClick(KeyTarget(), Qt::Key_Down, Qt::AltModifier);
+                 PumpEvents();
+             }},
+            {"typing", [&] { Type("b"); }},
+            {"SetDroppedDown", [&] { f.combo->SetDroppedDown(true); }},
+        };
+        int expected = 0;
+        for (const auto& [name, open] : ways) {
+            SCOPED_TRACE(name);
+            ASSERT_FALSE(f.combo->DroppedDown());
+            open();
+            EXPECT_TRUE(f.combo->DroppedDown());
+            EXPECT_EQ(++expected, drops);
+            // Opening an open list again tells nothing new.
+            f.combo->SetDroppedDown(true);
+            EXPECT_EQ(expected, drops);
+            PressKey(Qt::Key_Escape);
+            EXPECT_FALSE(f.combo->DroppedDown());
+            if (style == TComboBoxStyle::csDropDown)
+                f.combo->SetText("");
+        }
+        EXPECT_TRUE(openWhenTold) << "OnDropDown ran after the list had opened";
     }
 }

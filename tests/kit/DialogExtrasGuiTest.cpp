@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -280,9 +281,62 @@ TEST(BvOpenDialogExtras, WidthAndHeightGrowToTheNaturalSize) {
     }
 }
 
-// F1 in the folder chooser asks the application for its help topic, in both kinds of it.
+namespace {
+
+// F1 as a person presses it: once the dialog is the active window and one of its controls
+// has the focus, the key goes to the window, which hands it to that control.
+bool FocusIn(QFileDialog* fd, QWidget*& focus) {
+    focus = QApplication::focusWidget();
+    return QApplication::activeWindow() == fd && focus && fd->isAncestorOf(focus);
+}
+
+void PressF1(QFileDialog* fd) {
+    QTest::keyClick(fd->windowHandle(), Qt::Key_F1);
+    PumpEvents();
+}
+
+// Steps that press F1 where the dialog puts the focus (its name field), then in its list
+// of folders or files after a click on it, recording which control had the focus.
+std::function<bool(QFileDialog*)> F1FromTheFieldAndTheList(std::vector<std::string>& where) {
+    auto stage = std::make_shared<int>(0);
+    return [&where, stage](QFileDialog* fd) {
+        QWidget* focus = nullptr;
+        if (!FocusIn(fd, focus))
+            return false;
+        if (*stage == 0) {
+            where.push_back(focus->metaObject()->className());
+            PressF1(fd);
+            *stage = 1;
+            return false;
+        }
+        const char* name = fd->viewMode() == QFileDialog::Detail ? "treeView" : "listView";
+        auto* list = fd->findChild<QAbstractItemView*>(name);
+        if (!list)
+            return false;
+        if (*stage == 1) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(list->viewport()->width() / 2,
+                                     list->viewport()->height() - 4));
+            *stage = 2;
+            return false;
+        }
+        if (focus != list)
+            return false; // the click has not reached it yet
+        where.push_back("list");
+        PressF1(fd);
+        fd->reject();
+        return true;
+    };
+}
+
+} // namespace
+
+// F1 from any control of the folder chooser (both kinds of it) and of the file dialogs
+// asks the application for the dialog's help topic: from the name field, where the
+// dialogs put the focus, and from the list. Without a topic F1 asks for nothing.
 TEST(BvSelectDirectoryHelp, F1AsksForTheHelpContext) {
     CardFolder card;
+    fs::create_directories(card.path + "/sub");
     SetDialogResponder({});
     std::vector<intptr_t> topics;
     THelpEvent before = Application->OnHelp;
@@ -293,22 +347,41 @@ TEST(BvSelectDirectoryHelp, F1AsksForTheHelpContext) {
     };
     for (bool classic : {true, false}) {
         SCOPED_TRACE(classic);
+        topics.clear();
+        std::vector<std::string> where;
         TBvSelectDirectory chooser(nullptr);
         chooser.InitialDir = "E:\\";
         chooser.ClassicDialog = classic;
         chooser.HelpContext = 42;
-        EXPECT_FALSE(WithShownDialog(
-            [&](QFileDialog* fd) {
-                QWidget* focus = QApplication::focusWidget();
-                QTest::keyClick(focus ? focus : fd, Qt::Key_F1);
-                PumpEvents();
-                fd->reject();
-                return true;
-            },
-            [&] { return chooser.Execute(); }));
+        EXPECT_FALSE(WithShownDialog(F1FromTheFieldAndTheList(where),
+                                     [&] { return chooser.Execute(); }));
+        ASSERT_EQ(2u, where.size()) << "the dialog never had the focus";
+        EXPECT_NE(where[0], "list");
+        EXPECT_EQ(topics, (std::vector<intptr_t>{42, 42})) << "focused: " << where[0];
     }
+    for (bool saving : {false, true}) {
+        SCOPED_TRACE(saving);
+        topics.clear();
+        std::vector<std::string> where;
+        std::unique_ptr<TOpenDialog> dialog = saving ? std::make_unique<TBvSaveDialog>(nullptr)
+                                                     : std::make_unique<TBvOpenDialog>(nullptr);
+        dialog->InitialDir = "E:\\";
+        dialog->HelpContext = 7;
+        EXPECT_FALSE(WithShownDialog(F1FromTheFieldAndTheList(where),
+                                     [&] { return dialog->Execute(); }));
+        ASSERT_EQ(2u, where.size()) << "the dialog never had the focus";
+        EXPECT_EQ(topics, (std::vector<intptr_t>{7, 7})) << "focused: " << where[0];
+    }
+    // No topic: F1 asks for none.
+    topics.clear();
+    std::vector<std::string> where;
+    TBvSelectDirectory chooser(nullptr);
+    chooser.InitialDir = "E:\\";
+    EXPECT_FALSE(
+        WithShownDialog(F1FromTheFieldAndTheList(where), [&] { return chooser.Execute(); }));
+    EXPECT_EQ(2u, where.size());
+    EXPECT_TRUE(topics.empty());
     Application->OnHelp = before;
-    EXPECT_EQ(topics, (std::vector<intptr_t>{42, 42}));
 }
 
 // The shell browser keeps the user within InitialDir: going up from it comes back to it,

@@ -488,3 +488,75 @@ TEST_F(ScriptedDrives, AListLaidOutAfterItsSelectorWentReachesNothing) {
 }
 
 } // namespace
+
+// A person opening the list is told through OnDropDown, by a click, F4 or Alt+Down, once
+// each; a volume that goes or comes is no choice of the user's: the shown drive changes
+// but no OnChange runs, and the user's own pick still runs it.
+TEST_F(ScriptedDrives, OpeningTheListTellsOnDropDownAndARebuildTellsNoChange) {
+    Script("C=f D=r E=r");
+    TForm* form = MakeTestForm(240, 160);
+    form->SetCaption("Drives");
+    auto* combo = new TBvDriveCombo(form);
+    combo->SetParent(form);
+    combo->SetBounds(10, 10, 200, 24);
+    combo->SetDriveTypes(DriveTypeBit(TBvDriveType::dtRemovable));
+    int drops = 0;
+    std::vector<char> changes;
+    combo->OnDropDown = [&](TObject*) { ++drops; };
+    combo->OnChange = [&](TObject*) { changes.push_back(combo->Drive()); };
+    form->Show();
+    Application->ProcessMessages();
+    ASSERT_EQ("DE", Letters(*combo));
+    ASSERT_TRUE(combo->SetDrive('E'));
+    changes.clear();
+    QComboBox* qc = QtCombo(combo);
+    ASSERT_NE(nullptr, qc);
+    combo->SetFocus();
+    Application->ProcessMessages();
+
+    auto closeList = [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup && popup->focusWidget() ? popup->focusWidget() : qc->view(),
+                        Qt::Key_Escape);
+        Application->ProcessMessages();
+        ASSERT_FALSE(qc->view()->isVisible());
+    };
+    QTest::mouseClick(qc, Qt::LeftButton, Qt::NoModifier, QPoint(100, 12));
+    Application->ProcessMessages();
+    EXPECT_TRUE(qc->view()->isVisible());
+    EXPECT_EQ(1, drops) << "click";
+    closeList();
+    QTest::keyClick(qc, Qt::Key_F4);
+    Application->ProcessMessages();
+    EXPECT_TRUE(qc->view()->isVisible());
+    EXPECT_EQ(2, drops) << "F4";
+    closeList();
+    QTest::keyClick(qc, Qt::Key_Down, Qt::AltModifier);
+    Application->ProcessMessages();
+    EXPECT_TRUE(qc->view()->isVisible());
+    EXPECT_EQ(3, drops) << "Alt+Down";
+    closeList();
+    EXPECT_TRUE(changes.empty()) << "opening and closing chose nothing";
+
+    // The chosen card goes: the selector shows none, and tells nobody.
+    Remount("C=f D=r");
+    EXPECT_EQ(0, combo->Drive());
+    EXPECT_EQ(-1, combo->ItemIndex());
+    // It comes back: shown again, still untold.
+    Remount("C=f D=r E=r");
+    EXPECT_EQ('E', combo->Drive());
+    EXPECT_TRUE(changes.empty()) << "a rebuild ran OnChange";
+
+    // The user's pick with the mouse is a change.
+    QTest::mouseClick(qc, Qt::LeftButton, Qt::NoModifier, QPoint(100, 12));
+    Application->ProcessMessages();
+    QAbstractItemView* view = qc->view();
+    ASSERT_TRUE(view->isVisible());
+    const QPoint first = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::qWait(QApplication::doubleClickInterval() + 100); // not the opening click's release
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    Application->ProcessMessages();
+    EXPECT_EQ('D', combo->Drive());
+    EXPECT_EQ(std::vector<char>{'D'}, changes);
+    delete form;
+}

@@ -1,5 +1,6 @@
 // Hints as the user sees them: the pointer rests on a list box and its hint comes up below
 // the pointer, as wide as its text; a long hint wraps at the width it is given.
+#include "BvButton.h"
 #include "BvListBox.h"
 #include "ExtCtrls.h"
 #include "GuiTestEnvironment.h"
@@ -99,6 +100,86 @@ TEST(Hint, AHintMeasuresItsWidestLineUpToTheLimit) {
             EXPECT_LE(r.Width(), k.limit + 6);
         EXPECT_GE(r.Height(), k.minLines * line);
     }
+}
+
+
+// The hint window after the pointer came to rest on a widget: shown, or nullptr when none
+// came up within the wait.
+THintWindow* HintAfterResting(QWidget* widget, QPoint at, int waitMs) {
+    Application->CancelHint();
+    QTest::mouseMove(widget, at);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < waitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        THintWindow* hint = Application->HintWindow();
+        if (hint && hint->Widget() && hint->Widget()->isVisible())
+            return hint;
+    }
+    return nullptr;
+}
+
+// A button's Hint is its caller's. A caption cut to the button's width is offered whole
+// under the pointer only while the button has no hint of its own; a hint of its own is
+// shown as it is; the Hint property never changes, whether the caption is cut or fits
+// again. Push buttons and image buttons, which draw their caption themselves, alike.
+TEST(Hint, ACutCaptionIsOfferedOnlyWithoutAHintOfItsOwnAndNeverBecomesTheHint) {
+    const std::string caption = "Update mobile phone now";
+    const int pause = Application->HintPause;
+    Application->HintPause = 50;
+    for (bool image : {false, true}) {
+        for (const char* own : {"", "Copies the tracks to the phone"}) {
+            SCOPED_TRACE(std::string(image ? "image button" : "push button") + " hint \"" +
+                         own + "\"");
+            TForm* form = MakeTestForm(360, 120);
+            TButton* button = image ? new TBvImgBtn(form) : new TButton(form);
+            button->SetParent(form);
+            UseTestFont(button->Font());
+            button->SetBounds(10, 10, 60, 28);
+            button->SetCaption(caption);
+            button->SetHint(own);
+            if (*own)
+                button->SetShowHint(true);
+            form->Show();
+            PumpEvents();
+            const QPoint middle(30, 14);
+            EXPECT_EQ(button->CaptionHint(), caption) << "the caption is shown cut";
+
+            THintWindow* hint = HintAfterResting(button->Widget(), middle, 3000);
+            ASSERT_NE(hint, nullptr) << "no hint came up over the cut caption";
+            EXPECT_EQ(hint->Caption(), *own ? std::string(own) : caption);
+            EXPECT_EQ(button->Hint(), own) << "the Hint property changed";
+
+            // Wide enough for the caption: a hint of its own still shows, the caption no more.
+            QTest::mouseMove(form->Widget(), QPoint(340, 100));
+            button->SetWidth(340);
+            PumpEvents();
+            EXPECT_EQ(button->Hint(), own);
+            hint = HintAfterResting(button->Widget(), middle, *own ? 3000 : 600);
+            if (*own) {
+                ASSERT_NE(hint, nullptr);
+                EXPECT_EQ(hint->Caption(), own);
+            } else {
+                EXPECT_EQ(hint, nullptr) << "a caption that fits needs no hint";
+            }
+            // Narrow again, then given a hint of the caller's: that hint shows, not the caption.
+            QTest::mouseMove(form->Widget(), QPoint(340, 100));
+            button->SetWidth(60);
+            button->SetHint("Later hint");
+            button->SetShowHint(true);
+            PumpEvents();
+            hint = HintAfterResting(button->Widget(), middle, 3000);
+            ASSERT_NE(hint, nullptr);
+            EXPECT_EQ(hint->Caption(), "Later hint");
+            EXPECT_EQ(button->Hint(), "Later hint");
+            QTest::mouseMove(form->Widget(), QPoint(340, 100));
+            PumpEvents();
+            Application->CancelHint();
+            delete form;
+            PumpEvents();
+        }
+    }
+    Application->HintPause = pause;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -612,7 +613,7 @@ TEST_F(ListBoxTest, ChangingOneEntryRebuildsInPlaceAddingOrDeletingRefillsTheLin
     box->Items()->Put(1, "changed.mp3");
     EXPECT_EQ(added, 0) << "in place: no line added";
     EXPECT_EQ(Texts(*box->Lines()), (std::vector<std::string>{"1. a", "2. changed", "3. c"}));
-    EXPECT_TRUE(box->Selected(2)) << "a line rebuilt in place keeps its place";
+    EXPECT_FALSE(box->Selected(2)) << "a rebuild in place clears the marks";
 
     box->Items()->Delete(0);
     EXPECT_EQ(added, 2) << "the count changed: cleared and refilled";
@@ -660,6 +661,52 @@ TEST_F(ListBoxTest, PlaylistLinesAndEntriesStayTogether) {
     EXPECT_EQ(box->Lines()->Count(), 0);
     EXPECT_EQ(box->Items()->Count(), 0);
     EXPECT_EQ(box->RowOfLine(0), -1);
+}
+
+// A rebuild that replaces the lines in place (an entry changed, or the display rule,
+// the count the same) clears every selection mark, also of lines whose text stays: a mark
+// is never left on a line whose entry may now be another. The current line and each
+// line's row stay.
+TEST_F(ListBoxTest, AnInPlaceRebuildClearsTheSelectionMarksAndKeepsTheCurrentLine) {
+    auto* box = Make<TBvPlaylist>(10, 10, 200, 200);
+    box->SetShowNumbers(true);
+    box->SetMultiSelect(true);
+    box->SetEntries({{"zero.mp3", 10}, {"one.mp3", 11}, {"two.mp3", 12}, {"three.mp3", 13}});
+    ShowActive();
+    QWidget* view = Viewport(box);
+    auto click = [&](int line, Qt::KeyboardModifiers mods) {
+        QTest::mouseClick(view, Qt::LeftButton, mods, Center(box->ItemRect(line)));
+        PumpEvents();
+    };
+    struct TCase {
+        const char* name;
+        std::function<void()> rebuild;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one entry changed", [&] { box->Items()->Put(1, "uno.mp3"); },
+         {"1. zero", "2. uno", "3. two", "4. three"}},
+        {"the rule changed", [&] { box->SetShowExtension(true); },
+         {"1. zero.mp3", "2. uno.mp3", "3. two.mp3", "4. three.mp3"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(0, Qt::NoModifier);
+        click(2, Qt::ControlModifier);
+        ASSERT_EQ(box->SelectedLines(), (std::vector<int>{0, 2}));
+        ASSERT_EQ(box->ItemIndex(), 2);
+        c.rebuild();
+        PumpEvents();
+        EXPECT_EQ(Texts(*box->Lines()), c.lines);
+        EXPECT_TRUE(box->SelectedLines().empty()) << "marks kept through the rebuild";
+        EXPECT_EQ(box->ItemIndex(), 2);
+        std::vector<int> rows;
+        for (int i = 0; i < box->Lines()->Count(); ++i)
+            rows.push_back(box->RowOfLine(i));
+        EXPECT_EQ(rows, (std::vector<int>{10, 11, 12, 13}));
+    }
+    // The user marks again as before.
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(box->SelectedLines(), (std::vector<int>{3}));
 }
 
 TEST_F(ListBoxTest, DraggingAPlaylistLineMovesItsEntryAndRow) {

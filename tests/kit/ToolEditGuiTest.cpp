@@ -131,7 +131,6 @@ TEST_F(ToolEdit, WritingFileNameQuotesANameWithABlank) {
          "C:\\Program Files\\x\\lame.exe"},
         {"quotes off takes enclosing quotes away", false, "\"C:\\a b\\lame\"", "C:\\a b\\lame"},
         {"a Linux path may hold \"/\"", true, "/usr/local/bin/lame", "/usr/local/bin/lame"},
-        {"empty clears the edit", true, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,9 +145,14 @@ TEST_F(ToolEdit, WritingFileNameQuotesANameWithABlank) {
     EXPECT_EQ("C:\\Program Files\\x\\lame.exe", edit_->FileName());
 }
 
+// A name that cannot be one, the empty name among them, raises "Invalid file name - "
+// with the value, and the text the user typed stays; emptying the edit is the Text's job.
 TEST_F(ToolEdit, AnInvalidFileNameRaisesAndKeepsTheText) {
-    edit_->SetText("E:\\music\\abc.mp3");
-    for (const char* bad : {"a?b.mp3", "a*b", "a<b", "a>b", "a|b", "a\"b\"c"}) {
+    Show();
+    QTest::keyClicks(Line(), "E:\\music\\abc.mp3");
+    PumpEvents();
+    ASSERT_EQ("E:\\music\\abc.mp3", edit_->GetText());
+    for (const char* bad : {"a?b.mp3", "a*b", "a<b", "a>b", "a|b", "a\"b\"c", "", "\"\""}) {
         SCOPED_TRACE(bad);
         try {
             edit_->SetFileName(bad);
@@ -157,7 +161,10 @@ TEST_F(ToolEdit, AnInvalidFileNameRaisesAndKeepsTheText) {
             EXPECT_EQ(std::string("Invalid file name - ") + bad, e.Message());
         }
         EXPECT_EQ("E:\\music\\abc.mp3", edit_->GetText());
+        EXPECT_EQ("E:\\music\\abc.mp3", Line()->text().toStdString());
     }
+    edit_->SetText("");
+    EXPECT_EQ("", edit_->GetText());
 }
 
 TEST_F(ToolEdit, TextWithALineBreakIsCutThere) {
@@ -236,11 +243,13 @@ TEST_F(ToolEdit, DialogStartsAtTheTextAndItsChoiceBecomesTheText) {
     Show();
     edit_->SetFilter("LAME|lame|All files|*");
     edit_->SetText("E:\\music\\abc.mp3");
+    edit_->HelpContext = 31;
     answer_.Accepted = true;
     answer_.Paths = {card_ + "/Program Files/lame/lame.exe"};
     ClickButton();
     ASSERT_EQ(1u, requests_.size());
     EXPECT_EQ(TDialogRequest::dkOpenFile, requests_[0].Kind);
+    EXPECT_EQ(31, requests_[0].HelpContext) << "F1 in the dialog asks for the edit's topic";
     EXPECT_EQ("Browse", requests_[0].Caption);
     EXPECT_EQ("LAME|lame|All files|*", requests_[0].Filter);
     EXPECT_EQ(card_ + "/music/abc.mp3", requests_[0].Value) << "the file preselected";

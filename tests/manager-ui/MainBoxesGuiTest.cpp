@@ -591,3 +591,20 @@ TEST_F(MainBoxes, TheChosenPlaylistStaysReadableUnderThePointerAndADialogClearsT
         EXPECT_EQ(0, count(2, hot)) << item->Name();
     }
 }
+
+// The card taken out and put back while the window runs: the drive selector rebuilds its
+// list without telling anyone, and the window makes the phone drive the one it shows
+// (none while the card is out), so no card command works on a drive nobody sees.
+TEST_F(MainBoxes, ThePhoneDriveFollowsTheSelectorAsTheCardGoesAndComes) {
+    ASSERT_EQ('E', form->BvDriveCombo1->Drive());
+    fs::rename(folder.File("card"), folder.File("card-out"));
+    DrivesChanged(); // as the volume watch reports it
+    PumpEvents();
+    EXPECT_EQ(0, form->BvDriveCombo1->Drive());
+    EXPECT_EQ(0, M().Model.PhoneDrive);
+    fs::rename(folder.File("card-out"), folder.File("card"));
+    DrivesChanged();
+    PumpEvents();
+    EXPECT_EQ('E', form->BvDriveCombo1->Drive());
+    EXPECT_EQ('E', M().Model.PhoneDrive);
+}

@@ -256,8 +256,7 @@ protected:
         // No card in the drive, and the selector showing none.
         std::error_code gone;
         if (std::filesystem::remove_all(folder.File("no-card"), gone) > 0) {
-            RefreshDriveTable();
-            form->BvDriveCombo1->RefreshDrives();
+            DrivesChanged(); // as the volume watch reports it
         }
         form->PanelHint->SetVisible(false);
         form->cbInfoHints->SetChecked(true);
@@ -673,8 +672,7 @@ protected:
     // "E:" holds the phone's folders and the selector lists it.
     void PutCardIn() {
         std::filesystem::create_directories(folder.File("no-card/mobile"));
-        RefreshDriveTable();
-        form->BvDriveCombo1->RefreshDrives();
+        DrivesChanged(); // as the volume watch reports it
     }
 
     // The row's effect, as the user sees it.

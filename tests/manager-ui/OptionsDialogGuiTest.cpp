@@ -4,10 +4,14 @@
 // language file changes the windows' captions and the message strings but never a setting.
 #include "OptionsDialogSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QPainter>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace OptionsTest;
 
@@ -250,6 +254,11 @@ TEST_F(OptionsDialog, UploadFolderAndEncoderTheCardOrTheRunCannotUseRefuseOk) {
     } cases[] = {
         {d.edUpload, "\\mu*sic\\a<b>|c?\"\\", "(it holds * < > | ? \")"},
         {d.edUpload, "\\mobile:audio\\", "(it holds :)"},
+        {d.edUpload, "\\\\\\", "it names no folder"},
+        {d.edUpload, "", "it names no folder"},
+        {d.edUpload, "\\ . \\", "it names no folder"},
+        {d.comboRNTO, "", "The rename template is empty"},
+        {d.comboRNTO, "   ", "The rename template is empty"},
         {d.comboConverters, folder, "it is a folder, not a program"},
         {d.comboConverters, "C:\\no\\such\\encoder", "the file does not exist"},
     };
@@ -389,6 +398,62 @@ TEST_F(OptionsDialog, ChoosingALanguageChangesCaptionsAndMessagesNeverTheEncoder
     EXPECT_NE(std::string::npos, ReadFile(Path("brisvane.ini")).find("Language=English.lng"));
 }
 
+// A language file that is no file (a named pipe), far too large, or broken is refused at once
+// when chosen: the windows keep their texts, and the user is told which file and why, once.
+TEST_F(OptionsDialog, ChoosingABrokenLanguageFileKeepsTheTextsAndSaysWhyOnce) {
+    WriteLanguages();
+    WriteIni(kSettings);
+    ASSERT_EQ(0, mkfifo(Path("Pipe.lng").c_str(), 0600));
+    WriteFile(Path("Huge.lng"), GermanLng());
+    ASSERT_EQ(0, truncate(Path("Huge.lng").c_str(), 100 << 20));
+    WriteFile(Path("Cut.lng"), "<Language><Form2 Caption=\"Einstellungen\">");
+    Start();
+    TForm2& d = *Dialog;
+    d.Show();
+    PumpEvents();
+    ASSERT_TRUE(Ui.Warnings.empty());
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {{"Pipe.lng", "is a named pipe, not a file"},
+                 {"Huge.lng", "is 100 MB, more than the 4 MB"},
+                 {"Cut.lng", "is no language file that can be read"}};
+    // A person opens the list with Alt+Down, moves to the file and takes it with Enter: the
+    // files passed on the way are not chosen.
+    auto choose = [&](const std::string& file) {
+        auto* combo = qobject_cast<QComboBox*>(d.comboLang->Widget());
+        ASSERT_NE(nullptr, combo);
+        d.comboLang->SetFocus();
+        PumpEvents();
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        PumpEvents();
+        ASSERT_TRUE(combo->view()->isVisible()) << "the list is open";
+        QTest::keyClick(combo->view(), Qt::Key_Home);
+        for (int i = 0; i < d.comboLang->Items()->IndexOf(file); ++i)
+            QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        PumpEvents();
+        EXPECT_EQ(file, d.comboLang->GetText());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_GE(d.comboLang->Items()->IndexOf(c.file), 0);
+        Ui.Warnings.clear();
+        choose(c.file);
+        EXPECT_EQ("Options", d.Caption());
+        EXPECT_EQ("All music", Manager->Messages.Text(MessageName::AllMusic));
+        ASSERT_EQ(1u, Ui.Warnings.size());
+        EXPECT_NE(std::string::npos, Ui.Warnings[0].find(c.file)) << Ui.Warnings[0];
+        EXPECT_NE(std::string::npos, Ui.Warnings[0].find(c.why)) << Ui.Warnings[0];
+        // Chosen again after another language, or applied again by OK: not told again.
+        choose("English.lng");
+        choose(c.file);
+        Manager->ApplyOptions();
+        EXPECT_EQ(1u, Ui.Warnings.size());
+    }
+    d.Hide();
+}
+
 TEST_F(OptionsDialog, WithoutLanguageFilesTheSavedLanguageStaysAndNoneIsApplied) {
     WriteIni("[SETTINGS]\r\nLanguage=Deutsch.lng\r\n");
     Start();
@@ -494,4 +559,39 @@ TEST_F(OptionsDialog, TheRenameListOffersEveryTemplateAndTheDisplayBoxNamesItsSw
     fs::create_directories(std::string(BV_BINARY_DIR) + "/screenshots");
     EXPECT_TRUE(shot.save(QString::fromStdString(std::string(BV_BINARY_DIR) +
                                                  "/screenshots/options_dialog_switches_hint.png")));
+}
+
+// Opened from the keys, the dialog shows where the keyboard is: its first control has the
+// focus and its focus mark. The browse button of "Path to LAME:" is a Tab stop after the path,
+// and Space there opens the file dialog.
+TEST_F(OptionsDialog, TheFirstControlShowsItsFocusMarkAndTheBrowseButtonIsATabStop) {
+    WriteLanguages();
+    WriteIni(kSettings);
+    Start();
+    TForm2& d = *Dialog;
+    TWinControl* first = nullptr;
+    bool marked = false;
+    TWinControl* afterPath = nullptr;
+    size_t fileDialogs = 0;
+    RunOptionsCommand([&] {
+        first = d.FocusedControl();
+        marked = d.Widget()->testAttribute(Qt::WA_KeyboardFocusChange);
+        d.comboConverters->SetFocus();
+        PumpEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        PumpEvents();
+        afterPath = d.FocusedControl();
+        SaveWindowShot(&d, "options_dialog_browse_button_focused");
+        Requests.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        PumpEvents();
+        for (const TDialogRequest& r : Requests)
+            fileDialogs += r.Kind == TDialogRequest::dkOpenFile ? 1 : 0;
+    });
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(d.FindNextControl(nullptr, true, true, false), first) << first->Name();
+    EXPECT_TRUE(marked) << "the first control shows its focus mark";
+    ASSERT_NE(nullptr, afterPath);
+    EXPECT_EQ(d.comboConverters->Button()->Parent(), afterPath) << afterPath->Name();
+    EXPECT_EQ(1u, fileDialogs) << "Space on the browse button opens the file dialog";
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -300,4 +302,78 @@ TEST(TrackManagerSettings, SameReencodePredicateForStatisticsAndUpdate) {
     EXPECT_FALSE(m.TrackWouldBeReencoded(onCard));
     EXPECT_FALSE(m.TrackWouldBeReencoded(bad));
     EXPECT_TRUE(m.TrackWouldBeReencoded(upper));
+}
+
+// A named pipe or a file of gigabytes in the settings file's place: the start does not
+// wait or run out of memory, the defaults apply with one message naming the file and why,
+// the thing is kept aside untouched, and the settings saved at exit are a fresh file.
+TEST(TrackManagerSettings, NamedPipeOrHugeSettingsFileIsKeptAsideAndDefaultsApply) {
+    const struct {
+        const char* kind;
+        const char* why;
+    } cases[] = {{"pipe", "is a named pipe, not a file"},
+                 {"huge", "is 8 GB, more than the 8 MB such a file can hold"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TSettings s;
+        const std::string ini = s.Folder.Path("brisvane.ini");
+        if (std::string(c.kind) == "pipe") {
+            ASSERT_EQ(0, mkfifo(ini.c_str(), 0600));
+        } else {
+            s.WriteIni("[SETTINGS]\r\nMaxBitrate=192\r\n");
+            ASSERT_EQ(0, truncate(ini.c_str(), 8LL << 30));
+        }
+        TTrackManager& m = *s.Manager;
+        m.Start();
+        EXPECT_EQ("128", m.Options.cbBitrate);
+        ASSERT_EQ(1u, s.Ui.Warnings.size());
+        const std::string& w = s.Ui.Warnings[0];
+        EXPECT_NE(std::string::npos, w.find(c.why)) << w;
+        EXPECT_NE(std::string::npos, w.find("kept aside as " + m.SettingsFileName() + ".damaged"))
+            << w;
+        struct stat st;
+        ASSERT_EQ(0, stat((ini + ".damaged").c_str(), &st));
+        if (std::string(c.kind) == "pipe")
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        else
+            EXPECT_EQ(8LL << 30, st.st_size);
+        m.Options.cbBitrate = "160";
+        m.SaveSettings();
+        EXPECT_NE(std::string::npos, s.Ini().find("MaxBitrate=160"));
+    }
+}
+
+// An empty rename template or an upload folder that names no folder (from another program,
+// or a damaged file) gives the default, and the user is told which and why, once.
+TEST(TrackManagerSettings, EmptyTemplateOrNamelessUploadFolderGivesTheDefaultWithAMessage) {
+    const struct {
+        const char* lines;
+        const char* named;
+    } cases[] = {
+        {"RenameTo=\r\nUploadPath=\\\\\\\\\r\n", "RenameTo: empty"},
+        {"RenameTo=   \r\nUploadPath=\\mobile\\audio\\\r\n", "RenameTo: empty"},
+        {"UploadPath=\\ \\ . \\\r\n", "UploadPath: \"\\ \\ . \\\" names no folder"},
+        {"UploadPath=\r\n", "UploadPath: \"\\\" names no folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TSettings s;
+        s.WriteIni(std::string("[SETTINGS]\r\nRename=1\r\n") + c.lines);
+        TTrackManager& m = *s.Manager;
+        m.Start();
+        EXPECT_EQ("<artist> - <title><ext>", m.Options.comboRNTO);
+        EXPECT_EQ("\\mobile\\audio\\", m.Options.edUpload);
+        EXPECT_EQ("\\mobile\\audio\\", m.Model.UploadPath);
+        ASSERT_EQ(1u, s.Ui.Warnings.size());
+        EXPECT_NE(std::string::npos, s.Ui.Warnings[0].find(c.named)) << s.Ui.Warnings[0];
+        // The defaults are saved, so the next start says nothing.
+        m.SaveSettings();
+        s.Ui.Warnings.clear();
+        s.Restart().Start();
+        EXPECT_TRUE(s.Ui.Warnings.empty());
+    }
+    EXPECT_TRUE(UploadPathHasName("\\mobile\\audio\\"));
+    EXPECT_TRUE(UploadPathHasName("\\.music\\"));
+    EXPECT_FALSE(UploadPathHasName(""));
+    EXPECT_FALSE(UploadPathHasName("\\..\\"));
 }

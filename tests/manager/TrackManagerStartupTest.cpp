@@ -389,3 +389,68 @@ TEST(TrackManagerStartup, ResetRestoresTheStartState) {
     EXPECT_EQ(1, f.Manager.Model.TransFlashHandled);
     EXPECT_EQ(0, f.Manager.Model.CancelRequested);
 }
+
+// Library files that never end (a named pipe) or are far larger than any library (sparse
+// files of gigabytes): the start neither waits for ever nor runs out of memory. Each such
+// file is kept aside untouched and named once with why, the rest of the library is loaded,
+// and the next save writes a whole library again.
+TEST(TrackManagerStartup, NamedPipeOrHugeLibraryFileIsKeptAsideAndTheRestLoads) {
+    const struct {
+        const char* file;
+        const char* kind;
+        bool saved; // the set was written by a save, with its manifest
+        const char* why;
+        int rows; // rows loaded
+    } cases[] = {
+        {"MediaDB.db0", "pipe", false, "MediaDB.db0\" is a named pipe, not a file", 2},
+        {"MediaDB.db0", "huge", false, "MediaDB.db0\" is 3 GB, more than the 1 GB", 2},
+        {"MediaDB.db0", "huge8", true, "MediaDB.db0\" is 8 GB, more than the 1 GB", 0},
+        {"MediaDB.manifest", "pipe", true, "MediaDB.manifest\" is a named pipe", 2},
+        {"MediaDB.manifest", "huge", true, "MediaDB.manifest\" is 3 GB, more than the 1 MB", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.kind);
+        TManagerFixture f;
+        if (c.saved) {
+            f.Manager.Start();
+            AddLibraryRow(f.Manager, {"A", "T1", "Al", "10", "1:0", "128", "0", "C:\\a.mp3"});
+            AddLibraryRow(f.Manager, {"B", "T2", "Al", "20", "2:0", "128", "1", "C:\\b.mp3"});
+            f.Manager.FormClose();
+            f.Ui.Warnings.clear();
+        } else {
+            for (int i = 1; i < 8; ++i)
+                BvTest::WriteWholeFile(f.Folder.Path("MediaDB.db" + std::to_string(i)),
+                                       i == 4 ? "1:0\r\n2:0\r\n" : "1\r\n2\r\n");
+        }
+        const std::string path = f.Folder.Path(c.file);
+        std::filesystem::remove(path);
+        if (std::string(c.kind) == "pipe") {
+            ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+        } else {
+            BvTest::WriteWholeFile(path, "x\r\n");
+            ASSERT_EQ(
+                0, truncate(path.c_str(), std::string(c.kind) == "huge8" ? 8LL << 30 : 3LL << 30));
+        }
+        TScriptedManagerUi ui;
+        TTrackManager m(ui, f.Manager.Paths);
+        m.Start();
+        ASSERT_EQ(1u, ui.Warnings.size());
+        EXPECT_NE(std::string::npos, ui.Warnings[0].find(c.why)) << ui.Warnings[0];
+        EXPECT_NE(std::string::npos, ui.Warnings[0].find("kept aside as")) << ui.Warnings[0];
+        EXPECT_EQ(c.rows, m.Model.MediaDB.StringsByName("FileName").Count());
+        struct stat st;
+        ASSERT_EQ(0, lstat((path + ".damaged").c_str(), &st)) << "kept aside";
+        EXPECT_EQ(std::string(c.kind) == "pipe", S_ISFIFO(st.st_mode));
+        // The next save writes the eight files and the manifest as regular files again.
+        m.FormClose();
+        EXPECT_EQ(1u, ui.Warnings.size()) << ui.Warnings.back();
+        ASSERT_EQ(0, lstat(path.c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_LT(st.st_size, 1 << 20);
+        TScriptedManagerUi again;
+        TTrackManager next(again, f.Manager.Paths);
+        next.Start();
+        EXPECT_TRUE(again.Warnings.empty()) << again.Warnings[0];
+        EXPECT_EQ(c.rows, next.Model.MediaDB.StringsByName("FileName").Count());
+    }
+}

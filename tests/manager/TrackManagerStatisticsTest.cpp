@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -151,14 +154,18 @@ TEST(Statistics, MeasuresTheMappedCard) {
     EXPECT_GE(f.Manager.Statistics.UsedKB, 0);
     EXPECT_LE(f.Manager.Statistics.UsedKB, f.Manager.Statistics.TotalKB);
     const int64_t freeKB = f.Manager.Statistics.TotalKB - f.Manager.Statistics.UsedKB;
-    EXPECT_EQ(IntToStr(freeKB) + " kb", f.Manager.Statistics.Label17);
+    // Free space is written as the size estimates are: digits grouped, "KB".
+    std::string grouped = IntToStr(freeKB);
+    for (int i = static_cast<int>(grouped.size()) - 3; i > 0; i -= 3)
+        grouped.insert(static_cast<size_t>(i), f.Manager.Statistics.ThousandSeparator);
+    EXPECT_EQ(grouped + " KB", f.Manager.Statistics.Label17);
 
     // A drive that is not ready shows nothing, not the last card's figures.
     f.Manager.Model.PhoneDrive = 'Q';
     f.Manager.RefreshStatistics();
     EXPECT_FALSE(f.Manager.Statistics.DriveMeasured);
     EXPECT_EQ(0, f.Manager.Statistics.TotalKB);
-    EXPECT_EQ("0 kb", f.Manager.Statistics.Label17);
+    EXPECT_EQ("0 KB", f.Manager.Statistics.Label17);
     unsetenv("BRISVANE_DRIVES");
     RefreshDriveTable();
 }
@@ -178,3 +185,50 @@ TEST(Statistics, BadValueIsReportedAndTheFiguresBeforeItStay) {
 }
 
 } // namespace
+
+// How numbers are written is LC_NUMERIC's: LC_ALL overrides it, and LANG stands in for it
+// when it is not set; LC_COLLATE has no say.
+TEST(Statistics, TheThousandsSeparatorFollowsLcNumeric) {
+    const char* names[] = {"LC_ALL", "LC_NUMERIC", "LC_COLLATE", "LANG"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* n : names) {
+        const char* v = std::getenv(n);
+        saved.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    const struct {
+        const char* all;
+        const char* numeric;
+        const char* collate;
+        const char* lang;
+        std::string separator;
+    } cases[] = {
+        {"", "de_DE.UTF-8", "en_US.UTF-8", "en_US.UTF-8", "."},
+        {"", "en_US.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", ","},
+        {"", "", "en_US.UTF-8", "de_DE.UTF-8", "."},
+        {"en_US.UTF-8", "de_DE.UTF-8", "", "de_DE.UTF-8", ","},
+        {"", "C", "", "de_DE.UTF-8", ","},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.all) + "|" + c.numeric + "|" + c.collate + "|" + c.lang);
+        const char* values[] = {c.all, c.numeric, c.collate, c.lang};
+        for (size_t i = 0; i < 4; ++i) {
+            if (*values[i])
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        EXPECT_EQ(c.separator, GetLocaleThousandSeparator(LOCALE_USER_DEFAULT));
+        TStatisticsFixture f;
+        EXPECT_EQ(c.separator, TStatistics().ThousandSeparator);
+        f.Manager.Statistics = TStatistics();
+        f.Add("3:05", "2048000", "C:\\a.mp3");
+        f.Manager.RefreshStatistics();
+        EXPECT_EQ("2" + c.separator + "000 KB", f.Manager.Statistics.Label19);
+    }
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+}

@@ -1,6 +1,7 @@
 #include "UpdateTestSupport.h"
 
 #include "CodecGate.h"
+#include "PhoneCard.h"
 #include "RtFileUtils.h"
 #include "TrackFileCopy.h"
 
@@ -190,7 +191,8 @@ TEST(TrackManagerUpdate, NewTrackNeverOverwritesTheCardFileOfAnotherRow) {
     EXPECT_EQ(2, DatabaseChecker::Check(t.Db()).Tracks);
 }
 
-TEST(TrackManagerUpdate, NameTakenByAnotherProcessDuringTheRunIsNeverOverwritten) {
+TEST(TrackManagerUpdate,
+     NameTakenByAnotherProcessDuringTheRunIsNeverOverwrittenAndOnlyThatTrackIsLeftOut) {
     TCardRun t;
     t.WriteOldDb(OldDatabase());
     fs::create_directories(t.Card + "/mobile/audio");
@@ -210,8 +212,12 @@ TEST(TrackManagerUpdate, NameTakenByAnotherProcessDuringTheRunIsNeverOverwritten
     ASSERT_TRUE(taken);
     EXPECT_EQ("their file", ReadWholeFile(theirs));
     EXPECT_TRUE(t.Logged("Cannot create E:\\mobile\\audio\\two.mp3")) << t.AllLog();
-    EXPECT_TRUE(t.Logged("Update failed.")) << t.AllLog();
-    EXPECT_EQ(OldDatabase(), t.Db());
+    // That one track is left out; the run goes on and lists what it put on the card.
+    EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+    EXPECT_EQ(1, DatabaseChecker::Check(t.Db()).Tracks);
+    EXPECT_EQ("E:\\mobile\\audio\\one.mp3", t.Field(0, "FileName"));
+    EXPECT_EQ(t.Folder.Path("pc/two.mp3"), ToLinuxPath(t.Field(1, "FileName")));
     // No partial copy is left beside it.
     for (const auto& e : fs::directory_iterator(t.Card + "/mobile/audio"))
         EXPECT_NE('.', e.path().filename().string()[0]) << e.path();
@@ -294,6 +300,69 @@ TEST(TrackManagerUpdate, MissingSourceIsLoggedAndSkipped) {
     // The database lists only what lies on the card.
     EXPECT_TRUE(t.Logged("left out of the database"));
     EXPECT_EQ(1, DatabaseChecker::Check(t.Db()).Tracks);
+}
+
+// A source whose name holds ":" (any Linux name may) is added by the Add command and found
+// again at the update, with renaming off and on: its card file is there and listed.
+TEST(TrackManagerUpdate, SourceNamedWithAColonIsCopiedAndListed) {
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "renaming on" : "renaming off");
+        TCardRun t;
+        const std::string colon = t.PcFile("v11_only.mp3", "Live: at home.mp3");
+        const std::string m4a = t.PcM4a("Act 1: Scene 2.m4a");
+        t.Ui.FileChoices.push_back({true, {colon, m4a}});
+        t.M().btnAddFileClick();
+        ASSERT_EQ(2, t.M().Model.TrackCount()) << "both files were added";
+        // A track's title taken from its name shows the colon as it is.
+        EXPECT_EQ("Act 1: Scene 2", t.Field(1, "Title"));
+        t.M().Options.cbRNTO = rename;
+        t.M().Options.comboRNTO = "<title><ext>";
+        t.Update();
+        EXPECT_FALSE(t.Logged("File not found")) << t.AllLog();
+        EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+        for (int r = 0; r < 2; ++r) {
+            const std::string onCard = t.Field(r, "FileName");
+            EXPECT_EQ(0u, onCard.rfind("E:\\mobile\\audio\\", 0)) << onCard;
+            EXPECT_TRUE(fs::exists(ToLinuxPath(onCard))) << onCard;
+        }
+        // Every name on the card is one a FAT card holds: the colon is not carried there.
+        for (const auto& e : fs::directory_iterator(t.Card + "/mobile/audio"))
+            EXPECT_TRUE(IsCardFileName(e.path().filename().string())) << e.path();
+        const auto check = DatabaseChecker::Check(t.Db());
+        EXPECT_TRUE(check.Ok()) << check.Error;
+        EXPECT_EQ(2, check.Tracks);
+    }
+    // A name's escaped colon, backslash and byte that is no UTF-8 are each refused as such.
+    EXPECT_EQ("Live_ at home.mp3", CardFileName("Live\xEF\x9C\xBA at home.mp3"));
+    EXPECT_EQ("AC_DC.mp3", CardFileName("AC\xEF\x9D\x9C"
+                                        "DC.mp3"));
+    EXPECT_EQ("caf_.mp3", CardFileName("caf\xEF\x9F\xA9.mp3"));
+}
+
+// However the rename template reads, the card file ends with the track's extension, so the
+// phone knows it for a track.
+TEST(TrackManagerUpdate, RenamedCardFileAlwaysEndsWithTheTracksExtension) {
+    for (const char* renameTemplate : {"", "<size>", "<title>.x", "<title>.MP3"}) {
+        SCOPED_TRACE(renameTemplate);
+        TCardRun t;
+        t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
+        t.Add(t.PcM4a("two.m4a"));
+        t.M().Options.cbRNTO = true;
+        t.M().Options.comboRNTO = renameTemplate;
+        t.M().Model.SyncAllMusic();
+        t.Update();
+        EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(t.Card + "/mobile/audio"))
+            names.push_back(e.path().filename().string());
+        ASSERT_EQ(2u, names.size());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string ext = LowerCase(fs::path(name).extension().string());
+            EXPECT_TRUE(ext == ".mp3" || ext == ".m4a") << name;
+        }
+        EXPECT_EQ(2, DatabaseChecker::Check(t.Db()).Tracks);
+    }
 }
 
 TEST(TrackManagerUpdate, StopDuringACopyKeepsTheOldDatabase) {
@@ -390,6 +459,13 @@ TEST(TrackManagerUpdate, ReadOnlyCardFailsAndKeepsTheOldDatabase) {
     EXPECT_TRUE(t.Logged("Update failed."));
     EXPECT_FALSE(t.Logged("Mobile updated!"));
     EXPECT_FALSE(t.Logged("All files were successfuly copied."));
+    // The user is told: the log is brought into view and a box names the reason; the
+    // overall bar shows that the run did not get through.
+    ASSERT_EQ(1u, t.Ui.Warnings.size());
+    EXPECT_NE(std::string::npos, t.Ui.Warnings[0].find("Copying failed:")) << t.Ui.Warnings[0];
+    EXPECT_NE(std::string::npos, t.Ui.Warnings[0].find("Update failed.")) << t.Ui.Warnings[0];
+    EXPECT_GE(t.Ui.LogShown, 1);
+    EXPECT_LT(t.State().ProgressAllPos, t.State().ProgressAllMax);
 }
 
 TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
@@ -416,6 +492,10 @@ TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
     EXPECT_EQ(1, files);
     EXPECT_FALSE(t.M().IsBusy());
     EXPECT_EQ(1, t.Ui.Beeps);
+    ASSERT_EQ(1u, t.Ui.Warnings.size());
+    EXPECT_NE(std::string::npos, t.Ui.Warnings[0].find("Could not write iTunesDB:"))
+        << t.Ui.Warnings[0];
+    EXPECT_GE(t.Ui.LogShown, 1);
 }
 
 TEST(TrackManagerUpdate, AbsentCardIsRefusedAtTheStart) {
@@ -510,9 +590,9 @@ TEST(TrackManagerConvert, M4aAboveTheLimitIsReencodedToEitherFormat) {
     }
 }
 
-// Where the decoding or the encoding fails, the M4A goes to the card as it is, and the
-// log says why.
-TEST(TrackManagerConvert, M4aThatCannotBeReencodedIsCopiedAsItIs) {
+// Where the encoding fails, an M4A that decodes goes to the card as it is, and the log says
+// why; one whose audio does not decode is left out.
+TEST(TrackManagerConvert, M4aThatDecodesButCannotBeReencodedIsCopiedAsItIs) {
     struct Case {
         const char* name;
         int format;
@@ -522,7 +602,8 @@ TEST(TrackManagerConvert, M4aThatCannotBeReencodedIsCopiedAsItIs) {
     };
     const Case cases[] = {
         {"the encoder fails", 0, true, false, "The encoder failed (exit code 3)."},
-        {"the AAC data cannot be decoded", 1, false, true, "Cannot decode "},
+        // A source that does not decode is no track to copy: it is left out.
+        {"the AAC data cannot be decoded", 1, false, true, "aac.m4a holds no playable audio"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -547,6 +628,15 @@ TEST(TrackManagerConvert, M4aThatCannotBeReencodedIsCopiedAsItIs) {
         t.Add(source);
         const std::string listedBitRate = t.Field(0, "BitRate");
         t.Update();
+        if (c.undecodable) {
+            EXPECT_TRUE(t.Logged(c.why)) << t.AllLog();
+            EXPECT_FALSE(t.Logged("copied as it is")) << t.AllLog();
+            EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+            EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/aac.m4a"));
+            EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/aac.mp3"));
+            EXPECT_EQ(0, DatabaseChecker::Check(t.Db()).Tracks);
+            continue;
+        }
         EXPECT_TRUE(t.Logged(std::string("aac.m4a could not be re-encoded, so it was copied as "
                                          "it is: ") +
                              c.why))
@@ -762,8 +852,8 @@ TEST(TrackManagerConvert, StopDuringEncodingOrDecodingEndsTheEncoderProcess) {
         ReencodeOptions(t.M(), format);
         t.Add(WindowsPathOf(mp3));
         int pid = 0;
-        t.State().EncoderStarted = [&] {
-            pid = t.State().EncoderPid;
+        t.State().EncoderStarted = [&](int started) {
+            pid = started;
             t.M().btnCancelClick();
         };
         const std::multiset<std::string> before = WatcherDescriptors();
@@ -804,8 +894,7 @@ TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     t.M().Options.ComboConvParams = "hold-memory 400";
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud.mp3"));
     std::thread stopper;
-    t.State().EncoderStarted = [&] {
-        const int pid = t.State().EncoderPid;
+    t.State().EncoderStarted = [&](int pid) {
         stopper = std::thread([&t, pid] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (ResidentMiB(pid) >= 0 && ResidentMiB(pid) < 400 &&

@@ -65,6 +65,11 @@ TEST(UploadNames, SanitizeForTheCard) {
         {"", "_"},
         {" . ", "_"},
         {"Привет: мир.mp3", "Привет. мир.mp3"},
+        // A source's own name, with its colon and backslash escaped in the path.
+        {"Live\xEF\x9C\xBA at home.mp3", "Live. at home.mp3"},
+        {"AC\xEF\x9D\x9C"
+         "DC.mp3",
+         "AC DC.mp3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.out, SanitizeFileName(c.in)) << c.in;

@@ -6,5 +6,5 @@ if(NOT TARGET bv_audio_fixtures)
 endif()
 
 bv_add_test(NAME bv_manager_codec_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/M4aFileTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CodecGateTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CodecGateTest.cpp
   LIBS bv_audio_fixtures bv_manager)

@@ -1,6 +1,8 @@
 #include "Drives.h"
 #include "FileTestSupport.h"
 #include "MountWatcher.h"
+#include "RtFileUtils.h"
+#include "ShownPaths.h"
 #include "TextCodec.h"
 
 #include <cerrno>
@@ -185,9 +187,9 @@ TEST_F(DriveTest, TranslatesLinuxPathsToTheLongestDriveRoot) {
     EXPECT_EQ(card_ + "/a b/ü.mp3", ToLinuxPath(ToWindowsPath(card_ + "/a b/ü.mp3")));
 }
 
-// Names that are legal on Linux but not in a Windows-form path: a backslash, bytes that are
-// not UTF-8, and a name that already holds a character of the escape block. Each travels as
-// UTF-8 text and comes back as its own bytes, never as another file's.
+// Names that are legal on Linux but not in a Windows-form path: a backslash, a colon, bytes
+// that are not UTF-8, and a name that already holds a character of the escape block. Each travels
+// as UTF-8 text and comes back as its own bytes, never as another file's.
 TEST_F(DriveTest, EveryLinuxNameRoundTripsThroughItsWindowsForm) {
     struct Case {
         std::string name;
@@ -196,6 +198,7 @@ TEST_F(DriveTest, EveryLinuxNameRoundTripsThroughItsWindowsForm) {
         {"a\\b.mp3", "a\xEF\x9D\x9C"
                      "b.mp3"},
         {"caf\xE9.mp3", "caf\xEF\x9F\xA9.mp3"},
+        {"Title: Part 2.mp3", "Title\xEF\x9C\xBA Part 2.mp3"},
         {"\xFF\xFE", "\xEF\x9F\xBF\xEF\x9F\xBE"},
         {"\xEF\x9D\x9C.mp3", "\xEF\x9F\xAF\xEF\x9E\x9D\xEF\x9E\x9C.mp3"},
         {"\xC3\xBC ber.mp3", "\xC3\xBC ber.mp3"},
@@ -209,6 +212,19 @@ TEST_F(DriveTest, EveryLinuxNameRoundTripsThroughItsWindowsForm) {
         EXPECT_TRUE(IsValidUtf8(windows)) << c.name;
         EXPECT_EQ(linuxPath, ToLinuxPath(windows)) << c.name;
     }
+    // The path's name part is the whole name, the file is found under it, and a person
+    // reads the colon as it is.
+    std::filesystem::create_directories(card_ + "/dir");
+    FILE* f = fopen((card_ + "/dir/Title: Part 2.mp3").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fclose(f);
+    const std::string colon = ToWindowsPath(card_ + "/dir/Title: Part 2.mp3");
+    EXPECT_EQ("Title\xEF\x9C\xBA Part 2.mp3", ExtractFileName(colon));
+    EXPECT_EQ(".mp3", ExtractFileExt(colon));
+    EXPECT_TRUE(FileExists(colon));
+    EXPECT_EQ("Title: Part 2.mp3", ShownName(ExtractFileName(colon)));
+    EXPECT_EQ("a\\b \xEF\x9F\xA9", ShownName("a\xEF\x9D\x9C"
+                                             "b \xEF\x9F\xA9"));
     // An escape that would make a separator or a dot stays what it is, so no text can
     // climb out of its drive through it.
     EXPECT_EQ(card_ + "/\xEF\x9C\xAE\xEF\x9C\xAE/\xEF\x9C\xAFx",
@@ -312,4 +328,26 @@ TEST(MountWatcher, AMissingTableIsNeverAChange) {
     TMountWatcher watcher("/nonexistent/mountinfo");
     EXPECT_FALSE(watcher.Valid());
     EXPECT_FALSE(watcher.CheckChanged(10));
+}
+
+// Messages name the computer's files by their Linux paths and the card's by its letter.
+TEST_F(DriveTest, MessagesNameComputerFilesByTheirLinuxPaths) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"The damaged files were kept aside as C:\\tmp\\lib x\\MediaDB.db0.damaged and its "
+         "seven fellows.",
+         "The damaged files were kept aside as /tmp/lib x/MediaDB.db0.damaged and its seven "
+         "fellows."},
+        {"Copying C:\\music\\a b.mp3 to E:\\mobile\\audio\\a b.mp3",
+         "Copying /music/a b.mp3 to E:\\mobile\\audio\\a b.mp3"},
+        {"c:\\x\\y\r\nline \\ two", "/x/y\r\nline \\ two"},
+        {"Could not create the folder E:\\mobile\\audio\\ on the memory card.",
+         "Could not create the folder E:\\mobile\\audio\\ on the memory card."},
+        {"ABC:\\not a path", "ABC:\\not a path"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown, ComputerPathsShown(c.text)) << c.text;
 }

@@ -1,5 +1,6 @@
 #include "FolderSearch.h"
 #include "Drives.h"
+#include "SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,18 @@ TEST_F(FolderSearch, FilesByExtension) {
     EXPECT_TRUE(FindFilesByExt("K:\\", "mp3", list));
     EXPECT_EQ((std::vector<std::string>{"top.mp3"}), Sorted(list));
 }
+
+namespace {
+
+// The files the tag layer takes for music: ".mp3" and ".m4a" in any case.
+void FindMusicFilesRecursive(std::string_view folder, TStrings& list) {
+    FindFilesRecursive(folder, list, [](std::string_view name) {
+        const std::string ext = LowerCase(name.substr(std::min(name.size(), name.rfind('.'))));
+        return ext == ".mp3" || ext == ".m4a";
+    });
+}
+
+} // namespace
 
 TEST_F(FolderSearch, MusicFilesBelowAFolder) {
     for (const char* start : {"K:\\music", "K:\\music\\"}) {

@@ -2,7 +2,9 @@
 #include "FileTestSupport.h"
 #include "RtStrings.h"
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +111,47 @@ TEST_F(IniFileTest, MissingFileReadsDefaultsAndIsCreatedOnWrite) {
     } catch (const EIniFileException& e) {
         EXPECT_EQ("Unable to write to Q:\\x.ini", e.Message());
     }
+}
+
+// The file is read once, and again only when it changed on the disk: another writer's
+// change is seen by the next read, and a write sees the file as it is now.
+TEST_F(IniFileTest, AChangeOnTheDiskIsReadAgain) {
+    Put(OnCard("s.ini"), "[S]\r\na=1\r\n");
+    TIniFile ini("E:\\s.ini");
+    EXPECT_EQ("1", ini.ReadString("S", "a", ""));
+    Put(OnCard("s.ini"), "[S]\r\na=22\r\nb=3\r\n");
+    EXPECT_EQ("22", ini.ReadString("s", "A", ""));
+    ini.WriteString("S", "c", "4");
+    Put(OnCard("s2.ini"), "[S]\r\na=5\r\n");
+    ASSERT_EQ(0, rename(OnCard("s2.ini").c_str(), OnCard("s.ini").c_str()));
+    ini.WriteString("S", "b", "6");
+    EXPECT_EQ("[S]\r\na=5\r\nb=6\r\n", FileToString("E:\\s.ini"));
+    EXPECT_EQ("6", ini.ReadString("S", "b", ""));
+    EXPECT_EQ("", ini.ReadString("S", "c", ""));
+}
+
+// A named pipe never stops the read (it would wait for a writer for ever), a huge file is
+// not read, and neither is written over: what it holds is not the settings' to lose.
+TEST_F(IniFileTest, NamedPipeOrHugeFileGivesDefaultsAndIsNeverWrittenOver) {
+    ASSERT_EQ(0, mkfifo(OnCard("pipe.ini").c_str(), 0600));
+    Put(OnCard("huge.ini"), "[S]\r\na=1\r\n");
+    ASSERT_EQ(0, truncate(OnCard("huge.ini").c_str(), TIniFile::MaxFileBytes + 1));
+    for (const char* name : {"pipe.ini", "huge.ini"}) {
+        TIniFile ini(std::string("E:\\") + name);
+        EXPECT_EQ("d", ini.ReadString("S", "a", "d")) << name;
+        EXPECT_NE("", ini.Refusal()) << name;
+        EXPECT_THROW(ini.WriteString("S", "a", "2"), EIniFileException) << name;
+    }
+    struct stat st;
+    ASSERT_EQ(0, stat(OnCard("pipe.ini").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(0, stat(OnCard("huge.ini").c_str(), &st));
+    EXPECT_EQ(TIniFile::MaxFileBytes + 1, st.st_size);
+
+    // Once it is gone, the settings are written afresh.
+    ASSERT_EQ(0, unlink(OnCard("pipe.ini").c_str()));
+    TIniFile fresh("E:\\pipe.ini");
+    fresh.WriteString("S", "a", "2");
+    EXPECT_EQ("", fresh.Refusal());
+    EXPECT_EQ("2", fresh.ReadString("S", "a", ""));
 }

@@ -144,3 +144,65 @@ TEST(MultiSz, BuildsTheZeroSeparatedBlock) {
     EXPECT_EQ(nullptr, block);
     ReleaseMultiSz(block);
 }
+
+// ---- Files kept beside the program, which may have been replaced by anything -------------
+
+#include "FileTestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using RegularFileTest = CardFolderTest;
+
+// Each is answered at once: a named pipe without a writer is never waited on, and nothing
+// is allocated for a sparse file of 8 GB.
+TEST_F(RegularFileTest, OnlyARegularFileWithinTheBoundIsRead) {
+    Put(OnCard("small"), "abc");
+    Put(OnCard("exact"), std::string(100, 'x'));
+    Put(OnCard("over"), std::string(101, 'x'));
+    ASSERT_EQ(0, mkfifo(OnCard("pipe").c_str(), 0600));
+    ASSERT_EQ(0, mkdir(OnCard("folder").c_str(), 0700));
+    Put(OnCard("sparse"), "");
+    ASSERT_EQ(0, truncate(OnCard("sparse").c_str(), 8LL << 30));
+    ASSERT_EQ(0, symlink(OnCard("pipe").c_str(), OnCard("link").c_str()));
+
+    EXPECT_EQ("abc", RegularFileToString("E:\\small", 100));
+    EXPECT_EQ(std::string(100, 'x'), RegularFileToString("E:\\exact", 100));
+    struct Case {
+        const char* name;
+        int64_t bound;
+        const char* why;
+    } refused[] = {
+        {"over", 100, "\"E:\\over\" is 101 bytes, more than the 100 bytes such a file can hold"},
+        {"sparse", 1LL << 30, "\"E:\\sparse\" is 8 GB, more than the 1 GB such a file can hold"},
+        {"pipe", 100, "\"E:\\pipe\" is a named pipe, not a file"},
+        {"link", 100, "\"E:\\link\" is a named pipe, not a file"},
+        {"folder", 100, "\"E:\\folder\" is a folder, not a file"},
+    };
+    for (const Case& c : refused) {
+        try {
+            RegularFileToString(std::string("E:\\") + c.name, c.bound);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const EFileRefused& e) {
+            EXPECT_EQ(0u, e.Message().find(c.why)) << e.Message();
+        }
+    }
+    // A file that is not there is no refusal: it is the open's own error.
+    try {
+        RegularFileToString("E:\\absent", 100);
+        ADD_FAILURE();
+    } catch (const EFileRefused&) {
+        ADD_FAILURE() << "a missing file is not refused";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(std::string::npos, e.Message().find("E:\\absent")) << e.Message();
+    }
+}
+
+TEST(ByteSizeText, NamesSizesAsMessagesDo) {
+    EXPECT_EQ("12 bytes", ByteSizeText(12));
+    EXPECT_EQ("700 KB", ByteSizeText(700 * 1024));
+    EXPECT_EQ("1.5 KB", ByteSizeText(1536));
+    EXPECT_EQ("3.5 MB", ByteSizeText(7 * 512 * 1024));
+    EXPECT_EQ("8 GB", ByteSizeText(8LL << 30));
+    EXPECT_EQ("100 MB", ByteSizeText(100LL << 20));
+}

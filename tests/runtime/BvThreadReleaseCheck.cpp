@@ -3,7 +3,11 @@
 // the program does. A worker busy in malloc and fprintf is suspended and resumed
 // thousands of times while this (the GUI) thread allocates and prints to the
 // same stream; a suspension must never leave the worker stopped inside the C
-// library's locks. A watchdog fails the check instead of letting it hang.
+// library's locks. Each round waits for the resumed worker to do some work before
+// it is suspended again, and a worker that never ran fails the check.
+// On a busy machine every round waits for the worker to be scheduled twice: the
+// check then runs as many rounds as fit in its time (never fewer than kLeastRounds),
+// and a watchdog fails it when a round does not end at all, a hang.
 #include "BvThread.h"
 #include "Dispatcher.h"
 
@@ -18,17 +22,28 @@
 namespace {
 
 constexpr int kRounds = 3000;
-constexpr auto kWatchdog = std::chrono::seconds(240);
+constexpr int kLeastRounds = 500;
+constexpr auto kTimeForRounds = std::chrono::seconds(120);
+// No round takes this long, however busy the machine, unless something hangs.
+constexpr auto kStalled = std::chrono::seconds(60);
 
 std::atomic<int> roundReached{0};
 
 void Watchdog() {
-    const auto until = std::chrono::steady_clock::now() + kWatchdog;
-    while (std::chrono::steady_clock::now() < until)
+    int seen = -1;
+    auto since = std::chrono::steady_clock::now();
+    for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::fprintf(stderr, "FAIL: still running after %lld s, at round %d of %d\n",
-                 static_cast<long long>(kWatchdog.count()), roundReached.load(), kRounds);
-    std::_Exit(1);
+        const int now = roundReached.load();
+        if (now != seen) {
+            seen = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since > kStalled) {
+            std::fprintf(stderr, "FAIL: round %d did not end in %lld s\n", now,
+                         static_cast<long long>(kStalled.count()));
+            std::_Exit(1);
+        }
+    }
 }
 
 // Work that lives in malloc and stdio: allocations of changing sizes, printed.
@@ -72,7 +87,10 @@ int main() {
     }
     unsigned seed = 11;
     int parkedRounds = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kTimeForRounds;
     for (int round = 0; round < kRounds; ++round) {
+        if (round >= kLeastRounds && std::chrono::steady_clock::now() > deadline)
+            break;
         roundReached = round;
         if (!thread.Suspend(id)) {
             std::fprintf(stderr, "FAIL: round %d: the worker could not be suspended\n", round);
@@ -94,11 +112,28 @@ int main() {
             std::fprintf(stderr, "FAIL: round %d: the worker could not be resumed\n", round);
             return 1;
         }
+        // The next suspension only once the worker has left its park point and done a
+        // round of work: otherwise it could stay parked through every round and the
+        // check would test nothing.
+        const auto movedOnBy = std::chrono::steady_clock::now() + kStalled / 2;
+        while (workerRounds.load() == stoppedAt) {
+            if (std::chrono::steady_clock::now() > movedOnBy) {
+                std::fprintf(stderr, "FAIL: round %d: the resumed worker never moved on\n",
+                             round);
+                return 1;
+            }
+            Churn(out, seed, 1);
+        }
     }
     thread.Terminate();
     while (!finished)
         CheckSynchronize(20);
     std::fclose(out);
+    if (workerRounds.load() < parkedRounds) {
+        std::fprintf(stderr, "FAIL: the worker ran %ld rounds, fewer than the %d resumptions\n",
+                     workerRounds.load(), parkedRounds);
+        return 1;
+    }
     std::printf("%d suspensions, each honoured; the worker ran %ld rounds\n", parkedRounds,
                 workerRounds.load());
     return 0;

@@ -1,11 +1,15 @@
 #include "BvThread.h"
 #include "BvThreadDialog.h"
+#include "Classes.h"
 #include "Dispatcher.h"
 #include "ScopeExit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cerrno>
 #include <csignal>
 #include <latch>
@@ -388,21 +392,15 @@ TEST(BvThread, ParkingABusyWorkerNeverLeavesALockHeld) {
     EXPECT_GT(posted.load(), 0);
 }
 
-// Ending a worker from outside: wherever it is asked to quit, its stack unwinds
-// (the lock it holds is let go, destructors run), no finish handler runs, no
-// error is shown, and it leaves the count.
+// Ending a worker from outside: wherever it is asked to quit, it ends at its next
+// park point: its stack unwinds (the lock it holds is let go, destructors run), no
+// finish handler runs, no error is shown, and it leaves the count. A worker blocked
+// outside a park point (a read) finishes that first and ends at the park point after.
 TEST(BvThread, QuitThreadUnwindsTheWorkerAndLeavesItsMutexFree) {
     enum class TWhere { ParkPoint, BlockingRead, Suspended, NotStarted };
     for (TWhere where :
          {TWhere::ParkPoint, TWhere::BlockingRead, TWhere::Suspended, TWhere::NotStarted}) {
         SCOPED_TRACE(int(where));
-#if defined(__SANITIZE_THREAD__)
-        // The thread sanitizer keeps a thread cancelled inside an intercepted call marked
-        // as still inside it, and then reports the thread's later locks as races; the
-        // other builds run this case.
-        if (where == TWhere::BlockingRead)
-            continue;
-#endif
         TCapturedReports reports;
         TBvThread thread;
         thread.SetRunOnCreate(where != TWhere::NotStarted);
@@ -410,6 +408,7 @@ TEST(BvThread, QuitThreadUnwindsTheWorkerAndLeavesItsMutexFree) {
         int pipeEnds[2];
         ASSERT_EQ(0, pipe(pipeEnds));
         std::atomic<bool> holding{false};
+        std::atomic<bool> readDone{false};
         std::atomic<bool> unwound{false};
         std::atomic<bool> returned{false};
         thread.OnExecute = [&](TObject* sender, void*) {
@@ -418,9 +417,11 @@ TEST(BvThread, QuitThreadUnwindsTheWorkerAndLeavesItsMutexFree) {
             holding = true;
             if (where == TWhere::BlockingRead) {
                 char c;
-                (void)read(pipeEnds[0], &c, 1); // nothing is ever written
+                (void)read(pipeEnds[0], &c, 1); // returns once the test writes
+                readDone = true;
+                static_cast<TBvThread*>(sender)->Terminated();
             } else {
-                // No cancellation point in the loop: the park point ends it.
+                // No park point but the poll: it ends the worker.
                 while (!static_cast<TBvThread*>(sender)->Terminated())
                     std::this_thread::yield();
             }
@@ -439,6 +440,13 @@ TEST(BvThread, QuitThreadUnwindsTheWorkerAndLeavesItsMutexFree) {
         }
         EXPECT_FALSE(thread.QuitThread(id + 100000));
         ASSERT_TRUE(thread.QuitThread(id));
+        if (where == TWhere::BlockingRead) {
+            // The read is left alone: the worker is still in it.
+            CheckSynchronize(30);
+            EXPECT_TRUE(thread.OneThreadIsRunning());
+            EXPECT_FALSE(readDone.load());
+            ASSERT_EQ(1, write(pipeEnds[1], "x", 1));
+        }
         PumpUntil([&] { return !thread.OneThreadIsRunning(); });
         EXPECT_FALSE(returned.load());
         EXPECT_EQ(unwound.load(), where != TWhere::NotStarted);
@@ -458,6 +466,121 @@ TEST(BvThread, QuitThreadUnwindsTheWorkerAndLeavesItsMutexFree) {
         close(pipeEnds[0]);
         close(pipeEnds[1]);
     }
+}
+
+namespace {
+
+int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// Pumps until done, at most a minute; false when it never came.
+template <typename Pred> bool PumpFor(Pred done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        CheckSynchronize(5);
+    }
+    return true;
+}
+
+} // namespace
+
+// Ending a worker ends that worker and nothing else, whatever its handler is doing when
+// the request comes: closing a file stream, copying a file with the standard library,
+// inside a catch (...) that does not re-throw, opening, writing and closing streams. The
+// process lives on, every file the handler opened is closed, and the worker leaves the
+// count without its finish handlers.
+TEST(BvThread, QuitThreadEndsOnlyTheWorkerWhateverItsHandlerDoes) {
+    enum class TWork { FileStream, CopyFile, SwallowingCatch, OfStream };
+    struct TCase {
+        TWork work;
+        const char* name;
+        int quits;
+    } cases[] = {
+        {TWork::FileStream, "file stream write and close", 100},
+        {TWork::CopyFile, "std::filesystem::copy_file", 100},
+        {TWork::SwallowingCatch, "catch (...) without a re-throw", 100},
+        {TWork::OfStream, "std::ofstream open, write, close", 500},
+    };
+    std::string folder = (std::filesystem::temp_directory_path() / "bvquit-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(folder.data()));
+    TScopeExit removeFolder([&] { std::filesystem::remove_all(folder); });
+    const std::string source = folder + "/source.bin";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << std::string(256 * 1024, 'm');
+    }
+    const std::vector<char> block(64 * 1024, 'b');
+    TCapturedReports reports;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int descriptorsBefore = OpenDescriptors();
+        std::atomic<int> swallowed{0};
+        for (int q = 0; q < c.quits; ++q) {
+            const std::string target = folder + "/target" + std::to_string(q % 4);
+            std::atomic<int> laps{0};
+            std::atomic<bool> returned{false};
+            TBvThread thread;
+            thread.OnExecute = [&](TObject* sender, void*) {
+                auto* self = static_cast<TBvThread*>(sender);
+                for (;;) {
+                    switch (c.work) {
+                    case TWork::FileStream: {
+                        TFileStream stream("C:" + target, fmCreate);
+                        stream.WriteBuffer(block.data(), int64_t(block.size()));
+                        break;
+                    }
+                    case TWork::CopyFile:
+                        std::filesystem::copy_file(
+                            source, target, std::filesystem::copy_options::overwrite_existing);
+                        break;
+                    case TWork::SwallowingCatch:
+                        try {
+                            std::ofstream out(target);
+                            out << "lap " << laps.load() << '\n';
+                            self->Terminated();
+                        } catch (...) {
+                            ++swallowed; // the worker runs on to its next park point
+                        }
+                        break;
+                    case TWork::OfStream: {
+                        std::ofstream out(target);
+                        out.write(block.data(), 4096);
+                        out.close();
+                        break;
+                    }
+                    }
+                    ++laps;
+                    if (self->Terminated())
+                        break;
+                }
+                returned = true;
+            };
+            int finishes = 0;
+            thread.OnFinish = [&](TObject*) { ++finishes; };
+            thread.OnFinishAll = [&](TObject*) { ++finishes; };
+            const THandle id = thread.Execute(nullptr);
+            ASSERT_NE(0u, id);
+            // The request lands after a lap or a few, somewhere in the work.
+            const int lapsFirst = q % 3;
+            ASSERT_TRUE(PumpFor([&] { return laps.load() >= lapsFirst; })) << "quit " << q;
+            ASSERT_TRUE(thread.QuitThread(id));
+            ASSERT_TRUE(PumpFor([&] { return !thread.OneThreadIsRunning(); }))
+                << "quit " << q << ": the worker never ended";
+            EXPECT_FALSE(returned.load());
+            EXPECT_EQ(finishes, 0);
+        }
+        EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "files left open";
+        if (c.work == TWork::SwallowingCatch)
+            EXPECT_GT(swallowed.load(), 0) << "no quit came inside the catch";
+    }
+    EXPECT_TRUE(reports.reports.empty());
+    EXPECT_TRUE(reports.errors.empty());
 }
 
 // A thread id of another process is refused: the system would change that

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -198,16 +199,23 @@ QScreen* DialogScreen() {
     return QGuiApplication::primaryScreen();
 }
 
-// F1 anywhere in the dialog asks the application for the topic: the key, which no control
-// of the dialog takes, reaches the dialog itself.
+// F1 anywhere in the dialog asks the application for the topic. The dialog's own controls
+// take every key (its name field and its lists accept even those they do nothing with), so
+// the key is looked at before any of them sees it: by the application, for every widget
+// of the dialog's window.
 class THelpKey : public QObject {
 public:
-    THelpKey(int helpContext, QObject* parent) : QObject(parent), helpContext_(helpContext) {}
+    THelpKey(QDialog& dialog, int helpContext)
+        : QObject(&dialog), dialog_(&dialog), helpContext_(helpContext) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 &&
-            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        if (e->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, e);
+        auto* key = static_cast<QKeyEvent*>(e);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && widget &&
+            dialog_ && (widget == dialog_ || dialog_->isAncestorOf(widget))) {
             if (Application)
                 Application->HelpContext(helpContext_);
             return true;
@@ -216,12 +224,13 @@ protected:
     }
 
 private:
+    QPointer<QDialog> dialog_;
     int helpContext_;
 };
 
 void OfferHelp(QDialog& dialog, int helpContext) {
-    if (helpContext != 0)
-        dialog.installEventFilter(new THelpKey(helpContext, &dialog));
+    if (helpContext != 0 && qApp)
+        qApp->installEventFilter(new THelpKey(dialog, helpContext)); // goes with the dialog
 }
 
 // Whether a local path lies in the folder root or below it.
@@ -286,6 +295,7 @@ TDialogAnswer AskQt(const TDialogRequest& request) {
                                                  : QFileDialog::ExistingFile);
         if (request.FileNameCombo)
             UseFileNameCombo(dialog, request.History);
+        OfferHelp(dialog, request.HelpContext);
         if (!request.AcceptLabel.empty())
             dialog.setLabelText(QFileDialog::Accept, ToQ(request.AcceptLabel));
         if (!request.FileTypeLabel.empty())

@@ -11,6 +11,7 @@
 #include "qt/QtBridge.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -160,6 +162,11 @@ public:
         Measure();
     }
 
+    // No wider than this, so that it finds room beside the menu it opens from.
+    void LimitWidth(int widest) {
+        widest_ = widest;
+        Measure();
+    }
     void Measure() {
         TMenuItem* hot = Hot();
         items_ = VisibleMenuItems(parentItem_);
@@ -173,9 +180,10 @@ public:
             rects_.push_back(Rect(2, y, 0, y + h));
             y += h;
         }
-        // Never wider than the screen: a caption that long is cut at the screen's edge.
+        // Never wider than half the screen, so that a submenu finds room beside its parent:
+        // a caption that long is cut with "…".
         const QRect area = ScreenAreaAt(pos());
-        width = std::min(width, area.width());
+        width = std::min({width, std::max(80, area.width() / 2), std::max(80, widest_)});
         for (auto& r : rects_)
             r.Right = width - 2;
         auto at = std::find(items_.begin(), items_.end(), hot);
@@ -319,6 +327,21 @@ public:
 
 protected:
     void hideEvent(QHideEvent*) override { Loop().PopupHidden(this); }
+    // A menu that opens under the pointer takes the pointer's item only once the pointer
+    // moves: the item that happens to lie under it is not hot at once, and a release where
+    // the pointer stood chooses nothing the user never pointed at.
+    void showEvent(QShowEvent*) override {
+        openedAt_ = QCursor::pos();
+        pointerMoved_ = false;
+    }
+    bool PointerStillWhereItOpened(QPoint global) {
+        if (pointerMoved_)
+            return false;
+        if (global == openedAt_)
+            return true;
+        pointerMoved_ = true;
+        return false;
+    }
     void paintEvent(QPaintEvent*) override {
         QImage image = DeviceImage(this);
         image.fill(Qt::white);
@@ -328,6 +351,8 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         QPoint pos = e->position().toPoint();
+        if (PointerStillWhereItOpened(e->globalPosition().toPoint()))
+            return;
         // Resting on an arrow scrolls the menu that way until the pointer leaves it.
         arrow_ = ArrowAt(pos);
         if (arrow_ != 0 && !scrollTimer_.isActive())
@@ -365,6 +390,8 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::RightButton && !Loop().RightButtonChooses)
+            return;
+        if (PointerStillWhereItOpened(e->globalPosition().toPoint()))
             return;
         int i = ItemAt(e->position().toPoint());
         if (i < 0)
@@ -416,6 +443,9 @@ private:
     bool scrolls_ = false;
     int scroll_ = 0;
     int arrow_ = 0;
+    int widest_ = INT_MAX;
+    QPoint openedAt_;
+    bool pointerMoved_ = false;
     QTimer scrollTimer_;
 };
 
@@ -687,9 +717,17 @@ void TMenuLoop::OpenChild(TBvMenuWindow* from, int index, bool selectFirst) {
     Popups.push_back(w);
     // To the right of its item, or to the left of the menu when the screen ends; down from
     // the item, or up from its bottom.
-    const QPoint right = from->mapToGlobal(QPoint(from->width() - 3, from->ItemTop(index)));
-    const QPoint left =
-        from->mapToGlobal(QPoint(3 - w->width(), from->ItemBottom(index) - w->height()));
+    // Where neither side has the room, the submenu is made as narrow as the wider side
+    // (its captions cut) and opens there: it never covers the menu it comes from.
+    const QRect area = ScreenAreaAt(from->mapToGlobal(QPoint(0, 0)));
+    const int roomRight = area.right() + 1 - from->mapToGlobal(QPoint(from->width() - 3, 0)).x();
+    const int roomLeft = from->mapToGlobal(QPoint(3, 0)).x() - area.left();
+    if (w->width() > roomRight && w->width() > roomLeft)
+        w->LimitWidth(std::max(roomRight, roomLeft));
+    QPoint right = from->mapToGlobal(QPoint(from->width() - 3, from->ItemTop(index)));
+    QPoint left = from->mapToGlobal(QPoint(3 - w->width(), from->ItemBottom(index) - w->height()));
+    if (w->width() > roomRight && roomLeft > roomRight)
+        right.setX(left.x());
     PlaceOnScreen(w, right, left, right);
     w->show();
     if (selectFirst)

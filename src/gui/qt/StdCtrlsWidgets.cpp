@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QInputEvent>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -156,6 +157,7 @@ protected:
     }
     // A drop-down list's keys (a box with an edit part drops down from its edit's typing).
     void keyPressEvent(QKeyEvent* e) override {
+        lastKey_ = e->key();
         QComboBox::keyPressEvent(e);
         const QString typed = e->text();
         if (!isEditable() && !typed.isEmpty() && typed[0].isPrint())
@@ -165,13 +167,72 @@ protected:
 public:
     // AutoDropDown: a character typed while the list is closed opens it.
     void DropDownOnTyping() {
-        if (owner_ && owner_->AutoDropDown && !ReadOnly && !(view() && view()->isVisible()))
+        if (owner_ && owner_->AutoDropDown && !ReadOnly && !ListOpen())
             GuardedCall(owner_, [this] { owner_->SetDroppedDown(true); });
     }
+    // The user typed into the edit part: the list may open (AutoDropDown), and with the
+    // list open the text is completed here. Qt's own completer no longer completes once
+    // the open list has taken the edit's focus.
+    void TypedInEdit(const QString& text) {
+        if (text.isEmpty())
+            return;
+        QPointer<TBvComboWidget> alive(this);
+        DropDownOnTyping();
+        if (!alive || !ListOpen() || !owner_ || !owner_->AutoComplete() ||
+            lastKey_ == Qt::Key_Backspace || lastKey_ == Qt::Key_Delete)
+            return;
+        CompleteInOpenList();
+    }
+    bool ListOpen() const { return view() && view()->isVisible(); }
+
+private:
+    // As the closed box completes: the first item that begins with the typed text, letter
+    // case aside, finishes it, the finished part selected so that typing on replaces it;
+    // the open list marks that item, or none when no item begins so.
+    void CompleteInOpenList() {
+        QLineEdit* edit = lineEdit();
+        if (!edit || edit->hasSelectedText())
+            return;
+        const QString typed = edit->text();
+        if (typed.isEmpty() || edit->cursorPosition() != typed.size())
+            return;
+        int found = -1;
+        for (int i = 0; i < count() && found < 0; ++i)
+            if (itemText(i).startsWith(typed, Qt::CaseInsensitive))
+                found = i;
+        QItemSelectionModel* marks = view()->selectionModel();
+        if (found < 0) {
+            if (marks) {
+                marks->clearSelection();
+                marks->clearCurrentIndex();
+            }
+            return;
+        }
+        const QString item = itemText(found);
+        if (item.size() > typed.size()) {
+            edit->setText(typed + item.mid(typed.size()));
+            edit->setSelection(edit->text().size(), typed.size() - edit->text().size());
+        }
+        if (marks) {
+            const QModelIndex row = model()->index(found, modelColumn(), rootModelIndex());
+            marks->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                            QItemSelectionModel::Rows);
+            view()->scrollTo(row);
+        }
+    }
+    int lastKey_ = 0;
 
 protected:
+    // Every way of opening the list comes here (a click, F4, Alt+Down, typing, code): the
+    // owner hears of it first, once, and may still fill the list.
     // The list closes by a choice, by Esc or by a click elsewhere: each hides its window.
     void showPopup() override {
+        if (owner_ && !(view() && view()->isVisible())) {
+            QPointer<TBvComboWidget> alive(this);
+            GuardedCall(owner_, [this] { owner_->DropDown(); });
+            if (!alive)
+                return; // the handler freed the box
+        }
         QComboBox::showPopup();
         if (QWidget* list = view() ? view()->window() : nullptr; list && list != watched_) {
             list->installEventFilter(this);
@@ -184,10 +245,20 @@ protected:
             GuardedCall(owner_, [this] { owner_->CloseUp(); });
         // With the list open, typing goes on into the edit part (the list dropped by
         // AutoDropDown would otherwise take the characters as a search).
+        if (watched == lineEdit() && e->type() == QEvent::KeyPress)
+            lastKey_ = static_cast<QKeyEvent*>(e)->key();
         if (watched == view() && e->type() == QEvent::KeyPress && lineEdit()) {
             auto* key = static_cast<QKeyEvent*>(e);
+            // Typing that no item begins with marks no row: Enter then closes the list and
+            // keeps the typed text (Qt would leave the list open).
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !view()->currentIndex().isValid()) {
+                hidePopup();
+                return true;
+            }
             if (!key->text().isEmpty() && key->text()[0].isPrint() &&
                 !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                lastKey_ = key->key();
                 QCoreApplication::sendEvent(lineEdit(), e);
                 return true;
             }
@@ -271,7 +342,7 @@ QWidget* TButton::CreateWidget(QWidget* parent) {
     QPushButton* b = (WindowStyle() & BS_TYPEMASK) == BS_OWNERDRAW
                          ? static_cast<QPushButton*>(new TBvOwnerDrawButton(this, parent))
                          : new TBvPushButton(parent);
-    BvQt::SetButtonText(b, GetText(), 0, Width());
+    captionCut_ = BvQt::SetButtonText(b, GetText(), 0, Width());
     b->setDefault(Default);
     QObject::connect(b, &QPushButton::clicked, [this] {
         GuardedCall(this, [this] { Perform(CN_COMMAND, BN_CLICKED << 16, 0); });
@@ -1031,11 +1102,11 @@ QWidget* TCustomComboBox::CreateWidget(QWidget* parent) {
         text_ = FromQ(t);
         GuardedCall(this, [this] { Change(); });
     });
-    if (QLineEdit* edit = c->lineEdit())
-        QObject::connect(edit, &QLineEdit::textEdited, c, [c](const QString& t) {
-            if (!t.isEmpty())
-                c->DropDownOnTyping();
-        });
+    if (QLineEdit* edit = c->lineEdit()) {
+        edit->installEventFilter(c); // the key behind each edit (a deletion completes nothing)
+        QObject::connect(edit, &QLineEdit::textEdited, c,
+                         [c](const QString& t) { c->TypedInEdit(t); });
+    }
     return c;
 }
 
@@ -1181,9 +1252,9 @@ bool TCustomComboBox::DroppedDown() const {
 void TCustomComboBox::SetDroppedDown(bool value) {
     HandleNeeded();
     if (value) {
-        if (OnDropDown)
-            OnDropDown(this);
-        Combo()->showPopup();
+        // The box's own opening tells OnDropDown, as a click or F4 does.
+        if (!DroppedDown())
+            Combo()->showPopup();
     } else {
         Combo()->hidePopup();
     }

@@ -404,7 +404,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     M().Model.UpdateAllMusic();
     auto& st = RunsOf(M());
     std::atomic<int> pid{0};
-    st.EncoderStarted = [&] { pid = st.EncoderPid.load(); };
+    st.EncoderStarted = [&](int started) { pid = started; };
     Click(form->btnUpdateMobile);
     ASSERT_TRUE(WaitUntil([&] { return pid.load() != 0; }));
     // The encoder's own progress moves the bar.

@@ -40,6 +40,23 @@ private:
     bool overruns_ = false;
 };
 
+// Calls visit(header, payload) for every box laid end to end in data; a box whose header
+// does not fit goes to damaged(why), which must not return. A box that claims more than
+// what holds it is read to that end, and noted in overran.
+template <typename Visit, typename Damaged>
+void Mp4ForEachBox(const uint8_t* data, size_t length, bool& overran, Visit visit,
+                   Damaged damaged) {
+    size_t offset = 0;
+    while (offset < length) {
+        TMp4BoxHeader header;
+        if (!header.Parse(data + offset, length - offset, length - offset))
+            damaged(header.Error());
+        overran = overran || header.Overruns();
+        visit(header, data + offset + header.HeaderLength());
+        offset += static_cast<size_t>(header.BoxSize());
+    }
+}
+
 // Big-endian reads and writes shared by the box classes.
 namespace Mp4Bytes {
 uint32_t Get32(const uint8_t* p);

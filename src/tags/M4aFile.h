@@ -1,24 +1,28 @@
 // Reads the playing time of an M4A (MP4) file from its own boxes: the movie header,
 // or the sound track's media header when the movie gives no duration, and no more than
 // the sound samples whose bytes the file holds (a cut or partly downloaded file plays
-// only those). A box that claims more than its container holds is read as reaching
-// the container's end, as players do. Every read is checked against the bytes that
-// remain, so a damaged file raises ECodecGateError with a clear message instead of
-// reading past its end; a file that is no MP4 at all raises ENotM4aFile (ERawAacFile
-// for raw AAC).
+// only those). A fragmented file (a movie box that holds few samples or none, followed
+// by movie fragments) plays the samples of all its fragments. A box that claims more
+// than its container holds is read as reaching the container's end, as players do.
+// Every read is checked against the bytes that remain, so a damaged file raises EM4aError
+// with a clear message instead of reading past its end; a file that is no MP4 at all
+// raises ENotM4aFile (ERawAacFile for raw AAC).
 #pragma once
 
-#include "CodecGate.h"
 #include "Mp4HandlerBox.h"
 #include "Mp4MediaHeader.h"
 #include "Mp4MovieHeader.h"
 #include "Mp4SampleTable.h"
+#include "Mp4TrackExtends.h"
+#include "SysUtils.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
-BV_DECLARE_EXCEPTION(ENotM4aFile, ECodecGateError);
+BV_DECLARE_EXCEPTION(EM4aError, EBvException);
+BV_DECLARE_EXCEPTION(ENotM4aFile, EM4aError);
 // Raw AAC frames (ADTS) under an M4A name: audio, but not in the container the phone
 // plays.
 BV_DECLARE_EXCEPTION(ERawAacFile, ENotM4aFile);
@@ -37,6 +41,8 @@ public:
     // The same, in milliseconds (truncated); 0 when unknown.
     int64_t LengthMilliseconds() const { return lengthMilliseconds_; }
     bool HasSoundTrack() const { return hasSoundTrack_; }
+    // The movie is written in fragments after its movie box.
+    bool Fragmented() const { return fragmented_; }
     // Kbit/s of the sound samples the file holds, over the time they play, rounded; 0
     // when the file has no sample table to tell.
     int32_t AudioBitrateKbps() const { return audioBitrateKbps_; }
@@ -50,6 +56,7 @@ private:
     void Load(uint64_t size, const TReadAt& readAt, const std::string& name);
     void ParseMovie(const uint8_t* data, size_t length);
     void ParseTrack(const uint8_t* data, size_t length);
+    void ReadFragments(uint64_t offset, uint64_t size, const TReadAt& readAt);
     void ReadSampleTable(const uint8_t* data, size_t length, TMp4SampleTable& table);
     void Finish();
     [[noreturn]] void Damaged(const std::string& why) const;
@@ -67,4 +74,10 @@ private:
     bool overran_ = false;
     bool hasSamples_ = false;
     TMp4SampleTable::TInside inside_;
+    bool fragmented_ = false;
+    int trackCount_ = 0;
+    // The sound track's id, which its fragments name; 0 when its header did not say.
+    uint32_t soundTrackId_ = 0;
+    // The fragments' defaults, by track id.
+    std::map<uint32_t, TMp4TrackExtends> trackDefaults_;
 };

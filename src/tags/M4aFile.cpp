@@ -1,7 +1,7 @@
 #include "M4aFile.h"
 
-#include "CodecGate.h"
-#include "SysUtils.h"
+#include "Mp4MovieFragment.h"
+#include "Mp4TrackHeader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,22 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Calls visit(header, payload) for every box laid end to end in data; a box that does
-// not fit goes to damaged, which does not return.
-// A box that claims more than what holds it is read to that end, and noted in overran.
-template <typename Visit, typename Damaged>
-void ForEachBox(const uint8_t* data, size_t length, bool& overran, Visit visit, Damaged damaged) {
-    size_t offset = 0;
-    while (offset < length) {
-        TMp4BoxHeader header;
-        if (!header.Parse(data + offset, length - offset, length - offset))
-            damaged(header.Error());
-        overran = overran || header.Overruns();
-        visit(header, data + offset + header.HeaderLength());
-        offset += static_cast<size_t>(header.BoxSize());
-    }
-}
 
 class TFileHandle {
 public:
@@ -51,10 +35,10 @@ void TM4aFile::LoadFromFile(const std::string& linuxPath, const std::string& nam
     // Without blocking, so a named pipe is refused below instead of waiting for a writer.
     TFileHandle file(open(linuxPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0)
-        throw ECodecGateError(Format("Cannot open %s: %s", {name, std::strerror(errno)}));
+        throw EM4aError(Format("Cannot open %s: %s", {name, std::strerror(errno)}));
     struct stat st {};
     if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw ECodecGateError(Format("%s is not a file", {name}));
+        throw EM4aError(Format("%s is not a file", {name}));
     int fd = file.Get();
     auto readAt = [fd](uint64_t offset, void* buffer, size_t length) {
         auto* out = static_cast<uint8_t*>(buffer);
@@ -98,6 +82,10 @@ void TM4aFile::Load(uint64_t size, const TReadAt& readAt, const std::string& nam
     overran_ = false;
     hasSamples_ = false;
     inside_ = {};
+    fragmented_ = false;
+    trackCount_ = 0;
+    soundTrackId_ = 0;
+    trackDefaults_.clear();
 
     // Top-level boxes are walked by their headers alone, so the audio data is never read.
     if (size < TMp4BoxHeader::ShortLength)
@@ -109,7 +97,7 @@ void TM4aFile::Load(uint64_t size, const TReadAt& readAt, const std::string& nam
         uint8_t raw[TMp4BoxHeader::LongLength];
         size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof raw, size - offset));
         if (!readAt(offset, raw, want))
-            throw ECodecGateError(Format("Cannot read %s", {name}));
+            throw EM4aError(Format("Cannot read %s", {name}));
         TMp4BoxHeader header;
         bool parsed = header.Parse(raw, want, size - offset);
         if (first && !header.HasPrintableType()) {
@@ -133,7 +121,7 @@ void TM4aFile::Load(uint64_t size, const TReadAt& readAt, const std::string& nam
                 Damaged("the movie box is implausibly large");
             std::vector<uint8_t> movie(static_cast<size_t>(movieLength));
             if (!readAt(offset + header.HeaderLength(), movie.data(), movie.size()))
-                throw ECodecGateError(Format("Cannot read %s", {name}));
+                throw EM4aError(Format("Cannot read %s", {name}));
             ParseMovie(movie.data(), movie.size());
             movieFound = true;
         }
@@ -141,12 +129,14 @@ void TM4aFile::Load(uint64_t size, const TReadAt& readAt, const std::string& nam
     }
     if (!movieFound)
         Damaged("it has no movie box");
+    if (fragmented_)
+        ReadFragments(offset, size, readAt);
     Finish();
 }
 
 void TM4aFile::ParseMovie(const uint8_t* data, size_t length) {
     auto damaged = [this](const std::string& why) { Damaged(why); };
-    ForEachBox(
+    Mp4ForEachBox(
         data, length, overran_,
         [&](const TMp4BoxHeader& header, const uint8_t* payload) {
             size_t payloadLength = static_cast<size_t>(header.PayloadLength());
@@ -154,8 +144,23 @@ void TM4aFile::ParseMovie(const uint8_t* data, size_t length) {
                 if (!movieHeader_.Parse(payload, payloadLength))
                     Damaged(movieHeader_.Error());
                 hasMovieHeader_ = true;
-            } else if (header.Type() == "trak" && !hasSoundTrack_) {
-                ParseTrack(payload, payloadLength);
+            } else if (header.Type() == "trak") {
+                ++trackCount_;
+                if (!hasSoundTrack_)
+                    ParseTrack(payload, payloadLength);
+            } else if (header.Type() == "mvex") {
+                fragmented_ = true;
+                Mp4ForEachBox(
+                    payload, payloadLength, overran_,
+                    [&](const TMp4BoxHeader& box, const uint8_t* boxPayload) {
+                        if (box.Type() != "trex")
+                            return;
+                        TMp4TrackExtends defaults;
+                        if (!defaults.Parse(boxPayload, static_cast<size_t>(box.PayloadLength())))
+                            Damaged(defaults.Error());
+                        trackDefaults_.emplace(defaults.TrackId, defaults);
+                    },
+                    damaged);
             }
         },
         damaged);
@@ -163,16 +168,25 @@ void TM4aFile::ParseMovie(const uint8_t* data, size_t length) {
 
 void TM4aFile::ParseTrack(const uint8_t* data, size_t length) {
     auto damaged = [this](const std::string& why) { Damaged(why); };
-    ForEachBox(
+    // The track's id matters only to find its fragments; a header that does not give it
+    // leaves the id unknown.
+    uint32_t trackId = 0;
+    Mp4ForEachBox(
         data, length, overran_,
         [&](const TMp4BoxHeader& header, const uint8_t* payload) {
+            if (header.Type() == "tkhd") {
+                TMp4TrackHeader trackHeader;
+                if (trackHeader.Parse(payload, static_cast<size_t>(header.PayloadLength())))
+                    trackId = trackHeader.TrackId;
+                return;
+            }
             if (header.Type() != "mdia")
                 return;
             bool hasMediaHeader = false;
             TMp4MediaHeader mediaHeader;
             TMp4HandlerBox handler;
             TMp4SampleTable table;
-            ForEachBox(
+            Mp4ForEachBox(
                 payload, static_cast<size_t>(header.PayloadLength()), overran_,
                 [&](const TMp4BoxHeader& inner, const uint8_t* innerPayload) {
                     size_t innerLength = static_cast<size_t>(inner.PayloadLength());
@@ -184,7 +198,7 @@ void TM4aFile::ParseTrack(const uint8_t* data, size_t length) {
                         if (!handler.Parse(innerPayload, innerLength))
                             Damaged(handler.Error());
                     } else if (inner.Type() == "minf") {
-                        ForEachBox(
+                        Mp4ForEachBox(
                             innerPayload, innerLength, overran_,
                             [&](const TMp4BoxHeader& box, const uint8_t* boxPayload) {
                                 if (box.Type() == "stbl")
@@ -199,6 +213,7 @@ void TM4aFile::ParseTrack(const uint8_t* data, size_t length) {
             if (hasMediaHeader && handler.HandlerType == "soun" && !hasSoundTrack_) {
                 soundHeader_ = mediaHeader;
                 hasSoundTrack_ = true;
+                soundTrackId_ = trackId;
                 if (table.Complete()) {
                     if (!table.Measure(fileSize_, inside_))
                         Damaged("its sample table is implausibly large");
@@ -210,7 +225,7 @@ void TM4aFile::ParseTrack(const uint8_t* data, size_t length) {
 }
 
 void TM4aFile::ReadSampleTable(const uint8_t* data, size_t length, TMp4SampleTable& table) {
-    ForEachBox(
+    Mp4ForEachBox(
         data, length, overran_,
         [&](const TMp4BoxHeader& box, const uint8_t* payload) {
             std::string error;
@@ -219,6 +234,50 @@ void TM4aFile::ReadSampleTable(const uint8_t* data, size_t length, TMp4SampleTab
                 Damaged(error);
         },
         [this](const std::string& why) { Damaged(why); });
+}
+
+void TM4aFile::ReadFragments(uint64_t offset, uint64_t size, const TReadAt& readAt) {
+    if (!hasSoundTrack_)
+        return;
+    TMp4MovieFragment::TTrackChoice choice;
+    choice.TrackId = soundTrackId_;
+    // A movie of one track whose header does not name it: its fragments are the sound's.
+    choice.AnyTrack = soundTrackId_ == 0 && trackCount_ == 1;
+    choice.Defaults = &trackDefaults_;
+    if (soundTrackId_ == 0 && !choice.AnyTrack)
+        return;
+    // Far more samples than an audio track of days has: the counts are damage.
+    uint64_t walkBudget = uint64_t(1) << 26;
+    std::vector<uint8_t> fragment;
+    while (offset < size) {
+        uint8_t raw[TMp4BoxHeader::LongLength];
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof raw, size - offset));
+        if (!readAt(offset, raw, want))
+            throw EM4aError(Format("Cannot read %s", {name_}));
+        TMp4BoxHeader header;
+        // What follows a header cut off by the file's end was never written: the
+        // fragments before it play.
+        if (!header.Parse(raw, want, size - offset)) {
+            overran_ = true;
+            break;
+        }
+        overran_ = overran_ || header.Overruns();
+        if (header.Type() == "moof") {
+            const uint64_t length = header.PayloadLength();
+            if (length > MaxMovieBoxSize)
+                Damaged("a movie fragment is implausibly large");
+            fragment.resize(static_cast<size_t>(length));
+            if (!readAt(offset + header.HeaderLength(), fragment.data(), fragment.size()))
+                throw EM4aError(Format("Cannot read %s", {name_}));
+            TMp4MovieFragment moof;
+            std::string error;
+            if (!moof.Measure(fragment.data(), fragment.size(), offset, size, choice, walkBudget,
+                              inside_, overran_, error))
+                Damaged(error);
+            hasSamples_ = hasSamples_ || moof.MetTrack();
+        }
+        offset += header.BoxSize();
+    }
 }
 
 void TM4aFile::Finish() {
@@ -241,7 +300,9 @@ void TM4aFile::Finish() {
     if (hasSamples_ && soundHeader_.Times.TimeScale != 0) {
         const uint32_t scale = soundHeader_.Times.TimeScale;
         const long double counted = static_cast<long double>(inside_.Duration) / scale;
-        if (!headerKnown ||
+        // A fragmented movie's headers tell only of the samples in its movie box, if they
+        // tell at all: its fragments' samples are what it plays.
+        if (!headerKnown || fragmented_ ||
             counted < static_cast<long double>(chosen.Duration) / chosen.TimeScale) {
             chosen.TimeScale = scale;
             chosen.Duration = inside_.Duration;
@@ -279,5 +340,5 @@ int32_t TM4aFile::RowBitrateKbps(int64_t fileBytes) const {
 }
 
 void TM4aFile::Damaged(const std::string& why) const {
-    throw ECodecGateError(Format("%s is damaged: %s", {name_, why}));
+    throw EM4aError(Format("%s is damaged: %s", {name_, why}));
 }

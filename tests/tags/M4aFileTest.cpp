@@ -1,8 +1,11 @@
 #include "M4aFile.h"
-#include "CodecGate.h"
 #include "Mp4HandlerBox.h"
 #include "Mp4MediaHeader.h"
 #include "Mp4MovieHeader.h"
+#include "Mp4TrackExtends.h"
+#include "Mp4TrackFragmentHeader.h"
+#include "Mp4TrackHeader.h"
+#include "Mp4TrackRun.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +121,7 @@ TEST(TM4aFile, DamagedFilesGiveClearErrors) {
         try {
             LengthOf(c.bytes);
             ADD_FAILURE() << c.what << ": no error";
-        } catch (const ECodecGateError& e) {
+        } catch (const EM4aError& e) {
             EXPECT_NE(std::string::npos, e.Message().find(c.message))
                 << c.what << ": " << e.Message();
         }
@@ -232,7 +235,7 @@ TEST(TM4aFile, EveryTruncationIsAnError) {
     const std::string whole = M4a(Times(0, 1000, 185000), Track(Times(0, 44100, 44100)));
     ASSERT_EQ(185, LengthOf(whole));
     for (size_t n = 0; n < whole.size(); ++n)
-        EXPECT_THROW(LengthOf(whole.substr(0, n)), ECodecGateError) << n << " bytes";
+        EXPECT_THROW(LengthOf(whole.substr(0, n)), EM4aError) << n << " bytes";
 }
 
 TEST(TM4aFile, CorruptedBytesNeverReadOutOfBounds) {
@@ -250,7 +253,7 @@ TEST(TM4aFile, CorruptedBytesNeverReadOutOfBounds) {
             std::optional<int32_t> seconds;
             try {
                 seconds = LengthOf(bytes);
-            } catch (const ECodecGateError&) {
+            } catch (const EM4aError&) {
             }
             if (i >= audioStart && i < audioStart + 300) {
                 EXPECT_EQ(std::optional<int32_t>(185), seconds);
@@ -258,5 +261,169 @@ TEST(TM4aFile, CorruptedBytesNeverReadOutOfBounds) {
                 EXPECT_GE(*seconds, 0);
             }
         }
+    }
+}
+
+namespace {
+
+// A fragmented file as streaming writers lay it out: a movie box whose sample table holds
+// the first `inMovie` samples (none for an empty movie box), then one fragment per
+// `perFragment` samples, each a "moof" and the "mdat" of its samples. Every sample is
+// `size` bytes and plays 1024 ticks at 44,100 Hz. With `defaultsOnly` the fragments give
+// no per-sample entries: the movie's defaults (trex) say the duration, the fragment
+// header (tfhd) the size.
+std::string Fragmented(uint32_t inMovie, uint32_t fragmented, uint32_t perFragment, uint32_t size,
+                       bool defaultsOnly = false) {
+    const std::string flags(4, '\0');
+    const std::string ftyp = Box("ftyp", std::string("M4A \0\0\0\0M4A mp42isom", 20));
+    auto movie = [&](uint32_t firstOffset) {
+        std::string sizes;
+        for (uint32_t i = 0; i < inMovie; ++i)
+            sizes += U32(size);
+        const std::string stts =
+            Box("stts", flags + (inMovie ? U32(1) + U32(inMovie) + U32(1024) : U32(0)));
+        const std::string stsz = Box("stsz", flags + U32(0) + U32(inMovie) + sizes);
+        const std::string stsc =
+            Box("stsc", flags + (inMovie ? U32(1) + U32(1) + U32(inMovie) + U32(1) : U32(0)));
+        const std::string stco =
+            Box("stco", flags + (inMovie ? U32(1) + U32(firstOffset) : U32(0)));
+        TMp4TrackHeader tkhd;
+        tkhd.TrackId = 1;
+        TMp4MediaHeader mdhd;
+        mdhd.Times = Times(0, 44100, uint64_t(inMovie) * 1024);
+        TMp4HandlerBox hdlr;
+        hdlr.HandlerType = "soun";
+        TMp4MovieHeader mvhd;
+        mvhd.Times = Times(0, 1000, uint64_t(inMovie) * 1024 * 1000 / 44100);
+        TMp4TrackExtends trex;
+        trex.TrackId = 1;
+        trex.DefaultSampleDuration = 1024;
+        return Box("moov",
+                   mvhd.Render() +
+                       Box("trak", tkhd.Render() +
+                                       Box("mdia", mdhd.Render() + hdlr.Render() +
+                                                       Box("minf", Box("stbl", stts + stsz + stsc +
+                                                                                   stco)))) +
+                       Box("mvex", trex.Render()));
+    };
+    const uint32_t movieLength = uint32_t(movie(0).size());
+    std::string out = ftyp + movie(uint32_t(ftyp.size() + movieLength + 8));
+    if (inMovie)
+        out += Box("mdat", std::string(size_t(inMovie) * size, '\x5A'));
+    for (uint32_t done = 0; done < fragmented; done += perFragment) {
+        const uint32_t n = std::min(perFragment, fragmented - done);
+        TMp4TrackFragmentHeader tfhd;
+        tfhd.TrackId = 1;
+        tfhd.Flags = TMp4TrackFragmentHeader::DefaultBaseIsMoof;
+        if (defaultsOnly) {
+            tfhd.Flags |= TMp4TrackFragmentHeader::DefaultSampleSizePresent;
+            tfhd.DefaultSampleSize = size;
+        }
+        TMp4TrackRun trun;
+        trun.Flags =
+            TMp4TrackRun::DataOffsetPresent | (defaultsOnly ? 0 : TMp4TrackRun::SampleSizePresent);
+        std::vector<TMp4TrackRun::TEntry> entries;
+        if (!defaultsOnly)
+            entries.assign(n, TMp4TrackRun::TEntry{0, size, 0, 0});
+        auto moof = [&](int32_t dataOffset) {
+            trun.DataOffset = dataOffset;
+            std::string run = trun.Render(entries);
+            if (defaultsOnly) // the count without entries
+                run.replace(12, 4, U32(n));
+            return Box("moof", Box("mfhd", flags + U32(done / perFragment + 1)) +
+                                   Box("traf", tfhd.Render() + run));
+        };
+        const int32_t dataOffset = int32_t(moof(0).size() + 8);
+        out += moof(dataOffset) + Box("mdat", std::string(size_t(n) * size, '\x5A'));
+    }
+    return out;
+}
+
+} // namespace
+
+// A fragmented file was listed at 0 s and 0 kbit/s (or at the length of the samples in its
+// movie box): every fragment's samples play, and their bytes give the bitrate.
+TEST(TM4aFile, FragmentedFilePlaysEveryFragment) {
+    // 431 samples of 1024 ticks at 44,100 Hz play 10.008 s; 700 bytes each are 241 kbit/s.
+    const std::string emptyMovie = Fragmented(0, 431, 44, 700);
+    const std::string oneInMovie = Fragmented(44, 387, 44, 700);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int64_t ms;
+        int32_t kbps;
+    };
+    const Case cases[] = {
+        {"empty movie box", emptyMovie, 10008, 241},
+        {"one fragment in the movie box", oneInMovie, 10008, 241},
+        {"defaults from trex and tfhd", Fragmented(0, 431, 44, 700, true), 10008, 241},
+        {"one fragment only", Fragmented(0, 44, 44, 700), 1021, 241},
+        {"cut in its fifth fragment", emptyMovie.substr(0, emptyMovie.size() / 2), 4992, 241},
+        {"cut in its first sample", oneInMovie.substr(0, oneInMovie.find("mdat") + 100), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TM4aFile file;
+        file.LoadFromBytes(c.bytes, "C:\\x.m4a");
+        EXPECT_TRUE(file.Fragmented());
+        EXPECT_NEAR(double(file.LengthMilliseconds()), double(c.ms), 30.0);
+        EXPECT_EQ(file.AudioBitrateKbps(), c.kbps);
+    }
+}
+
+// Cut anywhere or with any byte changed, a fragmented file is read within its bytes: a
+// length no longer than the whole, or a clear error.
+TEST(TM4aFile, DamagedFragmentsNeverReadOutOfBounds) {
+    const std::string whole = Fragmented(2, 6, 3, 40);
+    TM4aFile file;
+    file.LoadFromBytes(whole, "C:\\x.m4a");
+    const int64_t wholeMs = file.LengthMilliseconds();
+    ASSERT_NEAR(8 * 1024 * 1000 / 44100, wholeMs, 1);
+    for (size_t n = 0; n <= whole.size(); ++n) {
+        std::string cut = whole.substr(0, n);
+        cut.shrink_to_fit();
+        try {
+            TM4aFile part;
+            part.LoadFromBytes(cut, "C:\\x.m4a");
+            EXPECT_LE(part.LengthMilliseconds(), wholeMs) << n << " bytes";
+        } catch (const EM4aError&) {
+        }
+    }
+    for (size_t i = 0; i < whole.size(); ++i) {
+        for (unsigned char value : {0x00, 0x01, 0x80, 0xFF}) {
+            std::string bytes = whole;
+            bytes[i] = static_cast<char>(value);
+            bytes.shrink_to_fit();
+            try {
+                TM4aFile changed;
+                changed.LoadFromBytes(bytes, "C:\\x.m4a");
+                EXPECT_GE(changed.LengthMilliseconds(), 0);
+            } catch (const EM4aError&) {
+            }
+        }
+    }
+}
+
+// A run that claims four thousand million samples without entries is counted, not walked
+// sample by sample, and a run whose entries do not fit its box is damage.
+TEST(TM4aFile, ImplausibleRunsAreCountedOrRefused) {
+    std::string huge = Fragmented(0, 3, 3, 40, true);
+    const size_t trun = huge.find("trun");
+    ASSERT_NE(std::string::npos, trun);
+    huge.replace(trun + 8, 4, U32(0xFFFFFFFF));
+    TM4aFile file;
+    file.LoadFromBytes(huge, "C:\\x.m4a");
+    // Only the samples whose bytes the file holds play.
+    EXPECT_NEAR(3 * 1024 * 1000 / 44100, file.LengthMilliseconds(), 1);
+
+    std::string cut = Fragmented(0, 3, 3, 40);
+    const size_t run = cut.find("trun");
+    cut.replace(run + 8, 4, U32(1000));
+    try {
+        TM4aFile damaged;
+        damaged.LoadFromBytes(cut, "C:\\x.m4a");
+        ADD_FAILURE() << "no error";
+    } catch (const EM4aError& e) {
+        EXPECT_NE(std::string::npos, e.Message().find("track run cut short")) << e.Message();
     }
 }
