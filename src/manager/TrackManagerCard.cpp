@@ -45,6 +45,61 @@ void RegisterCardMessages(TManagerMessages& m) {
                               "Try again when it has finished.");
     m.Register("link_skipped", "%s on the memory card is a symbolic link to another place; "
                                "the files behind it were not taken as the card's.");
+    m.Register("db_not_whole", "The database %s is damaged (%s): only its first %s of %s bytes "
+                               "could be read as whole records.");
+    m.Register("db_tracks_read", "%s tracks were read of the %s its track list names.");
+    m.Register("db_no_track_list", "No track list was found in it; %s tracks were read.");
+    m.Register("db_replaced_later", "An update asks before it replaces the file, and keeps the "
+                                    "old one on the card as %s.");
+    m.Register("db_damage_empty", "the file is empty");
+    m.Register("db_damage_no_header", "it does not begin with a database header");
+    m.Register("db_damage_cut", "it ends inside a record");
+    m.Register("db_damage_unexpected", "a record stands where another kind belongs");
+    m.Register("db_damage_length", "a record's length does not fit the record that holds it");
+    m.Register("db_damage_count", "a record holds more or fewer records than it states");
+    m.Register("db_damage_trailing", "bytes follow the end its header states");
+}
+
+std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& path,
+                               const TScanResult& scan) {
+    const TDatabaseVerdict& v = scan.Structure;
+    std::string_view reason;
+    switch (v.Damage) {
+    case TDatabaseDamage::None:
+        return {};
+    case TDatabaseDamage::Empty:
+        reason = "db_damage_empty";
+        break;
+    case TDatabaseDamage::NoHeader:
+        reason = "db_damage_no_header";
+        break;
+    case TDatabaseDamage::CutShort:
+        reason = "db_damage_cut";
+        break;
+    case TDatabaseDamage::UnexpectedRecord:
+        reason = "db_damage_unexpected";
+        break;
+    case TDatabaseDamage::BadLength:
+        reason = "db_damage_length";
+        break;
+    case TDatabaseDamage::CountDisagrees:
+        reason = "db_damage_count";
+        break;
+    case TDatabaseDamage::TrailingBytes:
+        reason = "db_damage_trailing";
+        break;
+    }
+    return msg.Fmt("db_not_whole", {path, msg.Text(reason),
+                                    IntToStr(static_cast<int64_t>(v.WholeBytes)),
+                                    IntToStr(static_cast<int64_t>(scan.Size))});
+}
+
+std::string DatabaseTracksReadText(const TManagerMessages& msg, const TScanResult& scan,
+                                   int tracksRead) {
+    if (scan.Structure.TracksListed < 0)
+        return msg.Fmt("db_no_track_list", {IntToStr(tracksRead)});
+    return msg.Fmt("db_tracks_read",
+                   {IntToStr(tracksRead), IntToStr(scan.Structure.TracksListed)});
 }
 
 // One card, one run: the lock is taken before a read's reset

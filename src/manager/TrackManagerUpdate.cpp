@@ -42,6 +42,19 @@ void RegisterUpdateMessages(TManagerMessages& m) {
                "place. Update anyway?");
     m.Register("card_not_read_kept", "Nothing was changed. Use \"Read iTunesDB\" to take the "
                                      "card's tracks into the track list, then update.");
+    m.Register("card_db_changed",
+               "The database on the memory card %s was changed since this track list was read "
+               "from it or written to it, perhaps by another Brisvane window. Updating now "
+               "replaces it with this list's database, and the phone loses %s tracks from its "
+               "list that this list does not hold (their files stay on the card). Update anyway?");
+    m.Register("card_db_changed_kept",
+               "Nothing was changed. Use \"Read iTunesDB\" to take the card's database as it "
+               "is now into the track list, then update.");
+    m.Register("card_db_damaged_replace",
+               "%s Updating replaces it with this track list's database; the old file is kept "
+               "on the card as %s. Update anyway?");
+    m.Register("card_db_kept", "Nothing was changed: the card's damaged database stays as it is.");
+    m.Register("db_kept_aside", "The damaged database was kept on the memory card as %s.");
     m.Register("source_unreadable", "%s cannot be read (%s); it was left out.");
     m.Register("no_playable_audio", "%s holds no playable audio (%s); it was left out.");
     m.Register(CopiedAsIsName, "%s could not be re-encoded, so it was copied as it is: %s");

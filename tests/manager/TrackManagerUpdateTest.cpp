@@ -194,7 +194,7 @@ TEST(TrackManagerUpdate, NewTrackNeverOverwritesTheCardFileOfAnotherRow) {
 TEST(TrackManagerUpdate,
      NameTakenByAnotherProcessDuringTheRunIsNeverOverwrittenAndOnlyThatTrackIsLeftOut) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     fs::create_directories(t.Card + "/mobile/audio");
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
     t.Add(t.PcFile("v11_only.mp3", "two.mp3"));
@@ -265,7 +265,7 @@ TEST(TrackManagerUpdate, NotEnoughSpaceWarnsBeforeStarting) {
 
 TEST(TrackManagerUpdate, CardTooSmallSkipsToTheDeletedListAndGoesOn) {
     TCardRun t;
-    t.WriteOldDb("old");
+    t.WriteOldDb(OldDatabase());
     const std::string big = t.PcFile("v23_latin1_cbr.mp3", "big.mp3");
     const std::string small = t.PcFile("v24_utf8_vbr.mp3", "small.mp3");
     t.Add(big);
@@ -367,7 +367,7 @@ TEST(TrackManagerUpdate, RenamedCardFileAlwaysEndsWithTheTracksExtension) {
 
 TEST(TrackManagerUpdate, StopDuringACopyKeepsTheOldDatabase) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     const std::string bigPath = t.Folder.Path("pc/big.mp3");
     {
         std::string bytes = ReadWholeFile(TagFixture("v23_latin1_cbr.mp3"));
@@ -395,7 +395,7 @@ TEST(TrackManagerUpdate, StopDuringACopyKeepsTheOldDatabase) {
     t.M().btnCancelClick();
     stopped.CountDown();
     t.Pump();
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
     EXPECT_FALSE(t.Logged("Mobile updated!"));
     EXPECT_FALSE(t.Logged("All files were successfuly copied."));
@@ -432,7 +432,7 @@ TEST(TrackManagerUpdate, CardFolderVanishingMidRunEndsItClearly) {
 
 TEST(TrackManagerUpdate, ReadOnlyCardFailsAndKeepsTheOldDatabase) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     fs::create_directories(t.Card + "/mobile/audio");
     bool mounted = false;
     if (geteuid() == 0) {
@@ -454,7 +454,7 @@ TEST(TrackManagerUpdate, ReadOnlyCardFailsAndKeepsTheOldDatabase) {
         for (const char* d : {"", "/mobile", "/mobile/audio", "/iTunes", "/iTunes/iTunes_Control",
                               "/iTunes/iTunes_Control/iTunes"})
             chmod((t.Card + d).c_str(), 0755);
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     EXPECT_TRUE(t.Logged("Copying failed:")) << t.AllLog();
     EXPECT_TRUE(t.Logged("Update failed."));
     EXPECT_FALSE(t.Logged("Mobile updated!"));
@@ -470,7 +470,7 @@ TEST(TrackManagerUpdate, ReadOnlyCardFailsAndKeepsTheOldDatabase) {
 
 TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     // A read-only database file is refused even to root, so the copy pass succeeds
     // and only the database write fails.
     chmod(t.DbPath().c_str(), 0444);
@@ -485,7 +485,7 @@ TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
     EXPECT_TRUE(t.Logged("Update failed."));
     EXPECT_FALSE(t.Logged("Mobile updated!"));
     EXPECT_FALSE(t.Logged("Update stopped."));
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     // No temporary file of the failed write is left beside the database.
     int files = 0;
     for (const auto& e : fs::directory_iterator(fs::path(t.DbPath()).parent_path())) {
@@ -809,7 +809,7 @@ TEST(TrackManagerConvert, QuotedEncoderPathWithABlankRuns) {
 
 TEST(TrackManagerConvert, MissingEncoderFailsTheRunAndKeepsTheOldDatabase) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     ReencodeOptions(t.M(), 0);
     t.M().Options.comboConverters = "\"C:\\no\\such\\encoder\"";
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud.mp3"));
@@ -820,7 +820,7 @@ TEST(TrackManagerConvert, MissingEncoderFailsTheRunAndKeepsTheOldDatabase) {
     EXPECT_FALSE(t.Logged("All files were successfuly encoded."));
     EXPECT_FALSE(t.Logged("Copying file")) << "nothing is copied before the encoder is checked";
     EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/quiet.mp3"));
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
 }
 
 TEST(TrackManagerConvert, FailingEncodingLeavesTheTrackOffTheCardAndGoesOn) {
@@ -854,7 +854,7 @@ TEST(TrackManagerConvert, StopDuringEncodingOrDecodingEndsTheEncoderProcess) {
     ASSERT_EQ(0, std::system(("lame --quiet -b 192 '" + wav + "' '" + mp3 + "'").c_str()));
     for (int format : {0, 1}) {
         TCardRun t;
-        t.WriteOldDb("old database");
+        t.WriteOldDb(OldDatabase());
         ReencodeOptions(t.M(), format);
         t.Add(WindowsPathOf(mp3));
         int pid = 0;
@@ -868,7 +868,7 @@ TEST(TrackManagerConvert, StopDuringEncodingOrDecodingEndsTheEncoderProcess) {
         EXPECT_EQ(before, WatcherDescriptors()) << format;
         ASSERT_GT(pid, 0) << format;
         EXPECT_TRUE(WaitProcessGone(pid)) << format;
-        EXPECT_EQ("old database", t.Db()) << format;
+        EXPECT_EQ(OldDatabase(), t.Db()) << format;
         EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
         EXPECT_FALSE(t.Logged("Copying file")) << format;
         EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/long.mp3")) << format;
@@ -893,7 +893,7 @@ long ResidentMiB(int pid) {
 
 TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     ReencodeOptions(t.M(), 0);
     // An encoder that takes a moment to end once killed: it has much memory to give back.
     t.M().Options.comboConverters = BV_CHILD_HELPER;
@@ -916,12 +916,12 @@ TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     stopper.join();
     EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
     EXPECT_EQ(before, after);
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
 }
 
 TEST(TrackManagerUpdate, ClosingDuringARunStopsAndWaits) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
     TLatch copying, release;
     t.State().AfterFirstCopyBlock = [&] {
@@ -934,7 +934,7 @@ TEST(TrackManagerUpdate, ClosingDuringARunStopsAndWaits) {
     t.M().FormClose();
     releaser.join();
     EXPECT_FALSE(t.M().IsBusy());
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
 }
 
 TEST(TrackManagerUpdate, ResultsFindTheirRowBySerialAfterRowsMoved) {

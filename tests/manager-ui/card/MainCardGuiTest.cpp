@@ -24,7 +24,19 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <thread>
+
+namespace {
+
+// A whole database of no tracks as the card's old one (a file that is no database would be
+// a damaged one, which the update asks before it replaces).
+const std::string& OldDatabase() {
+    static const std::string db = BuildDatabase(TDatabaseSnapshot{});
+    return db;
+}
+
+} // namespace
 
 namespace {
 
@@ -337,7 +349,7 @@ TEST_F(MainCardTest, AutomaticDetectionReadsAPresentCardOnceAndOnlyOnce) {
 TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().AddMp3ToTrackList(BigFile("big1.mp3", 3));
     M().AddMp3ToTrackList(BigFile("big2.mp3", 4));
     M().Model.UpdateAllMusic();
@@ -367,7 +379,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     EXPECT_TRUE(form->btnCancel->Visible());
     Click(form->btnCancel);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     // The file being copied is not left half-written, and the one copied whole goes too: no
     // database lists it.
     EXPECT_EQ((std::vector<std::string>{}), CardFiles());
@@ -386,7 +398,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     ASSERT_EQ(0, std::system(("lame --quiet -b 192 '" + wav + "' '" + mp3 + "'").c_str()));
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().Options.cbAutoEncode = true;
     M().Options.cbBitrate = "112";
     M().Options.comboConverters = "lame";
@@ -402,7 +414,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     EXPECT_GT(form->ProgressBar2->Position(), 0);
     Click(form->btnCancel);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     EXPECT_TRUE(CardFiles().empty());
     // The encoder is gone (or only waits to be reaped).
     const std::string stat = "/proc/" + std::to_string(pid.load()) + "/stat";
@@ -413,7 +425,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
 TEST_F(MainCardTest, ClosingInTheMiddleOfACopyAsksStopsAndSaves) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().AddMp3ToTrackList(BigFile("big.mp3", 40));
     M().Model.UpdateAllMusic();
     // The copy waits after its first block until the run is stopped.
@@ -439,7 +451,7 @@ TEST_F(MainCardTest, ClosingInTheMiddleOfACopyAsksStopsAndSaves) {
     PumpEvents();
     EXPECT_FALSE(M().IsBusy());
     EXPECT_FALSE(form->Widget()->isVisible());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     EXPECT_TRUE(CardFiles().empty());
     EXPECT_TRUE(fs::exists(Pc + "/brisvane.ini"));
     delete form;
@@ -495,7 +507,7 @@ TEST_F(MainCardTest, DuringAnUpdateTheHeldCommandsDoNothingAndWorkAfter) {
 TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().AddMp3ToTrackList(BigFile("big.mp3", 8));
     M().Model.UpdateAllMusic();
     M().RefreshTrackView();
@@ -520,7 +532,58 @@ TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
     EXPECT_NE(std::string::npos, text.find("Not enough space to store files on mobile.")) << text;
     EXPECT_NE(std::string::npos, text.find("You need to free")) << text;
     EXPECT_FALSE(M().IsBusy());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
+    EXPECT_TRUE(CardFiles().empty());
+}
+
+// ---- A damaged card database ------------------------------------------------------
+
+// "Read iTunesDB" of a cut database says so in a real box; the update then asks in a real
+// box before it replaces it, and No (the Escape key) leaves the card's file as it was.
+TEST_F(MainCardTest, DamagedDatabaseIsSaidAndReplacedOnlyWhenAsked) {
+    MakeWindow();
+    fs::create_directories(fs::path(DbPath()).parent_path());
+    const std::string damaged = BuildDatabase(TDatabaseSnapshot{}).substr(0, 150);
+    WriteWholeFile(DbPath(), damaged);
+    SetDialogResponder(nullptr);
+    // Each box is looked for until it shows, read, pictured over the window and answered
+    // with a key, as a person would.
+    auto answerBox = [&](const std::function<void()>& start, Qt::Key key,
+                         const std::string& shot) {
+        std::string text;
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || answered)
+                return;
+            answered = true;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                text += label->text().toStdString() + "\n";
+            SaveShot(shot, box);
+            QTest::keyClick(box, key);
+        });
+        poll.start();
+        start();
+        EXPECT_TRUE(WaitUntil([&] { return answered; })) << "no box showed";
+        EXPECT_TRUE(WaitIdle());
+        return text;
+    };
+    const std::string read = answerBox([&] { Click(form->btnReadDB); }, Qt::Key_Return,
+                                       "main_card_damaged_database.png");
+    EXPECT_NE(std::string::npos, read.find("is damaged")) << read;
+    EXPECT_NE(std::string::npos, read.find("only its first")) << read;
+    EXPECT_NE(std::string::npos, read.find("iTunesDB.damaged")) << read;
+    EXPECT_TRUE(Logged("is damaged"));
+
+    M().AddMp3ToTrackList(BigFile("one.mp3", 1));
+    const std::string asked = answerBox([&] { Click(form->btnUpdateMobile); }, Qt::Key_Escape,
+                                        "main_card_damaged_database_question.png");
+    dialogs.Install();
+    EXPECT_NE(std::string::npos, asked.find("Update anyway?")) << asked;
+    EXPECT_EQ(damaged, ReadWholeFile(DbPath()));
+    EXPECT_FALSE(fs::exists(DbPath() + ".damaged"));
     EXPECT_TRUE(CardFiles().empty());
 }
 

@@ -1,0 +1,351 @@
+// The card's database between two windows and when it is damaged: an update never drops
+// without asking what another window put on the card since this list was read, and a
+// database that did not read whole is said to be so, and replaced only when the user says
+// so, the old file kept on the card.
+#include "UpdateTestSupport.h"
+
+#include "CardReadJob.h"
+#include "DataSetRecord.h"
+#include "DbHeaderRecord.h"
+#include "StringRecord.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+using namespace BvTest;
+
+namespace {
+
+// A second window on the same card: a manager of its own, its own data folder, the card
+// mapped to the same letter as the first's.
+struct TSecondWindow {
+    TScriptedManagerUi Ui;
+    std::unique_ptr<TTrackManager> Manager;
+    std::vector<std::string> LogLines;
+
+    explicit TSecondWindow(TCardRun& first) {
+        fs::create_directories(first.Folder.Path("pc2"));
+        Manager = std::make_unique<TTrackManager>(
+            Ui, TManagerPaths{WindowsPathOf(first.Folder.Path("pc2")) + "\\", {}});
+        Manager->Log.SetSink([this](const std::string& line) { LogLines.push_back(line); });
+        Manager->Start();
+        Manager->Model.PhoneDrive = 'E';
+    }
+    TTrackManager& M() { return *Manager; }
+    void Pump() {
+        EXPECT_TRUE(WaitFor([this] { return !M().IsBusy(); })) << "the run did not end";
+        while (CheckSynchronize(0)) {
+        }
+    }
+    void Read() {
+        M().ReadiTuneDB1Click();
+        Pump();
+    }
+    void Update() {
+        M().btnUpdateMobileClick();
+        Pump();
+    }
+    bool Logged(const std::string& part) const {
+        return std::any_of(LogLines.begin(), LogLines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+};
+
+int Tracks(const std::string& db) {
+    const auto check = DatabaseChecker::Check(db);
+    EXPECT_TRUE(check.Ok()) << check.Error;
+    return check.Tracks;
+}
+
+size_t FilesIn(const std::string& folder) {
+    size_t n = 0;
+    if (fs::exists(folder))
+        for (const auto& e : fs::directory_iterator(folder))
+            n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+// Window 2 reads the card; window 1 then adds tracks and updates; window 2's update asks,
+// naming the tracks the phone would lose. No writes nothing; Yes writes window 2's list,
+// and window 1's next update asks in turn. An update of an unchanged card asks nothing.
+TEST(TwoWindows, UpdateAfterAnotherWindowWroteTheCardAsksFirst) {
+    TCardRun one;
+    TSecondWindow two(one);
+    const std::string audio = one.Card + "/mobile/audio";
+    one.Add(one.PcFile("v23_latin1_cbr.mp3", "a1.mp3"));
+    one.Add(one.PcFile("v11_only.mp3", "a2.mp3"));
+    one.Update();
+    ASSERT_TRUE(one.Logged("Mobile updated!")) << one.AllLog();
+    ASSERT_EQ(2, Tracks(one.Db()));
+
+    two.Read();
+    ASSERT_EQ(2, two.M().Model.TrackCount());
+
+    for (const char* name : {"b1.mp3", "b2.mp3", "b3.mp3"})
+        one.Add(one.PcFile("v24_utf8_vbr.mp3", name));
+    one.Update();
+    ASSERT_TRUE(one.Ui.Questions.empty()) << one.Ui.Questions[0];
+    const std::string fiveTracks = one.Db();
+    ASSERT_EQ(5, Tracks(fiveTracks));
+    ASSERT_EQ(5u, FilesIn(audio));
+
+    // Window 2 adds a track of its own and updates: asked, answered No.
+    const std::string pc2 = WindowsPathOf(one.Folder.Path("pc2/c1.mp3"));
+    fs::copy_file(TagFixture("v24_utf16be_mpeg2.mp3"), one.Folder.Path("pc2/c1.mp3"));
+    two.M().AddMp3ToTrackList(pc2);
+    two.Ui.Answers.push_back(TQuestionResult::No);
+    two.Update();
+    ASSERT_EQ(1u, two.Ui.Questions.size());
+    EXPECT_TRUE(Contains(two.Ui.Questions[0], "was changed since this track list was read"))
+        << two.Ui.Questions[0];
+    EXPECT_TRUE(Contains(two.Ui.Questions[0], "loses 3 tracks")) << two.Ui.Questions[0];
+    EXPECT_TRUE(two.Logged("Nothing was changed"));
+    EXPECT_FALSE(two.Logged("Mobile updated!"));
+    EXPECT_EQ(fiveTracks, one.Db());
+    EXPECT_EQ(5u, FilesIn(audio)); // nothing of window 2's was copied either
+
+    // Asked again, answered Yes: window 2's list is written.
+    two.Ui.Answers.push_back(TQuestionResult::Yes);
+    two.Update();
+    ASSERT_EQ(2u, two.Ui.Questions.size());
+    ASSERT_TRUE(two.Logged("Mobile updated!"));
+    EXPECT_EQ(3, Tracks(one.Db()));
+
+    // Window 2 updates again: its own database is on the card, nothing is asked.
+    two.Update();
+    EXPECT_EQ(2u, two.Ui.Questions.size());
+
+    // Window 1 now asks in turn: of its five, the card lists two plus window 2's one; its
+    // three own tracks are back in the list it writes, window 2's is what the phone loses.
+    one.Ui.Answers.push_back(TQuestionResult::No);
+    one.Update();
+    ASSERT_EQ(1u, one.Ui.Questions.size());
+    EXPECT_TRUE(Contains(one.Ui.Questions[0], "loses 1 tracks")) << one.Ui.Questions[0];
+    EXPECT_EQ(3, Tracks(one.Db()));
+}
+
+// A window whose list was read from a card without a database asks when a database has
+// appeared there since; the same window after "Read iTunesDB" asks nothing.
+TEST(TwoWindows, DatabaseThatAppearedSinceTheReadIsNotOverwrittenUnasked) {
+    TCardRun one;
+    TSecondWindow two(one);
+    two.Read();
+    one.Add(one.PcFile("v23_latin1_cbr.mp3", "a1.mp3"));
+    one.Update();
+    ASSERT_EQ(1, Tracks(one.Db()));
+    const std::string pc2 = WindowsPathOf(one.Folder.Path("pc2/c1.mp3"));
+    fs::copy_file(TagFixture("v11_only.mp3"), one.Folder.Path("pc2/c1.mp3"));
+    two.M().AddMp3ToTrackList(pc2);
+    two.Ui.Answers.push_back(TQuestionResult::No);
+    two.Update();
+    ASSERT_EQ(1u, two.Ui.Questions.size());
+    EXPECT_TRUE(Contains(two.Ui.Questions[0], "loses 1 tracks")) << two.Ui.Questions[0];
+    EXPECT_EQ(1, Tracks(one.Db()));
+
+    two.Read();
+    two.M().AddMp3ToTrackList(pc2);
+    two.Update();
+    EXPECT_EQ(1u, two.Ui.Questions.size());
+    EXPECT_EQ(2, Tracks(one.Db()));
+}
+
+// ---- Two processes ----------------------------------------------------------------
+
+namespace {
+
+// The program's child run (UpdateChild.cpp) in a process of its own.
+class TChild {
+public:
+    TChild(std::vector<std::string> args, std::vector<std::string> env, const std::string& out)
+        : out_(out) {
+        args.insert(args.begin(), BV_UPDATE_CHILD);
+        std::vector<char*> argv, envp;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(0, posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()));
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~TChild() {
+        if (pid_ > 0 && code_ < 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+    int Wait() {
+        if (code_ < 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return code_;
+    }
+    std::string Output() const { return ReadWholeFile(out_) + ReadWholeFile(out_ + ".err"); }
+
+private:
+    std::string out_;
+    pid_t pid_ = -1;
+    int code_ = -1;
+};
+
+} // namespace
+
+// Two program processes on one card: the second reads the card and waits; the first adds
+// three tracks and updates; the second then updates and is asked, answers No, and the
+// first's database stays on the card whole with all its tracks.
+TEST(TwoWindows, TwoProcessesOnOneCardTheSecondIsAsked) {
+    TCardRun t;
+    for (const char* d : {"data1", "data2", "data3"})
+        fs::create_directories(t.Folder.Path(d));
+    const std::string a = ToLinuxPath(t.PcFile("v23_latin1_cbr.mp3", "a.mp3"));
+    {
+        TChild first({t.Card, t.Folder.Path("data1"), a}, {}, t.Folder.Path("out1"));
+        ASSERT_EQ(0, first.Wait()) << first.Output();
+    }
+    ASSERT_EQ(1, Tracks(t.Db()));
+
+    const std::string go = t.Folder.Path("go");
+    TChild second({t.Card, t.Folder.Path("data2"), ToLinuxPath(t.PcFile("v11_only.mp3", "c.mp3"))},
+                  {"BV_CHILD_READ=1", "BV_CHILD_WAIT=" + go, "BV_CHILD_ANSWER=no"},
+                  t.Folder.Path("out2"));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(go + ".read"); }, 120)) << second.Output();
+
+    const std::vector<std::string> more = {ToLinuxPath(t.PcFile("v24_utf8_vbr.mp3", "b1.mp3")),
+                                           ToLinuxPath(t.PcFile("v24_utf8_vbr.mp3", "b2.mp3")),
+                                           ToLinuxPath(t.PcFile("v24_utf8_vbr.mp3", "b3.mp3"))};
+    std::vector<std::string> args = {t.Card, t.Folder.Path("data3")};
+    args.insert(args.end(), more.begin(), more.end());
+    {
+        TChild third(args, {"BV_CHILD_READ=1"}, t.Folder.Path("out3"));
+        ASSERT_EQ(0, third.Wait()) << third.Output();
+    }
+    const std::string fourTracks = t.Db();
+    ASSERT_EQ(4, Tracks(fourTracks));
+
+    WriteWholeFile(go, "go");
+    EXPECT_EQ(3, second.Wait()) << second.Output();
+    const std::string out = second.Output();
+    EXPECT_TRUE(Contains(out, "QUESTION: The database on the memory card E: was changed"))
+        << out;
+    EXPECT_TRUE(Contains(out, "loses 3 tracks")) << out;
+    EXPECT_FALSE(Contains(out, "Mobile updated!")) << out;
+    EXPECT_EQ(fourTracks, t.Db());
+    EXPECT_EQ(4u, FilesIn(t.Card + "/mobile/audio"));
+}
+
+// ---- A damaged database -------------------------------------------------------------
+
+// Damaged databases made from one the program wrote: the read says how far it read and
+// what it left, in the log and a box; the update that would replace it asks (No keeps the
+// file as it is) and keeps the old file on the card beside the new one.
+TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
+    TCardRun writer;
+    for (const char* name : {"t1.mp3", "t2.mp3", "t3.mp3"})
+        writer.Add(writer.PcFile("v23_latin1_cbr.mp3", name));
+    writer.Update();
+    ASSERT_TRUE(writer.Logged("Mobile updated!")) << writer.AllLog();
+    const std::string db = writer.Db();
+    ASSERT_EQ(3, Tracks(db));
+    const auto records = DatabaseChecker::Check(db).Records;
+    size_t firstString = 0;
+    for (const auto& r : records)
+        if (r.Tag == "dohm") {
+            firstString = r.Offset;
+            break;
+        }
+
+    std::string repeated;
+    for (int i = 0; i < 5000; ++i)
+        repeated += db.substr(0, TDbHeaderRecord::Length);
+    std::string emptySets = db.substr(0, TDbHeaderRecord::Length);
+    for (int i = 0; i < 200000; ++i)
+        emptySets += TDataSetRecord::Build(TDataSetRecord::Length, 1);
+    std::string longString = db;
+    for (int i = 0; i < 4; ++i)
+        longString[firstString + TStringRecord::Field::TextLength + i] = "\0\0\x13\x88"[i];
+
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        const char* Says;   // in the box and the log
+        const char* Tracks; // what it says of the tracks
+    };
+    const TCase cases[] = {
+        {"empty", "", "the file is empty", "No track list was found in it; 0 tracks"},
+        {"4 bytes", db.substr(0, 4), "it ends inside a record", "0 tracks were read"},
+        {"100 bytes", db.substr(0, 100), "only its first 0 of 100 bytes", "0 tracks were read"},
+        {"1 MB of zeros", std::string(1 << 20, '\0'), "does not begin with a database header",
+         "0 tracks were read"},
+        {"header 5000 times", repeated, "only its first 104 of 520000 bytes",
+         "0 tracks were read"},
+        {"200000 empty data sets", emptySets, "more or fewer records than it states",
+         "0 tracks were read"},
+        {"string past its record", longString, "does not fit the record that holds it",
+         "of the 3 its track list names"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCardRun t;
+        // The card's tracks, as the writer put them there.
+        fs::copy(writer.Card, t.Card, fs::copy_options::recursive);
+        t.WriteOldDb(c.Bytes);
+        t.M().ReadiTuneDB1Click();
+        t.Pump();
+        ASSERT_EQ(1u, t.Ui.Warnings.size());
+        const std::string& box = t.Ui.Warnings[0];
+        EXPECT_TRUE(Contains(box, "is damaged")) << box;
+        EXPECT_TRUE(Contains(box, c.Says)) << box;
+        EXPECT_TRUE(Contains(box, c.Tracks)) << box;
+        EXPECT_TRUE(Contains(box, "iTunesDB.damaged")) << box;
+        EXPECT_TRUE(t.Logged(box));
+
+        // No: nothing changes on the card.
+        t.Add(t.PcFile("v11_only.mp3", "new.mp3"));
+        t.Ui.Answers.push_back(TQuestionResult::No);
+        t.Update();
+        ASSERT_EQ(1u, t.Ui.Questions.size());
+        EXPECT_TRUE(Contains(t.Ui.Questions[0], "is damaged")) << t.Ui.Questions[0];
+        EXPECT_TRUE(Contains(t.Ui.Questions[0], "kept on the card as iTunesDB.damaged"))
+            << t.Ui.Questions[0];
+        EXPECT_TRUE(t.Logged("Nothing was changed"));
+        EXPECT_EQ(c.Bytes, t.Db());
+        EXPECT_FALSE(fs::exists(t.DbPath() + ".damaged"));
+
+        // Yes: the old file is kept aside and a whole database written.
+        t.Ui.Answers.push_back(TQuestionResult::Yes);
+        t.Update();
+        ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+        ASSERT_TRUE(fs::exists(t.DbPath() + ".damaged"));
+        EXPECT_EQ(c.Bytes, ReadWholeFile(t.DbPath() + ".damaged"));
+        EXPECT_TRUE(t.Logged("kept on the memory card as E:\\iTunes\\iTunes_Control\\iTunes\\"
+                             "iTunesDB.damaged"));
+        EXPECT_GE(Tracks(t.Db()), 1);
+
+        // A second damaged file later is kept under a name of its own.
+        t.WriteOldDb("damaged again");
+        t.Ui.Answers.push_back(TQuestionResult::Yes);
+        t.Update();
+        EXPECT_EQ("damaged again", ReadWholeFile(t.DbPath() + ".damaged2"));
+        EXPECT_EQ(c.Bytes, ReadWholeFile(t.DbPath() + ".damaged"));
+    }
+}
