@@ -3,6 +3,7 @@
 // are made from a database this program writes, cut, zeroed, repeated or edited.
 #include "DataSetRecord.h"
 #include "DatabaseChecker.h"
+#include "DatabaseImages.h"
 #include "DbBytes.h"
 #include "DbHeaderRecord.h"
 #include "ReaderTestSupport.h"

@@ -2,6 +2,7 @@
 // the "Stop" button, keys in the menus, right-clicks for the context menus, the dialogs
 // answered through the gui layer's seam. "E:" is a temporary card folder.
 #include "AudioFixtures.h"
+#include "DatabaseImages.h"
 #include "DatabaseReader.h"
 #include "Dispatcher.h"
 #include "MainWindowFixture.h"
