@@ -1224,7 +1224,7 @@ TEST(TrackManagerConvert, StopDuringEncodesSideBySideEndsEveryEncoder) {
     if (cores < 2)
         GTEST_SKIP() << "one core encodes one track at a time";
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     ReencodeOptions(t.M(), 0);
     // Long sources keep the encoders busy.
     const std::vector<std::string> names = {"one.mp3", "two.mp3", "three.mp3", "four.mp3"};
@@ -1241,7 +1241,7 @@ TEST(TrackManagerConvert, StopDuringEncodesSideBySideEndsEveryEncoder) {
     ASSERT_EQ(together, pids.size()) << t.AllLog();
     for (int pid : pids)
         EXPECT_TRUE(WaitProcessGone(pid)) << pid;
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
     // Nothing the old database does not list is left on the card, and the private folder
     // of the run is gone.

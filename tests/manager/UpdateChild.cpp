@@ -28,6 +28,21 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace {
+
+// Turns the program's loop (posted calls and timers: a read ends with the track view's
+// fill on a timer) until the run that is on ends, then runs what it left pending.
+void WaitIdle(TTrackManager& m) {
+    while (m.IsBusy()) {
+        CheckSynchronize(20);
+        FireDueTimers();
+    }
+    while (CheckSynchronize(0) || FireDueTimers() > 0) {
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <card folder> <data folder> <file>...\n", argv[0]);
@@ -54,10 +69,7 @@ int main(int argc, char** argv) {
     }
     if (const char* read = std::getenv("BV_CHILD_READ"); read && *read == '1') {
         m.ReadiTuneDB1Click();
-        while (m.IsBusy())
-            CheckSynchronize(20);
-        while (CheckSynchronize(0)) {
-        }
+        WaitIdle(m);
     }
     if (const char* wait = std::getenv("BV_CHILD_WAIT"); wait && *wait) {
         const std::string go = wait;
@@ -93,10 +105,7 @@ int main(int argc, char** argv) {
     ui.Answers.push_back(answer && std::string(answer) == "no" ? TQuestionResult::No
                                                                : TQuestionResult::Yes);
     m.btnUpdateMobileClick();
-    while (m.IsBusy())
-        CheckSynchronize(20);
-    while (CheckSynchronize(0)) {
-    }
+    WaitIdle(m);
     m.FormClose();
     for (const std::string& q : ui.Questions)
         std::printf("QUESTION: %s\n", q.c_str());
