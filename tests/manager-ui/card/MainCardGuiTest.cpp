@@ -4,6 +4,7 @@
 #include "AudioFixtures.h"
 #include "DatabaseImages.h"
 #include "DatabaseReader.h"
+#include "LibgpodReader.h"
 #include "Dispatcher.h"
 #include "MainWindowFixture.h"
 #include "Menus.h"
@@ -16,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -540,7 +542,9 @@ TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
 // ---- A damaged card database ------------------------------------------------------
 
 // "Read iTunesDB" of a cut database says so in a real box; the update then asks in a real
-// box before it replaces it, and No (the Escape key) leaves the card's file as it was.
+// box before it replaces it: No (its letter key; a Yes/No box has no Cancel, so Escape does
+// nothing there) leaves the card's file as it was; Yes (a click on the button) keeps the old
+// file aside on the card and writes a whole database, which libgpod reads.
 TEST_F(MainCardTest, DamagedDatabaseIsSaidAndReplacedOnlyWhenAsked) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
@@ -548,44 +552,72 @@ TEST_F(MainCardTest, DamagedDatabaseIsSaidAndReplacedOnlyWhenAsked) {
     WriteWholeFile(DbPath(), damaged);
     SetDialogResponder(nullptr);
     // Each box is looked for until it shows, read, pictured over the window and answered
-    // with a key, as a person would.
-    auto answerBox = [&](const std::function<void()>& start, Qt::Key key,
-                         const std::string& shot) {
+    // as a person would: `answer` gets the box.
+    auto answerBox = [&](const std::function<void()>& start,
+                         const std::function<void(QWidget*)>& answer, const std::string& shot) {
         std::string text;
-        bool answered = false;
+        int boxes = 0;
         QTimer poll;
         poll.setInterval(50);
         QObject::connect(&poll, &QTimer::timeout, [&] {
+            // Every box that shows is answered, the first one read and pictured.
             QWidget* box = QApplication::activeModalWidget();
-            if (!box || answered)
+            if (!box)
                 return;
-            answered = true;
-            for (QLabel* label : box->findChildren<QLabel*>())
-                text += label->text().toStdString() + "\n";
-            SaveShot(shot, box);
-            QTest::keyClick(box, key);
+            if (boxes++ == 0) {
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    text += label->text().toStdString() + "\n";
+                SaveShot(shot, box);
+            }
+            answer(box);
         });
         poll.start();
         start();
-        EXPECT_TRUE(WaitUntil([&] { return answered; })) << "no box showed";
+        EXPECT_TRUE(WaitUntil([&] { return boxes > 0; })) << "no box showed";
         EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(1, boxes) << "one box, answered once";
         return text;
     };
-    const std::string read = answerBox([&] { Click(form->btnReadDB); }, Qt::Key_Return,
+    auto key = [](Qt::Key k) { return [k](QWidget* box) { QTest::keyClick(box, k); }; };
+    const std::string read = answerBox([&] { Click(form->btnReadDB); }, key(Qt::Key_Return),
                                        "main_card_damaged_database.png");
     EXPECT_NE(std::string::npos, read.find("is damaged")) << read;
     EXPECT_NE(std::string::npos, read.find("only its first")) << read;
     EXPECT_NE(std::string::npos, read.find("iTunesDB.damaged")) << read;
     EXPECT_TRUE(Logged("is damaged"));
 
-    M().AddMp3ToTrackList(BigFile("one.mp3", 1));
-    const std::string asked = answerBox([&] { Click(form->btnUpdateMobile); }, Qt::Key_Escape,
-                                        "main_card_damaged_database_question.png");
+    fs::create_directories(Pc + "/music");
+    fs::copy_file(Fixture("v23_latin1_cbr.mp3"), Pc + "/music/one.mp3");
+    // The folder dialog through the seam, the boxes real again after it.
     dialogs.Install();
+    AddDirectoryByKeys(Pc + "/music");
+    SetDialogResponder(nullptr);
+    const std::string asked = answerBox([&] { Click(form->btnUpdateMobile); }, key(Qt::Key_N),
+                                        "main_card_damaged_database_question.png");
     EXPECT_NE(std::string::npos, asked.find("Update anyway?")) << asked;
     EXPECT_EQ(damaged, ReadWholeFile(DbPath()));
     EXPECT_FALSE(fs::exists(DbPath() + ".damaged"));
     EXPECT_TRUE(CardFiles().empty());
+    // The log shows its lines on the next tick of its timer.
+    EXPECT_TRUE(WaitUntil([&] { return Logged("Nothing was changed"); })) << Log();
+
+    // Asked again, the mouse on "Yes".
+    answerBox([&] { Click(form->btnUpdateMobile); },
+              [](QWidget* box) {
+                  for (QPushButton* b : box->findChildren<QPushButton*>())
+                      if (b->text().remove('&') == "Yes")
+                          QTest::mouseClick(b, Qt::LeftButton);
+              },
+              "main_card_damaged_database_question_again.png");
+    dialogs.Install();
+    EXPECT_TRUE(WaitUntil([&] { return Logged("Mobile updated!"); })) << Log();
+    EXPECT_EQ(damaged, ReadWholeFile(DbPath() + ".damaged"));
+    EXPECT_EQ(std::vector<std::string>{"one.mp3"}, CardFiles());
+    const TGpodDatabase gpod = ReadWithLibgpod(DbPath());
+    ASSERT_FALSE(GpodDumpProgram().empty()) << "gpod_dump could not be built";
+    EXPECT_TRUE(gpod.Read) << gpod.Report;
+    EXPECT_NE(std::string::npos, gpod.Report.find("path=:mobile:audio:one.mp3")) << gpod.Report;
+    SaveShot("main_card_damaged_database_replaced.png");
 }
 
 } // namespace
