@@ -324,6 +324,9 @@ bool TUpdateJob::CardReadOrAsked() {
     return true;
 }
 
+// The upload folder actually used, with every level of it. Nothing of the run is written
+// through a link on the card, which could lead anywhere: a link in the way of the upload
+// folder or of the database stops the run before anything is copied.
 bool TUpdateJob::MakeCardReady() {
     TTrackManager& m = Owner;
     try {

@@ -4,13 +4,16 @@
 // so, the old file kept on the card.
 #include "UpdateTestSupport.h"
 
+#include "CardPlacing.h"
 #include "CardReadJob.h"
 #include "DataSetRecord.h"
 #include "DbHeaderRecord.h"
+#include "PhoneCard.h"
 #include "StringRecord.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace BvTest;
@@ -348,4 +351,43 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
         EXPECT_EQ("damaged again", ReadWholeFile(t.DbPath() + ".damaged2"));
         EXPECT_EQ(c.Bytes, ReadWholeFile(t.DbPath() + ".damaged"));
     }
+}
+
+// A database that did not read whole may list files its read did not reach: the files the
+// card's journal names as a killed run's stay while it is damaged, and go only once a
+// database that reads whole says no track is theirs.
+TEST(DamagedCardDatabase, FilesOfAKilledRunStayWhileTheDatabaseIsDamaged) {
+    TCardRun t;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        t.Add(t.PcFile("v23_latin1_cbr.mp3", name));
+    t.Update();
+    ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+    const std::string db = t.Db();
+    // A run killed after its database was written, before it cleared its journal.
+    const std::string b = t.Card + "/mobile/audio/b.mp3";
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(b.c_str(), &st));
+    TPlacingJournal('E').Add("E:\\mobile\\audio\\b.mp3", st.st_size, st.st_mtim);
+    ASSERT_EQ(1u, ReadPlacingJournal('E').size());
+
+    // b's track record zeroed: the read finds a and c and nothing it could call cut.
+    size_t second = 0;
+    int tracks = 0;
+    for (const auto& r : DatabaseChecker::Check(db).Records)
+        if (r.Tag == "tihm" && tracks++ == 1)
+            second = r.Offset;
+    ASSERT_GT(second, 0u);
+    std::string zeroed = db;
+    std::fill_n(zeroed.begin() + static_cast<std::ptrdiff_t>(second), 64, '\0');
+    t.WriteOldDb(zeroed);
+    EXPECT_FALSE(TPhoneCard('E').Listing().has_value());
+    EXPECT_EQ(0, TPhoneCard('E').RemoveFilesOfUnfinishedRuns());
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_EQ(1u, ReadPlacingJournal('E').size());
+
+    // Whole again, the database lists b: it stays and the journal is done with.
+    t.WriteOldDb(db);
+    EXPECT_EQ(0, TPhoneCard('E').RemoveFilesOfUnfinishedRuns());
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_TRUE(ReadPlacingJournal('E').empty());
 }
