@@ -7,11 +7,19 @@
 #include "CardPlacing.h"
 #include "CardReadJob.h"
 #include "DataSetRecord.h"
+#include "DbBytes.h"
 #include "DbHeaderRecord.h"
+#include "LibgpodReader.h"
+#include "ListRecord.h"
 #include "PhoneCard.h"
+#include "PlaylistRecord.h"
 #include "StringRecord.h"
+#include "TrackRecord.h"
 
 #include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,6 +79,32 @@ size_t FilesIn(const std::string& folder) {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The card paths (":mobile:audio:x.mp3") of the tracks libgpod reads from the database.
+std::set<std::string> GpodPaths(const std::string& dbPath) {
+    std::set<std::string> paths;
+    const TGpodDatabase gpod = ReadWithLibgpod(dbPath);
+    EXPECT_FALSE(GpodDumpProgram().empty()) << "gpod_dump could not be built";
+    EXPECT_TRUE(gpod.Read) << gpod.Report;
+    std::istringstream lines(gpod.Report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find(" path=");
+        if (line.rfind("T ", 0) != 0 || at == std::string::npos)
+            continue;
+        const size_t end = line.find(" size=", at);
+        paths.insert(line.substr(at + 6, end - at - 6));
+    }
+    return paths;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    if (fs::exists(folder))
+        for (const auto& e : fs::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+    return names;
 }
 
 } // namespace
@@ -213,54 +247,102 @@ private:
 
 } // namespace
 
-// Two program processes on one card: the second reads the card and waits; the first adds
-// three tracks and updates; the second then updates and is asked, answers No, and the
-// first's database stays on the card whole with all its tracks.
+// Two program processes on one card: the second reads the card (one track) and waits; the
+// first, another process, adds three tracks and updates; the second then adds one of its own
+// and updates, and is asked, naming the three tracks the phone would lose. No: the first's
+// database stays whole with all its tracks, as libgpod reads it, and nothing of the second's
+// is copied. Yes: the second's list is written, as it said, and the three files stay on
+// the card.
 TEST(TwoWindows, TwoProcessesOnOneCardTheSecondIsAsked) {
-    TCardRun t;
-    for (const char* d : {"data1", "data2", "data3"})
-        fs::create_directories(t.Folder.Path(d));
-    const std::string a = ToLinuxPath(t.PcFile("v23_latin1_cbr.mp3", "a.mp3"));
-    {
-        TChild first({t.Card, t.Folder.Path("data1"), a}, {}, t.Folder.Path("out1"));
-        ASSERT_EQ(0, first.Wait()) << first.Output();
+    for (const std::string answer : {"no", "yes"}) {
+        SCOPED_TRACE(answer);
+        TCardRun t;
+        for (const char* d : {"data1", "data2", "data3"})
+            fs::create_directories(t.Folder.Path(d));
+        const std::string a = ToLinuxPath(t.PcFile("v23_latin1_cbr.mp3", "a.mp3"));
+        {
+            TChild first({t.Card, t.Folder.Path("data1"), a}, {}, t.Folder.Path("out1"));
+            ASSERT_EQ(0, first.Wait()) << first.Output();
+        }
+        ASSERT_EQ(1, Tracks(t.Db()));
+
+        const std::string go = t.Folder.Path("go");
+        TChild second(
+            {t.Card, t.Folder.Path("data2"), ToLinuxPath(t.PcFile("v11_only.mp3", "c.mp3"))},
+            {"BV_CHILD_READ=1", "BV_CHILD_WAIT=" + go, "BV_CHILD_ANSWER=" + answer},
+            t.Folder.Path("out2"));
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(go + ".read"); }, 120)) << second.Output();
+
+        std::vector<std::string> args = {t.Card, t.Folder.Path("data3")};
+        for (const char* name : {"b1.mp3", "b2.mp3", "b3.mp3"})
+            args.push_back(ToLinuxPath(t.PcFile("v24_utf8_vbr.mp3", name)));
+        {
+            TChild third(args, {"BV_CHILD_READ=1"}, t.Folder.Path("out3"));
+            ASSERT_EQ(0, third.Wait()) << third.Output();
+        }
+        const std::string fourTracks = t.Db();
+        ASSERT_EQ(4, Tracks(fourTracks));
+        const std::set<std::string> four = {":mobile:audio:a.mp3", ":mobile:audio:b1.mp3",
+                                            ":mobile:audio:b2.mp3", ":mobile:audio:b3.mp3"};
+        ASSERT_EQ(four, GpodPaths(t.DbPath()));
+
+        WriteWholeFile(go, "go");
+        const std::string audio = t.Card + "/mobile/audio";
+        const int code = second.Wait();
+        const std::string out = second.Output();
+        EXPECT_TRUE(Contains(out, "QUESTION: The database on the memory card E: was changed"))
+            << out;
+        EXPECT_TRUE(Contains(out, "loses 3 tracks")) << out;
+        if (answer == "no") {
+            EXPECT_EQ(3, code) << out;
+            EXPECT_FALSE(Contains(out, "Mobile updated!")) << out;
+            EXPECT_EQ(fourTracks, t.Db());
+            EXPECT_EQ(four, GpodPaths(t.DbPath()));
+            EXPECT_EQ((std::set<std::string>{"a.mp3", "b1.mp3", "b2.mp3", "b3.mp3"}),
+                      Names(audio));
+        } else {
+            EXPECT_EQ(0, code) << out;
+            EXPECT_EQ((std::set<std::string>{":mobile:audio:a.mp3", ":mobile:audio:c.mp3"}),
+                      GpodPaths(t.DbPath()));
+            EXPECT_EQ((std::set<std::string>{"a.mp3", "b1.mp3", "b2.mp3", "b3.mp3", "c.mp3"}),
+                      Names(audio));
+        }
     }
-    ASSERT_EQ(1, Tracks(t.Db()));
-
-    const std::string go = t.Folder.Path("go");
-    TChild second({t.Card, t.Folder.Path("data2"), ToLinuxPath(t.PcFile("v11_only.mp3", "c.mp3"))},
-                  {"BV_CHILD_READ=1", "BV_CHILD_WAIT=" + go, "BV_CHILD_ANSWER=no"},
-                  t.Folder.Path("out2"));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(go + ".read"); }, 120)) << second.Output();
-
-    const std::vector<std::string> more = {ToLinuxPath(t.PcFile("v24_utf8_vbr.mp3", "b1.mp3")),
-                                           ToLinuxPath(t.PcFile("v24_utf8_vbr.mp3", "b2.mp3")),
-                                           ToLinuxPath(t.PcFile("v24_utf8_vbr.mp3", "b3.mp3"))};
-    std::vector<std::string> args = {t.Card, t.Folder.Path("data3")};
-    args.insert(args.end(), more.begin(), more.end());
-    {
-        TChild third(args, {"BV_CHILD_READ=1"}, t.Folder.Path("out3"));
-        ASSERT_EQ(0, third.Wait()) << third.Output();
-    }
-    const std::string fourTracks = t.Db();
-    ASSERT_EQ(4, Tracks(fourTracks));
-
-    WriteWholeFile(go, "go");
-    EXPECT_EQ(3, second.Wait()) << second.Output();
-    const std::string out = second.Output();
-    EXPECT_TRUE(Contains(out, "QUESTION: The database on the memory card E: was changed"))
-        << out;
-    EXPECT_TRUE(Contains(out, "loses 3 tracks")) << out;
-    EXPECT_FALSE(Contains(out, "Mobile updated!")) << out;
-    EXPECT_EQ(fourTracks, t.Db());
-    EXPECT_EQ(4u, FilesIn(t.Card + "/mobile/audio"));
 }
 
 // ---- A damaged database -------------------------------------------------------------
 
-// Damaged databases made from one the program wrote: the read says how far it read and
-// what it left, in the log and a box; the update that would replace it asks (No keeps the
-// file as it is) and keeps the old file on the card beside the new one.
+namespace {
+
+// The peak of the process's resident memory since the last reset, in KiB; the reset
+// starts a new peak at what is resident now.
+long PeakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+} // namespace
+
+// Damaged databases made from one the program wrote (cut, zeroed, its header repeated, huge
+// counts, a text longer than its record): the read says how far it read and what it left,
+// in the log and a box, bounded in time and memory; the update that would replace it asks
+// (No keeps the file and the card's files as they are), and Yes keeps the old file on the
+// card beside a whole new one that libgpod reads, every file of the card kept.
 TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
     TCardRun writer;
     for (const char* name : {"t1.mp3", "t2.mp3", "t3.mp3"})
@@ -270,12 +352,20 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
     const std::string db = writer.Db();
     ASSERT_EQ(3, Tracks(db));
     const auto records = DatabaseChecker::Check(db).Records;
-    size_t firstString = 0;
-    for (const auto& r : records)
-        if (r.Tag == "dohm") {
-            firstString = r.Offset;
-            break;
-        }
+    auto offset = [&](const std::string& tag, int n) {
+        for (const auto& r : records)
+            if (r.Tag == tag && n-- == 0)
+                return r.Offset;
+        ADD_FAILURE() << "no record " << tag;
+        return size_t{0};
+    };
+    auto with32 = [&](size_t at, uint32_t value) {
+        std::string bytes = db;
+        DbBytes::Put32(bytes.data(), at, value);
+        return bytes;
+    };
+    const size_t firstString = offset("dohm", 0);
+    const size_t secondTrack = offset("tihm", 1);
 
     std::string repeated;
     for (int i = 0; i < 5000; ++i)
@@ -283,9 +373,8 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
     std::string emptySets = db.substr(0, TDbHeaderRecord::Length);
     for (int i = 0; i < 200000; ++i)
         emptySets += TDataSetRecord::Build(TDataSetRecord::Length, 1);
-    std::string longString = db;
-    for (int i = 0; i < 4; ++i)
-        longString[firstString + TStringRecord::Field::TextLength + i] = "\0\0\x13\x88"[i];
+    std::string zeroed = db;
+    std::fill_n(zeroed.begin() + static_cast<std::ptrdiff_t>(secondTrack), 64, '\0');
 
     struct TCase {
         const char* Name;
@@ -297,28 +386,58 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
         {"empty", "", "the file is empty", "No track list was found in it; 0 tracks"},
         {"4 bytes", db.substr(0, 4), "it ends inside a record", "0 tracks were read"},
         {"100 bytes", db.substr(0, 100), "only its first 0 of 100 bytes", "0 tracks were read"},
+        {"cut in the second track", db.substr(0, secondTrack + 100), "it ends inside a record",
+         "of the 3 its track list names"},
         {"1 MB of zeros", std::string(1 << 20, '\0'), "does not begin with a database header",
          "0 tracks were read"},
+        {"second track zeroed", zeroed, "a record stands where another kind belongs",
+         "of the 3 its track list names"},
         {"header 5000 times", repeated, "only its first 104 of 520000 bytes",
          "0 tracks were read"},
         {"200000 empty data sets", emptySets, "more or fewer records than it states",
          "0 tracks were read"},
-        {"string past its record", longString, "does not fit the record that holds it",
-         "of the 3 its track list names"},
+        {"huge data set count", with32(TDbHeaderRecord::Field::DataSetCount, 0x7FFFFFFF),
+         "is damaged", "of the 3 its track list names"},
+        {"huge track count", with32(offset("tlhm", 0) + TListRecord::Field::Count, 0x7FFFFFFF),
+         "more or fewer records than it states", "of the 2147483647 its track list names"},
+        {"huge text count", with32(secondTrack + TTrackRecord::Field::StringCount, 0xFFFFFFF0),
+         "is damaged", "of the 3 its track list names"},
+        {"huge item count", with32(offset("pyhm", 0) + TPlaylistRecord::Field::ItemCount,
+                                   0x7FFFFFFF),
+         "is damaged", "of the 3 its track list names"},
+        {"string past its record",
+         with32(firstString + TStringRecord::Field::TextLength, 5000),
+         "does not fit the record that holds it", "of the 3 its track list names"},
+        {"string length near 4 GB",
+         with32(firstString + TStringRecord::Field::TextLength, 0xFFFFFFF0),
+         "does not fit the record that holds it", "of the 3 its track list names"},
     };
+    const std::set<std::string> writersFiles = {"t1.mp3", "t2.mp3", "t3.mp3"};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TCardRun t;
         // The card's tracks, as the writer put them there.
         fs::copy(writer.Card, t.Card, fs::copy_options::recursive);
         t.WriteOldDb(c.Bytes);
+        const std::string audio = t.Card + "/mobile/audio";
+        const std::string dbFolder = fs::path(t.DbPath()).parent_path().string();
+
+        // The read ends (the pump waits a generous minute at most) and reads the file in
+        // pieces: a few MiB at its peak (19 MB of data sets among them), whatever count or
+        // length the file states.
+        ResetPeakResident();
+        const long before = ResidentKiB();
         t.M().ReadiTuneDB1Click();
         t.Pump();
+        const long grew = PeakResidentKiB() - before;
+        EXPECT_LT(grew, 64 * 1024) << "KiB more at the read's peak";
         ASSERT_EQ(1u, t.Ui.Warnings.size());
         const std::string& box = t.Ui.Warnings[0];
         EXPECT_TRUE(Contains(box, "is damaged")) << box;
         EXPECT_TRUE(Contains(box, c.Says)) << box;
         EXPECT_TRUE(Contains(box, c.Tracks)) << box;
+        const int read = t.M().Model.TrackCount();
+        EXPECT_TRUE(Contains(box, std::to_string(read) + " tracks")) << box;
         EXPECT_TRUE(Contains(box, "iTunesDB.damaged")) << box;
         EXPECT_TRUE(t.Logged(box));
 
@@ -332,9 +451,11 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
             << t.Ui.Questions[0];
         EXPECT_TRUE(t.Logged("Nothing was changed"));
         EXPECT_EQ(c.Bytes, t.Db());
-        EXPECT_FALSE(fs::exists(t.DbPath() + ".damaged"));
+        EXPECT_EQ(writersFiles, Names(audio));
+        EXPECT_EQ(std::set<std::string>{"iTunesDB"}, Names(dbFolder));
 
-        // Yes: the old file is kept aside and a whole database written.
+        // Yes: the old file is kept aside and a whole database written, which libgpod
+        // reads: the tracks read and the new one, each file there. No file of the card goes.
         t.Ui.Answers.push_back(TQuestionResult::Yes);
         t.Update();
         ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
@@ -342,7 +463,16 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
         EXPECT_EQ(c.Bytes, ReadWholeFile(t.DbPath() + ".damaged"));
         EXPECT_TRUE(t.Logged("kept on the memory card as E:\\iTunes\\iTunes_Control\\iTunes\\"
                              "iTunesDB.damaged"));
-        EXPECT_GE(Tracks(t.Db()), 1);
+        EXPECT_EQ(read + 1, Tracks(t.Db()));
+        const std::set<std::string> listed = GpodPaths(t.DbPath());
+        EXPECT_EQ(static_cast<size_t>(read + 1), listed.size());
+        EXPECT_EQ(1u, listed.count(":mobile:audio:new.mp3"));
+        for (const std::string& p : listed)
+            EXPECT_TRUE(fs::exists(audio + "/" + p.substr(p.rfind(':') + 1))) << p;
+        std::set<std::string> all = writersFiles;
+        all.insert("new.mp3");
+        EXPECT_EQ(all, Names(audio));
+        EXPECT_EQ((std::set<std::string>{"iTunesDB", "iTunesDB.damaged"}), Names(dbFolder));
 
         // A second damaged file later is kept under a name of its own.
         t.WriteOldDb("damaged again");
