@@ -299,6 +299,7 @@ bool TUpdateJob::CardReadOrAsked() {
         if (!m.Ui().AskYesNo(m.Messages.Fmt("card_db_damaged_replace",
                                             {damage, std::string(DamagedDatabaseName)}))) {
             m.Log.AddLog(m.Messages.Text("card_db_kept"));
+            m.Ui().ShowLog();
             return false;
         }
         KeepDamagedAside = true;
@@ -308,6 +309,7 @@ bool TUpdateJob::CardReadOrAsked() {
         if (now.Lacking > 0 && !m.Ui().AskYesNo(m.Messages.Fmt(
                                    "card_not_read", {Card->DriveText(), IntToStr(now.Lacking)}))) {
             m.Log.AddLog(m.Messages.Text("card_not_read_kept"));
+            m.Ui().ShowLog();
             return false;
         }
         return true;
@@ -319,6 +321,7 @@ bool TUpdateJob::CardReadOrAsked() {
     if (!m.Ui().AskYesNo(
             m.Messages.Fmt("card_db_changed", {Card->DriveText(), IntToStr(now.Lacking)}))) {
         m.Log.AddLog(m.Messages.Text("card_db_changed_kept"));
+        m.Ui().ShowLog();
         return false;
     }
     return true;
