@@ -21,10 +21,13 @@ TTrackManager::TRuns::TRuns(TTrackManager& owner)
     FlushTimer.SetEnabled(false);
     FlushTimer.SetInterval(static_cast<uint32_t>(FlushInterval.count()));
     FlushTimer.SetOnTimer([this] {
+        // A flush queued by a worker may just have run: the tick then leaves the mail for
+        // the next one, so the GUI thread takes results once per interval, not twice.
         bool pending;
         {
             std::lock_guard<std::mutex> guard(MailLock);
-            pending = !Mail.empty();
+            pending = !Mail.empty() && !FlushQueued &&
+                      std::chrono::steady_clock::now() - LastFlush >= FlushInterval;
         }
         if (pending)
             Flush();

@@ -14,6 +14,7 @@
 #include "RtFileUtils.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -62,6 +63,9 @@ struct TConvertPool {
     std::vector<std::vector<std::string>> Lines;
     std::vector<char> Through;
     size_t NextLogged = 0;
+    // The lines of failures that end the pass, once each: workers that meet the same fault
+    // at once (an encoder that will not start) say it once between them.
+    std::set<std::string> FailuresLogged;
 
     // The next track, or false when there is none to take.
     bool Take(size_t& index) {
@@ -73,8 +77,13 @@ struct TConvertPool {
     }
     // A track is through: its lines and those of every track before it that is through too
     // go to the log; endsPass: no more tracks are taken.
-    void TrackThrough(size_t index, std::vector<std::string> lines, bool endsPass) {
+    void TrackThrough(size_t index, std::vector<std::string> lines, bool endsPass,
+                      const std::string& failure) {
         std::lock_guard<std::mutex> guard(Lock);
+        if (!failure.empty() && !FailuresLogged.insert(failure).second)
+            if (auto again = std::find(lines.rbegin(), lines.rend(), failure);
+                again != lines.rend())
+                lines.erase(std::next(again).base());
         Lines[index] = std::move(lines);
         Through[index] = 1;
         StopTaking = StopTaking || endsPass;
@@ -117,9 +126,12 @@ struct TConvertPassRun {
     std::vector<std::string> Lines;
 
     void Log(const std::string& text) { Lines.push_back(text); }
+    // The failure of the track on hand that ended the pass.
+    std::string TrackFailure;
     TConverted Fail(const std::string& text) {
         if (Failure.empty())
             Failure = text;
+        TrackFailure = text;
         Log(text);
         return TConverted::PassFailed;
     }
@@ -189,9 +201,10 @@ void TConvertPassRun::Work(TConvertPool& pool) {
         }
         Job.SetSlotTrack(Slot, -1);
         pool.TrackThrough(index, std::move(Lines),
-                          converted == TConverted::PassFailed ||
-                              converted == TConverted::Stopped);
+                          converted == TConverted::PassFailed || converted == TConverted::Stopped,
+                          TrackFailure);
         Lines.clear();
+        TrackFailure.clear();
     }
     ClearTemp();
     std::lock_guard<std::mutex> guard(pool.Lock);

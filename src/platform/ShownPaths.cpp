@@ -14,7 +14,7 @@ std::string ComputerPathsShown(std::string_view text) {
     try {
         root = ToLinuxPath("C:\\");
     } catch (const Exception&) {
-        return std::string(text);
+        return ShownName(text);
     }
     if (root.empty() || root.back() != '/')
         root += '/';
@@ -35,5 +35,6 @@ std::string ComputerPathsShown(std::string_view text) {
             inComputerPath = false;
         out += inComputerPath && c == '\\' ? '/' : c;
     }
-    return out;
+    // A name's own colon or backslash travels escaped in a path; the user reads it as it is.
+    return ShownName(out);
 }

@@ -480,6 +480,38 @@ TEST_F(MenuLoopTest, AContextMenuWalksWithTheKeyboardAndSaysWhatIsSelected) {
     UnRegisterWndProcHook(PopupListWindow(), listSpy, TBvHookOrder::hoBeforeMsg);
 }
 
+// The keyboard opens the focused control's context menu by Shift+F10 and by the menu key
+// alike; F10 alone stays the menu bar's.
+TEST_F(MenuLoopTest, ShiftF10AndTheMenuKeyOpenTheFocusedControlsContextMenu) {
+    auto* popupMenu = new TPopupMenu(form);
+    auto* first = AddItem(popupMenu->Items(), "&First");
+    AddItem(popupMenu->Items(), "&Second");
+    pad->SetPopupMenu(popupMenu);
+    struct TCase {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+    };
+    const TCase cases[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+                           {"the menu key", Qt::Key_Menu, Qt::NoModifier}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        clicked.clear();
+        pad->SetFocus();
+        PumpEvents();
+        // Through the window, as the window system delivers keys.
+        QTest::keyClick(form->Widget()->windowHandle(), c.Key, c.Mods);
+        PumpEvents();
+        ASSERT_NE(ActiveMenuWindow(), nullptr) << "the context menu opened";
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(clicked.size(), 1u);
+        EXPECT_EQ(clicked[0], first);
+        EXPECT_EQ(ActiveMenuWindow(), nullptr);
+    }
+    pad->SetPopupMenu(nullptr);
+}
+
 // A title highlighted while its menu was open is drawn plain again once the menu closed,
 // whether an item ran or Esc closed it; Esc closes a menu opened with the mouse at once.
 TEST_F(MenuLoopTest, NoTitleStaysHighlightedAfterItsMenuClosed) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sys/mount.h>
@@ -821,6 +822,32 @@ TEST(TrackManagerConvert, MissingEncoderFailsTheRunAndKeepsTheOldDatabase) {
     EXPECT_FALSE(t.Logged("Copying file")) << "nothing is copied before the encoder is checked";
     EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/quiet.mp3"));
     EXPECT_EQ(OldDatabase(), t.Db());
+}
+
+// An encoder that is there but will not start fails every worker that takes a track at
+// once: the run fails, and says why once, not once per worker.
+TEST(TrackManagerConvert, AnEncoderThatWillNotStartIsNamedOnce) {
+    TCardRun t;
+    t.WriteOldDb("old database");
+    ReencodeOptions(t.M(), 0);
+    const std::string encoder = t.Folder.Path("bin/lame");
+    fs::create_directories(t.Folder.Path("bin"));
+    WriteWholeFile(encoder, "#!/no/such/interpreter\n");
+    fs::permissions(encoder, fs::perms::owner_all);
+    t.M().Options.comboConverters = "\"" + WindowsPathOf(encoder) + "\"";
+    for (int i = 0; i < 8; ++i)
+        t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud" + std::to_string(i) + ".mp3"));
+    t.Update();
+    EXPECT_TRUE(t.Logged("Update failed.")) << t.AllLog();
+    std::map<std::string, int> seen;
+    for (const std::string& line : t.LogLines)
+        ++seen[line];
+    for (const auto& [line, times] : seen) {
+        if (line.find("ncod") != std::string::npos && line.find("failed") != std::string::npos) {
+            EXPECT_EQ(1, times) << line << "\n" << t.AllLog();
+        }
+    }
+    EXPECT_EQ("old database", t.Db());
 }
 
 TEST(TrackManagerConvert, FailingEncodingLeavesTheTrackOffTheCardAndGoesOn) {

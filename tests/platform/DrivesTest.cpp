@@ -346,6 +346,9 @@ TEST_F(DriveTest, MessagesNameComputerFilesByTheirLinuxPaths) {
         {"Could not create the folder E:\\mobile\\audio\\ on the memory card.",
          "Could not create the folder E:\\mobile\\audio\\ on the memory card."},
         {"ABC:\\not a path", "ABC:\\not a path"},
+        // A name's own colon and backslash travel escaped and show as themselves.
+        {"File not found, skipped: C:\\music\\Title\xEF\x9C\xBA Part 2.mp3",
+         "File not found, skipped: /music/Title: Part 2.mp3"},
         {"", ""},
     };
     for (const Case& c : cases)

@@ -340,6 +340,19 @@ bool TWinControl::QtEvent(QEvent* event) {
             if (alt)
                 swallowed = true;
         }
+        // The menu key or Shift+F10 that nobody took asks for the focused control's context
+        // menu: at the current line of a list, as a keyboard user expects.
+        const auto mods =
+            ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const bool menuKey = (ke->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                             (ke->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+        if (down && !swallowed && menuKey && widget_ && IsControlAlive(this)) {
+            const QPoint at = widget_->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, widget_->mapToGlobal(at),
+                                   ke->modifiers());
+            QCoreApplication::sendEvent(widget_, &menu);
+            swallowed = true;
+        }
         return own || swallowed;
     }
     case QEvent::FocusIn:
