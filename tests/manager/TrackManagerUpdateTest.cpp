@@ -828,7 +828,7 @@ TEST(TrackManagerConvert, MissingEncoderFailsTheRunAndKeepsTheOldDatabase) {
 // once: the run fails, and says why once, not once per worker.
 TEST(TrackManagerConvert, AnEncoderThatWillNotStartIsNamedOnce) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     ReencodeOptions(t.M(), 0);
     const std::string encoder = t.Folder.Path("bin/lame");
     fs::create_directories(t.Folder.Path("bin"));
@@ -847,7 +847,7 @@ TEST(TrackManagerConvert, AnEncoderThatWillNotStartIsNamedOnce) {
             EXPECT_EQ(1, times) << line << "\n" << t.AllLog();
         }
     }
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
 }
 
 TEST(TrackManagerConvert, FailingEncodingLeavesTheTrackOffTheCardAndGoesOn) {
