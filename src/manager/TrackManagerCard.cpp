@@ -47,6 +47,7 @@ void RegisterCardMessages(TManagerMessages& m) {
                                "the files behind it were not taken as the card's.");
     m.Register("db_not_whole", "The database %s is damaged (%s): only its first %s of %s bytes "
                                "could be read as whole records.");
+    m.Register("db_damaged", "The database %s is damaged (%s).");
     m.Register("db_tracks_read", "%s tracks were read of the %s its track list names.");
     m.Register("db_no_track_list", "No track list was found in it; %s tracks were read.");
     m.Register("db_replaced_later", "An update asks before it replaces the file, and keeps the "
@@ -54,6 +55,7 @@ void RegisterCardMessages(TManagerMessages& m) {
     m.Register("db_damage_empty", "the file is empty");
     m.Register("db_damage_no_header", "it does not begin with a database header");
     m.Register("db_damage_cut", "it ends inside a record");
+    m.Register("db_damage_short", "it ends before all the records it states");
     m.Register("db_damage_unexpected", "a record stands where another kind belongs");
     m.Register("db_damage_length", "a record's length does not fit the record that holds it");
     m.Register("db_damage_count", "a record holds more or fewer records than it states");
@@ -74,7 +76,8 @@ std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& p
         reason = "db_damage_no_header";
         break;
     case TDatabaseDamage::CutShort:
-        reason = "db_damage_cut";
+        // Whole records to its last byte, but fewer than its counts state.
+        reason = v.WholeBytes >= scan.Size ? "db_damage_short" : "db_damage_cut";
         break;
     case TDatabaseDamage::UnexpectedRecord:
         reason = "db_damage_unexpected";
@@ -89,6 +92,9 @@ std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& p
         reason = "db_damage_trailing";
         break;
     }
+    // How far it read says nothing when it read every byte, or there was none.
+    if (v.WholeBytes >= scan.Size)
+        return msg.Fmt("db_damaged", {path, msg.Text(reason)});
     return msg.Fmt("db_not_whole", {path, msg.Text(reason),
                                     IntToStr(static_cast<int64_t>(v.WholeBytes)),
                                     IntToStr(static_cast<int64_t>(scan.Size))});

@@ -383,7 +383,8 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
         const char* Tracks; // what it says of the tracks
     };
     const TCase cases[] = {
-        {"empty", "", "the file is empty", "No track list was found in it; 0 tracks"},
+        {"empty", "", "is damaged (the file is empty). No track list",
+         "No track list was found in it; 0 tracks"},
         {"4 bytes", db.substr(0, 4), "it ends inside a record", "0 tracks were read"},
         {"100 bytes", db.substr(0, 100), "only its first 0 of 100 bytes", "0 tracks were read"},
         {"cut in the second track", db.substr(0, secondTrack + 100), "it ends inside a record",
@@ -397,14 +398,15 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
         {"200000 empty data sets", emptySets, "more or fewer records than it states",
          "0 tracks were read"},
         {"huge data set count", with32(TDbHeaderRecord::Field::DataSetCount, 0x7FFFFFFF),
-         "is damaged", "of the 3 its track list names"},
+         "(it ends before all the records it states). 3 tracks",
+         "of the 3 its track list names"},
         {"huge track count", with32(offset("tlhm", 0) + TListRecord::Field::Count, 0x7FFFFFFF),
          "more or fewer records than it states", "of the 2147483647 its track list names"},
         {"huge text count", with32(secondTrack + TTrackRecord::Field::StringCount, 0xFFFFFFF0),
-         "is damaged", "of the 3 its track list names"},
+         "more or fewer records than it states", "of the 3 its track list names"},
         {"huge item count", with32(offset("pyhm", 0) + TPlaylistRecord::Field::ItemCount,
                                    0x7FFFFFFF),
-         "is damaged", "of the 3 its track list names"},
+         "more or fewer records than it states", "of the 3 its track list names"},
         {"string past its record",
          with32(firstString + TStringRecord::Field::TextLength, 5000),
          "does not fit the record that holds it", "of the 3 its track list names"},
