@@ -612,6 +612,7 @@ TPhoneCard::LookAtDatabase(const std::function<bool(std::string_view)>& isListed
         context.IsInTrackList = isListed;
         TCardTables tables;
         now.Scan = ReadDatabase(tables, context);
+        now.TracksRead = tables.Rows();
         for (int r = 0; r < tables.Rows(); ++r) {
             TTrackRowSnapshot entry;
             entry.FileName = tables.View(r, TTrackColumn::FileName);

@@ -134,6 +134,7 @@ struct TCardDatabaseNow {
     std::string ReadError; // not empty when it could not be read at all
     TScanResult Scan;      // for a database known by its print alone: size, print, walk
     int Lacking = 0;
+    int TracksRead = 0; // when it was read for its tracks
     TDatabasePrint Print() const { return {Exists, Scan.Size, Scan.ContentHash}; }
     // It is there but did not read whole: replacing it would lose what was not read.
     bool Damaged() const { return Exists && (!ReadError.empty() || !Scan.Structure.Whole()); }

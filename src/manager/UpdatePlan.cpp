@@ -293,9 +293,12 @@ bool TUpdateJob::CardReadOrAsked() {
         Card->LookAtDatabase([&listed](std::string_view p) { return listed.Contains(p); },
                              held, readHere ? &m.Model.CardDatabasePrint : nullptr);
     if (now.Damaged()) {
+        // What it holds that the new one would not: the tracks it names beyond those read.
         const std::string damage =
-            now.ReadError.empty() ? DatabaseDamageText(m.Messages, Card->DatabaseFile(), now.Scan)
-                                  : m.Messages.Fmt("read_failed", {now.ReadError});
+            now.ReadError.empty()
+                ? DatabaseDamageText(m.Messages, Card->DatabaseFile(), now.Scan) + " " +
+                      DatabaseTracksReadText(m.Messages, now.Scan, now.TracksRead)
+                : m.Messages.Fmt("read_failed", {now.ReadError});
         if (!m.Ui().AskYesNo(m.Messages.Fmt("card_db_damaged_replace",
                                             {damage, std::string(DamagedDatabaseName)}))) {
             m.Log.AddLog(m.Messages.Text("card_db_kept"));

@@ -449,6 +449,7 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
         t.Update();
         ASSERT_EQ(1u, t.Ui.Questions.size());
         EXPECT_TRUE(Contains(t.Ui.Questions[0], "is damaged")) << t.Ui.Questions[0];
+        EXPECT_TRUE(Contains(t.Ui.Questions[0], c.Tracks)) << t.Ui.Questions[0];
         EXPECT_TRUE(Contains(t.Ui.Questions[0], "kept on the card as iTunesDB.damaged"))
             << t.Ui.Questions[0];
         EXPECT_TRUE(t.Logged("Nothing was changed"));
