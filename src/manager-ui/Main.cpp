@@ -53,32 +53,17 @@ TForm1::~TForm1() {
     }
 }
 
-const std::array<std::string_view, 28>& TForm1::MessageStringNames() {
-    static const std::array<std::string_view, 28> names = {
-        MessageName::BuildingiTunesDB,   MessageName::SavingiTunesDB,
-        MessageName::MobileUpdated,      MessageName::SuccessfullyCopied,
-        MessageName::NoSenseToCopy,      MessageName::CopyingFile,
-        MessageName::EncodingFile,       MessageName::WasConverted,
-        MessageName::DecodingFile,       MessageName::CreatingDirectories,
-        MessageName::AllFilesCopied,     MessageName::AllFilesEncoded,
-        MessageName::ReadingDatabase,    MessageName::BuildingPlaylists,
-        MessageName::SearchingBadLinks,  MessageName::ScaningMobile,
-        MessageName::NotEnoughSpace1,    MessageName::NotEnoughSpace2,
-        MessageName::NoFloppy,           MessageName::DoYouWantToDelete1,
-        MessageName::DoYouWantToDelete2, MessageName::DoYouWantToDelete3,
-        MessageName::SkeepingFile,       MessageName::AllMusic,
-        MessageName::NewPlaylist,        MessageName::RenamePlaylist,
-        MessageName::CreatePlaylist,     MessageName::TypeNameOfPlaylist};
-    return names;
-}
-
 // ---- Creation and closing -------------------------------------------------------------
 
 void TForm1::FormCreate(TControlEventArgs&) {
     Manager->FormCreate();
-    // The translator writes the manager's own texts, so every command reads the translation.
-    for (std::string_view name : MessageStringNames())
-        Variables->Add(std::string(name), Manager->Messages.Variable(name));
+    // The translator writes the manager's own texts, so every command reads the translation:
+    // the 28 of the shipped language file and every string the commands registered after
+    // them, which a language file may name as well.
+    for (int i = 0; i < Manager->Messages.Count(); ++i) {
+        const std::string name = Manager->Messages.Name(i);
+        Variables->Add(name, Manager->Messages.Variable(name));
+    }
     SyncAll();
 }
 

@@ -356,9 +356,6 @@ public:
     bool SelectPhoneDrive(char letter) override;
     void SetDriveSelectorEnabled(bool enabled) override;
 
-    // The 28 message strings, registered with Variables in this order.
-    static const std::array<std::string_view, 28>& MessageStringNames();
-
 private:
     // MainLayout.cpp
     void CreateComponents();

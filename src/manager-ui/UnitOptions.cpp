@@ -663,7 +663,7 @@ void TForm2::Button1Click() {
     // here, before anything is made on the card or copied to it.
     const std::string upload = Trim(edUpload->GetText());
     if (const std::string chars = UploadPathBadCharacters(upload); !chars.empty()) {
-        MessageDlg(manager_.Messages.Fmt("upload_path_chars", {upload, chars}),
+        MessageDlg(manager_.Messages.Fmt(MessageName::UploadPathChars, {upload, chars}),
                    TMsgDlgType::mtWarning, mbOK);
         if (edUpload->CanFocus())
             edUpload->SetFocus();
@@ -672,14 +672,15 @@ void TForm2::Button1Click() {
     // A folder of only backslashes, blanks or dots would put the files at the card's root,
     // and an empty template would name every file "_" without an extension.
     if (!UploadPathHasName(upload)) {
-        MessageDlg(manager_.Messages.Fmt("upload_path_nameless", {upload}), TMsgDlgType::mtWarning,
-                   mbOK);
+        MessageDlg(manager_.Messages.Fmt(MessageName::UploadPathNameless, {upload}),
+                   TMsgDlgType::mtWarning, mbOK);
         if (edUpload->CanFocus())
             edUpload->SetFocus();
         return;
     }
     if (!RenameTemplateUsable(comboRNTO->GetText())) {
-        MessageDlg(manager_.Messages.Text("rename_template_empty"), TMsgDlgType::mtWarning, mbOK);
+        MessageDlg(manager_.Messages.Text(MessageName::RenameTemplateEmpty), TMsgDlgType::mtWarning,
+                   mbOK);
         if (comboRNTO->CanFocus())
             comboRNTO->SetFocus();
         return;
@@ -687,7 +688,7 @@ void TForm2::Button1Click() {
     if (cbAutoEncode->Checked()) {
         const std::string encoder = Trim(comboConverters->GetText());
         if (const std::string why = EncoderProblem(encoder); !why.empty()) {
-            MessageDlg(manager_.Messages.Fmt("encoder_unusable", {encoder, why}),
+            MessageDlg(manager_.Messages.Fmt(MessageName::EncoderUnusable, {encoder, why}),
                        TMsgDlgType::mtWarning, mbOK);
             if (comboConverters->CanFocus())
                 comboConverters->SetFocus();

@@ -118,7 +118,7 @@ void TTrackManager::AddReadRow(TAddJob& job, TFileRowReader::TRead& read) {
             row = Model.AppendTrack(read.Row);
         }
     } else {
-        Log.AddLog(Format("Could not add %s: %s", {read.Path, read.Error}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {read.Path, read.Error}));
     }
     if (row < 0) {
         job.Failed.push_back(read.Path);
@@ -201,7 +201,7 @@ void TTrackManager::ShowAddFailures(const std::vector<std::string>& failed) {
     std::string list;
     for (const std::string& f : failed)
         list += "\r\n" + f;
-    ui_.ShowWarning("These files could not be added:" + list);
+    ui_.ShowWarning(Messages.Text(MessageName::FilesNotAdded) + list);
 }
 
 // ---- Add directory ---------------------------------------------------------------------

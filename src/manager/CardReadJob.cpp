@@ -16,15 +16,6 @@
 
 namespace {
 
-constexpr std::string_view ReadFailedName = "read_failed";
-constexpr std::string_view ExtraPlaylistsName = "extra_playlists";
-constexpr std::string_view DbCutShortName = "db_cut_short";
-constexpr std::string_view DamagedRecordsName = "db_damaged_records";
-constexpr std::string_view LeftOutName = "db_left_out";
-constexpr std::string_view DroppedItemsName = "db_dropped_items";
-constexpr std::string_view MasterCutName = "db_master_cut";
-constexpr std::string_view CutPlaylistName = "db_cut_playlist";
-
 // Drops every playlist entry that is no row number of the track list.
 void DropNonRows(TTrackModel& model) {
     const int count = model.TrackCount();
@@ -79,7 +70,8 @@ int BuildPlaylistsFromDB(TTrackManager& m, TBvMultiStringHolder& temp,
     const TStringList& names = temp.StringsByName(PlaylistNamesColumn);
     const int count = std::min(names.Count(), MaxPlaylists);
     if (names.Count() > MaxPlaylists)
-        m.Log.AddLog(m.Messages.Fmt(ExtraPlaylistsName, {IntToStr(names.Count() - MaxPlaylists)}));
+        m.Log.AddLog(
+            m.Messages.Fmt(MessageName::ExtraPlaylists, {IntToStr(names.Count() - MaxPlaylists)}));
     const int rows = TrackColumn(temp, TTrackColumn::UID).Count();
     const int firstRow = model.AppendTracks(temp, rows);
     const std::string allMusic = m.Messages.Text(MessageName::AllMusic);
@@ -254,38 +246,38 @@ void TCardReadJob::LogWhatTheReadLeftOut(const std::string& db) {
     const TManagerMessages& msg = Texts;
     const TScanResult& result = Scan;
     if (result.DroppedPlaylists > 0)
-        Runs.PostLog(msg.Fmt(ExtraPlaylistsName, {IntToStr(result.DroppedPlaylists)}));
+        Runs.PostLog(msg.Fmt(MessageName::ExtraPlaylists, {IntToStr(result.DroppedPlaylists)}));
     // A database that did not read whole is never taken for a smaller card without a word.
     if (!result.Structure.Whole()) {
         DamageText = DatabaseDamageText(msg, db, result) + " " +
                      DatabaseTracksReadText(msg, result,
                                             TrackColumn(Temp, TTrackColumn::UID).Count()) +
                      " " +
-                     msg.Fmt("db_replaced_later", {std::string(DamagedDatabaseName)});
+                     msg.Fmt(MessageName::DbReplacedLater, {std::string(DamagedDatabaseName)});
         Runs.PostLog(DamageText);
     } else if (!result.Completed) {
-        Runs.PostLog(msg.Text(DbCutShortName));
+        Runs.PostLog(msg.Text(MessageName::DbCutShort));
     }
     if (result.DamagedRecords > 0)
-        Runs.PostLog(msg.Fmt(DamagedRecordsName, {IntToStr(result.DamagedRecords)}));
+        Runs.PostLog(msg.Fmt(MessageName::DbDamagedRecords, {IntToStr(result.DamagedRecords)}));
     // Tracks and items the read leaves out are said once, so none goes silently.
     if (result.RefusedLocations > 0)
-        Runs.PostLog(
-            msg.Fmt(LeftOutName, {IntToStr(result.RefusedLocations), result.FirstRefusedLocation,
-                                  IntToStr(result.DroppedItems)}));
+        Runs.PostLog(msg.Fmt(MessageName::DbLeftOut,
+                             {IntToStr(result.RefusedLocations), result.FirstRefusedLocation,
+                              IntToStr(result.DroppedItems)}));
     else if (result.DroppedItems > 0)
-        Runs.PostLog(msg.Fmt(DroppedItemsName, {IntToStr(result.DroppedItems)}));
+        Runs.PostLog(msg.Fmt(MessageName::DbDroppedItems, {IntToStr(result.DroppedItems)}));
     if (result.MasterPlaylistCut)
-        Runs.PostLog(msg.Fmt(MasterCutName, {msg.Text(MessageName::AllMusic)}));
+        Runs.PostLog(msg.Fmt(MessageName::DbMasterCut, {msg.Text(MessageName::AllMusic)}));
     if (result.CutPlaylistDropped)
-        Runs.PostLog(msg.Fmt(CutPlaylistName, {IntToStr(result.CutPlaylistItems)}));
+        Runs.PostLog(msg.Fmt(MessageName::DbCutPlaylist, {IntToStr(result.CutPlaylistItems)}));
 }
 
 void TCardReadJob::FindDeadFiles(size_t count,
                                  const std::function<std::string_view(size_t)>& files) {
     Runs.PostLog(Texts.Text(MessageName::SearchingBadLinks));
     if (!CardThere)
-        Runs.PostLog(Texts.Fmt("card_absent", {Card->DriveText()}));
+        Runs.PostLog(Texts.Fmt(MessageName::CardAbsent, {Card->DriveText()}));
     Dead = DeadFiles(count, files, *Card, CardThere, Runs.Cancel);
 }
 
@@ -312,12 +304,12 @@ void TCardReadJob::Apply() {
                 End();
         });
         if (Stopped || Runs.Cancel) {
-            m.Log.AddLog(m.Messages.Text("card_read_stopped"));
+            m.Log.AddLog(m.Messages.Text(MessageName::CardReadStopped));
             // A read that did not end leaves the state of the reset it began with.
             if (reads)
                 ResetAfterFailedRead(m);
         } else if (reads && ReadFailed) {
-            warning = m.Messages.Fmt(ReadFailedName, {ReadError});
+            warning = m.Messages.Fmt(MessageName::ReadFailed, {ReadError});
             m.Log.AddLog(warning);
             ResetAfterFailedRead(m);
         } else if (reads) {
@@ -341,7 +333,6 @@ void TCardReadJob::ApplyRead(bool& viewLater) {
     if (DatabaseFound) {
         m.ListBoxPlayLists.Items.Clear();
         m.ListBoxPlayLists.ItemIndex = -1;
-        m.Model.PhoneDBPath = Card->DatabaseFile();
         m.Model.CardDatabasePrint = {true, Scan.Size, Scan.ContentHash};
         // The keys change hands: copying a large card's took a while.
         for (size_t p = 0; p < Uids.size(); ++p) {

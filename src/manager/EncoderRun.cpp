@@ -9,7 +9,6 @@
 TEncoderRun::TEncoderRun(const std::atomic<uint8_t>& cancel, std::shared_ptr<TTrackManager*> alive)
     : cancel_(cancel), alive_(std::move(alive)), process_(std::make_unique<TBvCreateProcess>()) {
     process_->OnTerminate = [this](TObject*, uint32_t exitCode) {
-        Uncount();
         // The last lines say why an encoder failed, without its progress bars and terminal
         // codes.
         TStringList& lines = process_->OutputLines();
@@ -25,16 +24,6 @@ TEncoderRun::TEncoderRun(const std::atomic<uint8_t>& cancel, std::shared_ptr<TTr
         }
         changed_.notify_all();
     };
-}
-
-void TEncoderRun::Uncount() {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!counted_ || !RunningFlag)
-        return;
-    counted_ = false;
-    uint8_t running = RunningFlag->load();
-    while (running > 0 && !RunningFlag->compare_exchange_weak(running, running - 1)) {
-    }
 }
 
 TEncoderRun::~TEncoderRun() {
@@ -100,11 +89,6 @@ bool TEncoderRun::Run(const std::string& program, const std::vector<std::string>
         };
         p.Run();
         child = p.LastChild();
-        if (RunningFlag) {
-            std::lock_guard<std::mutex> guard(lock_);
-            ++*RunningFlag;
-            counted_ = true;
-        }
         started = true;
         if (Started)
             Started(p.ProcessId());
@@ -123,7 +107,6 @@ bool TEncoderRun::Run(const std::string& program, const std::vector<std::string>
         // so that a process the system cannot end at once never hangs the update.
         child.Kill(SIGKILL);
         child.WaitDone(10000);
-        Uncount();
     }
     return ended;
 }

@@ -44,9 +44,6 @@ public:
     TBvChildWatch LastChild() const;
     int ProcessId() const;
 
-    // Set while an encoder is meant to run (the model's flag): it counts the encoders under
-    // way, so several encoders side by side keep it up until the last one ends.
-    std::atomic<uint8_t>* RunningFlag = nullptr;
     // GUI thread: the encoder started (its process id); its progress in percent.
     std::function<void(int pid)> Started;
     std::function<void(int percent)> Progress;
@@ -58,8 +55,6 @@ private:
     mutable std::mutex lock_;
     std::condition_variable changed_;
     bool ended_ = false;
-    bool counted_ = false; // this run is counted in RunningFlag
-    void Uncount();
     uint32_t exitCode_ = 0;
     std::string output_;
 };

@@ -39,6 +39,135 @@ constexpr TBuiltIn BuiltInMessages[] = {
     {MessageName::RenamePlaylist, "Rename playlist"},
     {MessageName::CreatePlaylist, "Create new playlist"},
     {MessageName::TypeNameOfPlaylist, "Type name of playlist:"},
+    {MessageName::OperationRunning, "Please wait until the mobile phone has been updated or read."},
+    {MessageName::PlaylistLimit, "No more than 100 playlists can be created."},
+    {MessageName::FilesNotDeleted,
+     "These files could not be deleted from your MOBILE; their tracks "
+     "were moved to the deleted list:"},
+    {MessageName::CopyFailed, "Copying failed: %s"},
+    {MessageName::EncodeFailed, "Encoding failed: %s"},
+    {MessageName::ConvertFileFailed, "Could not convert %s: %s"},
+    {MessageName::UpdateFailed, "Update failed. The database on the mobile phone was not changed."},
+    {MessageName::UpdateStopped,
+     "Update stopped. The database on the mobile phone was not changed."},
+    {MessageName::CardAbsent, "The memory card %s is not there."},
+    {MessageName::FileMissing, "File not found, skipped: %s"},
+    {MessageName::UploadFolderFailed, "Could not create the folder %s on the memory card."},
+    {MessageName::LeftOutOfDb, "%s is not on the mobile phone and was left out of the database."},
+    {MessageName::BuildFailed, "Could not write iTunesDB: %s"},
+    {MessageName::TooLargeForDb, "%s was left out of the database: its size of %s bytes is more "
+                                 "than the phone's database can describe."},
+    {MessageName::EncoderExit, "The encoder failed (exit code %s). %s"},
+    {MessageName::NotAllCopied, "%s of %s files could not be copied."},
+    {MessageName::NotAllEncoded, "%s of %s files could not be encoded."},
+    {MessageName::NoLongerMusic, "%s changed since it was added and is no readable MP3 or M4A "
+                                 "file any more; it was left out."},
+    {MessageName::NoAudioFrames,
+     "%s holds no MPEG audio frame that a player could play; it was left out."},
+    {MessageName::NotAudio, "The encoder's output is no audio: %s"},
+    {MessageName::UploadPathChars,
+     "\"%s\" cannot be the upload folder: names on a memory card cannot hold < > : \" | ? * or "
+     "control characters (it holds %s)."},
+    {MessageName::EncoderUnusable, "The encoder \"%s\" cannot be used: %s. Choose it in the "
+                                   "options (\"Path to LAME:\")."},
+    {MessageName::CardNotRead,
+     "The track list was not read from the memory card %s, and its database lists %s tracks the "
+     "list does not hold. Updating now removes them from the phone's list; their files stay on "
+     "the card unless a track of the same name takes their place. Update anyway?"},
+    {MessageName::CardNotReadKept, "Nothing was changed. Use \"Read iTunesDB\" to take the "
+                                   "card's tracks into the track list, then update."},
+    {MessageName::CardDbChanged,
+     "The database on the memory card %s was changed since this track list was read from it or "
+     "written to it, perhaps by another Brisvane window. Updating now replaces it with this "
+     "list's database, and the phone loses %s tracks from its list that this list does not hold "
+     "(their files stay on the card). Update anyway?"},
+    {MessageName::CardDbChangedKept,
+     "Nothing was changed. Use \"Read iTunesDB\" to take the card's database as it is now into "
+     "the track list, then update."},
+    {MessageName::CardDbDamagedReplace,
+     "%s Updating replaces it with this track list's database; the old file is kept on the card "
+     "as %s. Update anyway?"},
+    {MessageName::CardDbKept, "Nothing was changed: the card's damaged database stays as it is."},
+    {MessageName::DbKeptAside, "The damaged database was kept on the memory card as %s."},
+    {MessageName::SourceUnreadable, "%s cannot be read (%s); it was left out."},
+    {MessageName::NoPlayableAudio, "%s holds no playable audio (%s); it was left out."},
+    {MessageName::CopiedAsIs, "%s could not be re-encoded, so it was copied as it is: %s"},
+    {MessageName::EncodedTooShort, "the encoded file plays %s s, its source %s s"},
+    {MessageName::TracksMissing, "The mobile phone was updated, but %s tracks are missing from "
+                                 "it: they could not be copied, encoded or did not fit (see the "
+                                 "log)."},
+    {MessageName::GoneFromCard, "%s is not on the memory card and was left out of the database."},
+    {MessageName::StopToClose,
+     "The mobile phone is being worked on. Stop it and close the program?"},
+    {MessageName::NotEnded, "These did not end in time: %s."},
+    {MessageName::LeftoversRemoved,
+     "%s files left on the memory card by an interrupted run were removed."},
+    {MessageName::RunFilesRemoved, "%s files this run put on the memory card were removed "
+                                   "again: no database on the card lists them."},
+    {MessageName::KeptCardCopy,
+     "%s stays on the mobile phone: the copy already on the memory card was kept."},
+    {MessageName::SourceChanged, "%s changed while it was being copied (%s); it was left out. "
+                                 "Update again once nothing writes to it."},
+    {MessageName::NotThereAfterCopy, "%s is not on the memory card after its copy"},
+    {MessageName::NoPlayingTime, "%s: its playing time cannot be read, so it cannot be "
+                                 "re-encoded; it was left out."},
+    {MessageName::ReadFailed, "Could not read the database of the mobile phone: %s"},
+    {MessageName::ExtraPlaylists, "The database holds more than 101 playlists; %s were left out."},
+    {MessageName::DbCutShort, "The database ends early; the tracks before the damage were read."},
+    {MessageName::DbDamagedRecords,
+     "%s damaged records of the database were skipped; the rest was read."},
+    {MessageName::DbLeftOut,
+     "%s tracks were left out: their location climbs out of its folder with \"..\" (the first: "
+     "%s). %s playlist items that belong to no playlist were dropped."},
+    {MessageName::DbDroppedItems, "%s playlist items that belong to no playlist were dropped."},
+    {MessageName::DbMasterCut,
+     "The database ends inside its master playlist; it is \"%s\" again, with every track."},
+    {MessageName::DbCutPlaylist,
+     "A playlist cut short before its name was left out (%s of its items had been read)."},
+    {MessageName::NoPhoneDrive, "No phone drive is chosen."},
+    {MessageName::CardReadStopped, "Reading the memory card was stopped."},
+    {MessageName::CouldNotAdd, "Could not add %s: %s"},
+    {MessageName::DeletePhoneDb, "Delete the database of the mobile phone? The folder %s and "
+                                 "everything in it are deleted for good."},
+    {MessageName::DeletePhoneDbFailed, "Could not delete the folder %s."},
+    {MessageName::LinkRefused, "%s on the memory card is a symbolic link to another place; "
+                               "Brisvane writes and deletes nothing through it."},
+    {MessageName::CardInUse, "The memory card %s is being used by another run of Brisvane. Try "
+                             "again when it has finished."},
+    {MessageName::LinkSkipped, "%s on the memory card is a symbolic link to another place; the "
+                               "files behind it were not taken as the card's."},
+    {MessageName::DbNotWhole, "The database %s is damaged (%s): only its first %s of %s bytes "
+                              "could be read as whole records."},
+    {MessageName::DbDamaged, "The database %s is damaged (%s)."},
+    {MessageName::DbTracksRead, "%s tracks were read of the %s its track list names."},
+    {MessageName::DbNoTrackList, "No track list was found in it; %s tracks were read."},
+    {MessageName::DbReplacedLater,
+     "An update asks before it replaces the file, and keeps the old one on the card as %s."},
+    {MessageName::DbDamageEmpty, "the file is empty"},
+    {MessageName::DbDamageNoHeader, "it does not begin with a database header"},
+    {MessageName::DbDamageCut, "it ends inside a record"},
+    {MessageName::DbDamageShort, "it ends before all the records it states"},
+    {MessageName::DbDamageUnexpected, "a record stands where another kind belongs"},
+    {MessageName::DbDamageLength, "a record's length does not fit the record that holds it"},
+    {MessageName::DbDamageCount, "a record holds more or fewer records than it states"},
+    {MessageName::DbDamageTrailing, "bytes follow the end its header states"},
+    {MessageName::CardSystemDrive,
+     "The card was reported on the system drive %s:, which is never used as the phone drive."},
+    {MessageName::CardNotListed, "The card's drive %s: could not be chosen as the phone drive."},
+    {MessageName::FilesNotAdded, "These files could not be added:"},
+    {MessageName::UploadPathNameless,
+     "\"%s\" cannot be the upload folder: it names no folder, and the files would be put at "
+     "the memory card's root. Type a folder name, such as \\mobile\\audio\\."},
+    {MessageName::RenameTemplateEmpty,
+     "The rename template is empty: the files on the card would have no name and no extension. "
+     "Type a template, such as <artist> - <title><ext>."},
+    {MessageName::SettingsValueDefaulted, "The settings file %s holds values that cannot be "
+                                          "used; the defaults are used instead:%s"},
+    {MessageName::SettingsFileRefused, "The settings file could not be used: %s. It was kept "
+                                       "aside as %s, and the default settings are used."},
+    {MessageName::SettingsFileRefusedKept,
+     "The settings file could not be used: %s. The default settings are used, and the file is "
+     "left as it is: the settings will not be saved."},
 };
 
 } // namespace
@@ -89,7 +218,7 @@ const std::string& TManagerMessages::DefaultText(std::string_view name) const {
 
 void TManagerMessages::Register(std::string_view name, std::string_view defaultText) {
     if (Find(name))
-        return;
+        throw EBvException(Format("Message string \"%s\" is registered twice", {name}));
     items_.push_back({std::string(name), std::string(defaultText), std::string(defaultText)});
 }
 

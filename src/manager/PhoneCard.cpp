@@ -476,6 +476,7 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
         put.Outcome = TPutOutcome::CardFailed;
     } else if (!FileExists(put.Dest)) {
         put.Outcome = ReadOnly() ? TPutOutcome::CardFailed : TPutOutcome::FileRefused;
+        put.NotThere = true;
         put.Error = "the card holds no file at " + put.Dest;
     }
     return put;
@@ -718,7 +719,7 @@ bool LockCard(TTrackManager& m, TFolderLock& lock) {
     } catch (const Exception&) {
         return true;
     }
-    const std::string text = m.Messages.Fmt("card_in_use", {drive});
+    const std::string text = m.Messages.Fmt(MessageName::CardInUse, {drive});
     m.Log.AddLog(text);
     m.Ui().ShowWarning(text);
     return false;
@@ -727,7 +728,7 @@ bool LockCard(TTrackManager& m, TFolderLock& lock) {
 bool FloppyGuard(TTrackManager& m) {
     const char d = static_cast<char>(std::toupper(static_cast<unsigned char>(m.Model.PhoneDrive)));
     if (d == 0) {
-        m.Ui().ShowWarning(m.Messages.Text("no_phone_drive"));
+        m.Ui().ShowWarning(m.Messages.Text(MessageName::NoPhoneDrive));
         return true;
     }
     if (d != 'A' && d != 'B')

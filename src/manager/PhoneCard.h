@@ -123,6 +123,8 @@ struct TPutResult {
     std::string Dest;
     // A SourceFault: the source grew or shrank while it was copied (Error says by how much).
     bool SourceChanged = false;
+    // The copy seemed to succeed, but the card holds no file at Dest.
+    bool NotThere = false;
 };
 
 // ---- The card's database as it is now -------------------------------------------------------

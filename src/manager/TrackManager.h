@@ -803,13 +803,6 @@ private:
     std::string mediaDBNote_;
 };
 
-// The message strings of the update and of the card commands, registered at
-// construction with the others so that a language file applied at start-up
-// reaches them (TrackManagerUpdate.cpp, TrackManagerCard.cpp, TrackManagerDetection.cpp).
-void RegisterUpdateMessages(TManagerMessages& m);
-void RegisterCardMessages(TManagerMessages& m);
-void RegisterDetectionMessages(TManagerMessages& m);
-void RegisterSettingsMessages(TManagerMessages& m); // TrackManagerSettings.cpp
 // Removes the encoder's private folders of update runs whose process has ended
 // (TrackManagerUpdate.cpp); the start-up calls it.
 void RemoveEncoderFoldersOfEndedRuns();

@@ -4,64 +4,6 @@
 
 #include "RtFileUtils.h"
 
-namespace {
-
-constexpr std::string_view ReadFailedName = "read_failed";
-constexpr std::string_view ExtraPlaylistsName = "extra_playlists";
-constexpr std::string_view DbCutShortName = "db_cut_short";
-constexpr std::string_view DamagedRecordsName = "db_damaged_records";
-constexpr std::string_view LeftOutName = "db_left_out";
-constexpr std::string_view DroppedItemsName = "db_dropped_items";
-constexpr std::string_view MasterCutName = "db_master_cut";
-constexpr std::string_view CutPlaylistName = "db_cut_playlist";
-
-} // namespace
-
-void RegisterCardMessages(TManagerMessages& m) {
-    m.Register(ReadFailedName, "Could not read the database of the mobile phone: %s");
-    m.Register(ExtraPlaylistsName, "The database holds more than 101 playlists; %s were left out.");
-    m.Register(DbCutShortName, "The database ends early; the tracks before the damage were read.");
-    m.Register(DamagedRecordsName,
-               "%s damaged records of the database were skipped; the rest was read.");
-    m.Register(LeftOutName,
-               "%s tracks were left out: their location climbs out of its folder with \"..\" "
-               "(the first: %s). %s playlist items that belong to no playlist were dropped.");
-    m.Register(DroppedItemsName, "%s playlist items that belong to no playlist were dropped.");
-    m.Register(MasterCutName, "The database ends inside its master playlist; it is \"%s\" "
-                              "again, with every track.");
-    m.Register(CutPlaylistName, "A playlist cut short before its name was left out (%s of its "
-                                "items had been read).");
-    m.Register("card_absent", "The memory card %s is not there.");
-    m.Register("no_phone_drive", "No phone drive is chosen.");
-    m.Register("card_read_stopped", "Reading the memory card was stopped.");
-    m.Register("could_not_add", "Could not add %s: %s");
-    m.Register("delete_phone_db",
-               "Delete the database of the mobile phone? The folder %s and everything in it "
-               "are deleted for good.");
-    m.Register("delete_phone_db_failed", "Could not delete the folder %s.");
-    m.Register("link_refused", "%s on the memory card is a symbolic link to another place; "
-                               "Brisvane writes and deletes nothing through it.");
-    m.Register("card_in_use", "The memory card %s is being used by another run of Brisvane. "
-                              "Try again when it has finished.");
-    m.Register("link_skipped", "%s on the memory card is a symbolic link to another place; "
-                               "the files behind it were not taken as the card's.");
-    m.Register("db_not_whole", "The database %s is damaged (%s): only its first %s of %s bytes "
-                               "could be read as whole records.");
-    m.Register("db_damaged", "The database %s is damaged (%s).");
-    m.Register("db_tracks_read", "%s tracks were read of the %s its track list names.");
-    m.Register("db_no_track_list", "No track list was found in it; %s tracks were read.");
-    m.Register("db_replaced_later", "An update asks before it replaces the file, and keeps the "
-                                    "old one on the card as %s.");
-    m.Register("db_damage_empty", "the file is empty");
-    m.Register("db_damage_no_header", "it does not begin with a database header");
-    m.Register("db_damage_cut", "it ends inside a record");
-    m.Register("db_damage_short", "it ends before all the records it states");
-    m.Register("db_damage_unexpected", "a record stands where another kind belongs");
-    m.Register("db_damage_length", "a record's length does not fit the record that holds it");
-    m.Register("db_damage_count", "a record holds more or fewer records than it states");
-    m.Register("db_damage_trailing", "bytes follow the end its header states");
-}
-
 std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& path,
                                const TScanResult& scan) {
     const TDatabaseVerdict& v = scan.Structure;
@@ -70,32 +12,32 @@ std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& p
     case TDatabaseDamage::None:
         return {};
     case TDatabaseDamage::Empty:
-        reason = "db_damage_empty";
+        reason = MessageName::DbDamageEmpty;
         break;
     case TDatabaseDamage::NoHeader:
-        reason = "db_damage_no_header";
+        reason = MessageName::DbDamageNoHeader;
         break;
     case TDatabaseDamage::CutShort:
         // Whole records to its last byte, but fewer than its counts state.
-        reason = v.WholeBytes >= scan.Size ? "db_damage_short" : "db_damage_cut";
+        reason = v.WholeBytes >= scan.Size ? MessageName::DbDamageShort : MessageName::DbDamageCut;
         break;
     case TDatabaseDamage::UnexpectedRecord:
-        reason = "db_damage_unexpected";
+        reason = MessageName::DbDamageUnexpected;
         break;
     case TDatabaseDamage::BadLength:
-        reason = "db_damage_length";
+        reason = MessageName::DbDamageLength;
         break;
     case TDatabaseDamage::CountDisagrees:
-        reason = "db_damage_count";
+        reason = MessageName::DbDamageCount;
         break;
     case TDatabaseDamage::TrailingBytes:
-        reason = "db_damage_trailing";
+        reason = MessageName::DbDamageTrailing;
         break;
     }
     // How far it read says nothing when it read every byte, or there was none.
     if (v.WholeBytes >= scan.Size)
-        return msg.Fmt("db_damaged", {path, msg.Text(reason)});
-    return msg.Fmt("db_not_whole", {path, msg.Text(reason),
+        return msg.Fmt(MessageName::DbDamaged, {path, msg.Text(reason)});
+    return msg.Fmt(MessageName::DbNotWhole, {path, msg.Text(reason),
                                     IntToStr(static_cast<int64_t>(v.WholeBytes)),
                                     IntToStr(static_cast<int64_t>(scan.Size))});
 }
@@ -103,8 +45,8 @@ std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& p
 std::string DatabaseTracksReadText(const TManagerMessages& msg, const TScanResult& scan,
                                    int tracksRead) {
     if (scan.Structure.TracksListed < 0)
-        return msg.Fmt("db_no_track_list", {IntToStr(tracksRead)});
-    return msg.Fmt("db_tracks_read",
+        return msg.Fmt(MessageName::DbNoTrackList, {IntToStr(tracksRead)});
+    return msg.Fmt(MessageName::DbTracksRead,
                    {IntToStr(tracksRead), IntToStr(scan.Structure.TracksListed)});
 }
 
@@ -119,7 +61,7 @@ std::shared_ptr<TCardReadJob> LockedCardJob(TTrackManager& m, TTrackManager::TRu
     const TPhoneCard card(m.Model.PhoneDrive, m.Model.UploadPath);
     if (const int removed = card.RemoveLeftovers() + card.RemoveFilesOfUnfinishedRuns();
         removed > 0)
-        m.Log.AddLog(m.Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
+        m.Log.AddLog(m.Messages.Fmt(MessageName::LeftoversRemoved, {IntToStr(removed)}));
     return job;
 }
 
@@ -170,7 +112,7 @@ void TTrackManager::DeletephoneDB1Click() {
     const std::string folder = ExcludeTrailingPathDelimiter(card.DatabaseFolder());
     if (!card.HasDatabaseFolder())
         return;
-    if (!ui_.AskYesNo(Messages.Fmt("delete_phone_db", {folder})))
+    if (!ui_.AskYesNo(Messages.Fmt(MessageName::DeletePhoneDb, {folder})))
         return;
     TFolderLock lock;
     if (!LockCard(*this, lock))
@@ -182,13 +124,13 @@ void TTrackManager::DeletephoneDB1Click() {
     try {
         deleted = card.DeleteDatabaseFolder();
     } catch (const ELinkRefused& e) {
-        const std::string text = Messages.Fmt("link_refused", {e.Link});
+        const std::string text = Messages.Fmt(MessageName::LinkRefused, {e.Link});
         Log.AddLog(text);
         ui_.ShowWarning(text);
         return;
     }
     if (!deleted)
-        ui_.ShowWarning(Messages.Fmt("delete_phone_db_failed", {folder}));
+        ui_.ShowWarning(Messages.Fmt(MessageName::DeletePhoneDbFailed, {folder}));
 }
 
 void TTrackManager::ParseiTunesDB1Click() {

@@ -21,13 +21,6 @@ bool IsSystemDrive(char letter) {
 
 } // namespace
 
-void RegisterDetectionMessages(TManagerMessages& m) {
-    m.Register(
-        "card_system_drive",
-        "The card was reported on the system drive %s:, which is never used as the phone drive.");
-    m.Register("card_not_listed", "The card's drive %s: could not be chosen as the phone drive.");
-}
-
 char DetectCardDrive() {
     std::vector<char> removable;
     for (const TDriveEntry& d : GetDriveTable())
@@ -76,14 +69,16 @@ void TTrackManager::TransFlashTimerTimer() {
             if (letter >= 'A' && letter <= 'Z' && letter != Model.PhoneDrive && !IsBusy()) {
                 if (IsSystemDrive(letter)) {
                     if (st.RefusedDetected != letter)
-                        Log.AddLog(Messages.Fmt("card_system_drive", {std::string(1, letter)}));
+                        Log.AddLog(
+                            Messages.Fmt(MessageName::CardSystemDrive, {std::string(1, letter)}));
                     st.RefusedDetected = letter;
                 } else if (ui_.SelectPhoneDrive(letter)) {
                     SetPhoneDrive(letter);
                     st.RefusedDetected = 0;
                 } else {
                     if (st.RefusedDetected != letter)
-                        Log.AddLog(Messages.Fmt("card_not_listed", {std::string(1, letter)}));
+                        Log.AddLog(
+                            Messages.Fmt(MessageName::CardNotListed, {std::string(1, letter)}));
                     st.RefusedDetected = letter;
                 }
             }

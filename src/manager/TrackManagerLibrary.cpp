@@ -65,7 +65,7 @@ int TTrackManager::AddMp3ToMediaDB(const std::string& fileName) {
         row.UID = IntToStr(TableRowCount(Model.MediaDB));
         return AppendTableRow(Model.MediaDB, row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }
@@ -76,7 +76,7 @@ int TTrackManager::AddM4aToMediaDB(const std::string& fileName) {
         row.UID = IntToStr(TableRowCount(Model.MediaDB));
         return AppendTableRow(Model.MediaDB, row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }

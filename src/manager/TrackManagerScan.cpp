@@ -26,10 +26,10 @@ void SearchCardFiles(TTrackManager& owner, TCardReadJob& job, TFileNameSet& list
                                                             : owner.BuildM4aRow(path, false));
                 listed.Add(path);
             } catch (const Exception& e) {
-                log(job.Texts.Fmt("could_not_add", {path, e.Message()}));
+                log(job.Texts.Fmt(MessageName::CouldNotAdd, {path, e.Message()}));
             }
         },
-        [&](const std::string& link) { log(job.Texts.Fmt("link_skipped", {link})); });
+        [&](const std::string& link) { log(job.Texts.Fmt(MessageName::LinkSkipped, {link})); });
 }
 
 void TTrackManager::btnScanMobileClick() {

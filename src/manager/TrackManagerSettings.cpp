@@ -87,24 +87,6 @@ bool RenameTemplateUsable(const std::string& renameTemplate) {
     return !Trim(renameTemplate).empty();
 }
 
-void RegisterSettingsMessages(TManagerMessages& m) {
-    m.Register("upload_path_nameless",
-               "\"%s\" cannot be the upload folder: it names no folder, and the files would "
-               "be put at the memory card's root. Type a folder name, such as \\mobile\\audio\\.");
-    m.Register("rename_template_empty",
-               "The rename template is empty: the files on the card would have no name and no "
-               "extension. Type a template, such as <artist> - <title><ext>.");
-    m.Register("settings_value_defaulted",
-               "The settings file %s holds values that cannot be used; the defaults are used "
-               "instead:%s");
-    m.Register("settings_file_refused",
-               "The settings file could not be used: %s. It was kept aside as %s, and the "
-               "default settings are used.");
-    m.Register("settings_file_refused_kept",
-               "The settings file could not be used: %s. The default settings are used, and the "
-               "file is left as it is: the settings will not be saved.");
-}
-
 void TTrackManager::OptionsFormCreate() {
     BV_ASSERT_GUI_THREAD();
     LoadSettings();
@@ -118,7 +100,7 @@ void TTrackManager::OptionsFormCreate() {
     // What a killed update left on a card (its copies that no database lists among them)
     // goes at the next start, once the settings name the upload folder.
     if (const int removed = RemoveFilesOfUnfinishedRunsOnCards(Model.UploadPath); removed > 0)
-        Log.AddLog(Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
+        Log.AddLog(Messages.Fmt(MessageName::LeftoversRemoved, {IntToStr(removed)}));
 }
 
 void TTrackManager::LoadSettings() {
@@ -127,8 +109,9 @@ void TTrackManager::LoadSettings() {
     // of the way, so that the settings saved at exit do not replace what it holds.
     if (const std::string why = ini.Refusal(); !why.empty()) {
         const std::string keptAs = KeepFileAside(SettingsFileName(), ".damaged");
-        ui_.ShowWarning(keptAs.empty() ? Messages.Fmt("settings_file_refused_kept", {why})
-                                       : Messages.Fmt("settings_file_refused", {why, keptAs}));
+        ui_.ShowWarning(keptAs.empty()
+                            ? Messages.Fmt(MessageName::SettingsFileRefusedKept, {why})
+                            : Messages.Fmt(MessageName::SettingsFileRefused, {why, keptAs}));
     }
     TOptions& o = Options;
     const TOptions d;
@@ -202,7 +185,8 @@ void TTrackManager::LoadSettings() {
         }
     NotifyView(TViewId::Options);
     if (!defaulted.empty())
-        ui_.ShowWarning(Messages.Fmt("settings_value_defaulted", {SettingsFileName(), defaulted}));
+        ui_.ShowWarning(
+            Messages.Fmt(MessageName::SettingsValueDefaulted, {SettingsFileName(), defaulted}));
 }
 
 void TTrackManager::SaveSettings() {

@@ -638,16 +638,6 @@ TTrackManager::TTrackManager(TManagerUi& ui, TManagerPaths paths)
             FolderIsWritable(Paths.ProgramFolder) ? Paths.ProgramFolder : UserConfigFolder();
     Paths.DataFolder = IncludeTrailingPathDelimiter(Paths.DataFolder);
     Options.comboConverters = Paths.ProgramFolder + "lame.exe";
-    Messages.Register(MessageName::OperationRunning,
-                      "Please wait until the mobile phone has been updated or read.");
-    Messages.Register(MessageName::PlaylistLimit, "No more than 100 playlists can be created.");
-    Messages.Register(MessageName::FilesNotDeleted,
-                      "These files could not be deleted from your MOBILE; their tracks were "
-                      "moved to the deleted list:");
-    RegisterUpdateMessages(Messages);
-    RegisterCardMessages(Messages);
-    RegisterDetectionMessages(Messages);
-    RegisterSettingsMessages(Messages);
     Model.SettingsFile = SettingsFileName();
 }
 
@@ -1003,7 +993,7 @@ void TTrackManager::StopForClose() {
     for (const std::string& name : left)
         names += (names.empty() ? "" : ", ") + name;
     try {
-        ui_.ShowWarning(Messages.Fmt("not_ended", {names}));
+        ui_.ShowWarning(Messages.Fmt(MessageName::NotEnded, {names}));
     } catch (...) {
     }
 }
@@ -1011,7 +1001,7 @@ void TTrackManager::StopForClose() {
 bool TTrackManager::FormCloseQuery() {
     BV_ASSERT_GUI_THREAD();
     if (IsBusy()) {
-        if (!ui_.AskYesNo(Messages.Text("stop_to_close")))
+        if (!ui_.AskYesNo(Messages.Text(MessageName::StopToClose)))
             return false;
         StopForClose();
     }
@@ -1071,7 +1061,6 @@ void TTrackManager::btnResetProgClick() {
     BV_ASSERT_GUI_THREAD();
     if (RefuseWhileBusy())
         return;
-    Model.ConverterRunning = 0;
     Model.CancelRequested = 0;
     Model.UploadPath = "\\mobile\\audio\\";
     Model.SettingsFile = SettingsFileName();

@@ -164,7 +164,7 @@ int TTrackManager::AddMp3ToTrackList(const std::string& fileName) {
         row.UID = IntToStr(Model.TrackCount());
         return Model.AppendTrack(row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }
@@ -175,7 +175,7 @@ int TTrackManager::AddM4aToTrackList(const std::string& fileName) {
         row.UID = IntToStr(Model.TrackCount());
         return Model.AppendTrack(row);
     } catch (const Exception& e) {
-        Log.AddLog(Format("Could not add %s: %s", {fileName, e.Message()}));
+        Log.AddLog(Messages.Fmt(MessageName::CouldNotAdd, {fileName, e.Message()}));
         return -1;
     }
 }

@@ -18,7 +18,6 @@ TBvMultiStringHolder MakeTrackTable() {
 TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
 
 void TTrackModel::ResetRunFlags() {
-    ConverterRunning = 0;
     CancelRequested = 0;
 }
 

@@ -63,7 +63,6 @@ public:
 
     std::string SettingsFile;
     std::string UploadPath = "\\mobile\\audio\\";
-    std::string PhoneDBPath;
     // The drive selector's letter.
     char PhoneDrive = 'E';
     // The card whose database the track list was last read from, or written to, in this
@@ -75,7 +74,6 @@ public:
     TDatabasePrint CardDatabasePrint;
 
     // Read by the update workers while the GUI thread sets them.
-    std::atomic<uint8_t> ConverterRunning{0};
     std::atomic<uint8_t> CancelRequested{0};
     std::atomic<uint8_t> TransFlashHandled{0};
     TViewPoint HintMousePos;

@@ -5,25 +5,23 @@
 
 #include "RtFileUtils.h"
 
-using namespace UpdateMessage;
-
 void TUpdateJob::StartBuildWhenDone() {
     TTrackManager& m = Owner;
     if (!CopyDone || !ConvertDone || !Running)
         return;
     if (Runs.Cancel) {
-        m.Log.AddLog(m.Messages.Text(UpdateStoppedName));
+        m.Log.AddLog(m.Messages.Text(MessageName::UpdateStopped));
         FinishRun();
         return;
     }
     if (CopyPassFailed || ConvertPassFailed) {
-        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
         FinishFailedRun();
         return;
     }
     BuildSnapshot = SnapshotOfTheCard();
     if (ThreadBuildDB->Execute(this) == 0) {
-        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
         FinishFailedRun();
     }
 }
@@ -43,7 +41,7 @@ TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
         // Listed only when it is there: a card file that went away (deleted by hand,
         // never copied) would send the phone to nothing.
         if (onRunDrive(row.FileName) && !Card->FileThere(row.FileName)) {
-            m.Log.AddLog(m.Messages.Fmt("gone_from_card", {row.FileName}));
+            m.Log.AddLog(m.Messages.Fmt(MessageName::GoneFromCard, {row.FileName}));
             ++MissingTracks;
             continue;
         }
@@ -55,14 +53,14 @@ TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
                 // Not a number at all: the build reports it.
             }
             if (!fits) {
-                m.Log.AddLog(m.Messages.Fmt(TooLargeName, {row.FileName, row.Size}));
+                m.Log.AddLog(m.Messages.Fmt(MessageName::TooLargeForDb, {row.FileName, row.Size}));
                 ++MissingTracks;
                 continue;
             }
             newIndex[r] = static_cast<int>(kept.size());
             kept.push_back(row);
         } else {
-            m.Log.AddLog(m.Messages.Fmt(LeftOutName, {snapshot.Tracks[r].FileName}));
+            m.Log.AddLog(m.Messages.Fmt(MessageName::LeftOutOfDb, {snapshot.Tracks[r].FileName}));
             ++MissingTracks;
         }
     }
@@ -107,12 +105,12 @@ void TUpdateJob::BuildPass() {
         if (!written)
             return;
         if (!done.KeptAsideAs.empty())
-            Runs.PostLog(msg.Fmt("db_kept_aside", {done.KeptAsideAs}));
+            Runs.PostLog(msg.Fmt(MessageName::DbKeptAside, {done.KeptAsideAs}));
         Runs.PostLog(msg.Text(MessageName::MobileUpdated));
     } catch (const ECardGone&) {
-        failure = msg.Fmt(CardAbsentName, {Card->DriveText()});
+        failure = msg.Fmt(MessageName::CardAbsent, {Card->DriveText()});
     } catch (const ELinkRefused& e) {
-        failure = msg.Fmt(LinkRefusedName, {e.Link});
+        failure = msg.Fmt(MessageName::LinkRefused, {e.Link});
     } catch (const Exception& e) {
         failure = e.Message();
     } catch (const std::exception& e) {
@@ -125,7 +123,7 @@ void TUpdateJob::BuildPass() {
             StopTag = 0;
         } else {
             BuildFailed = true;
-            const std::string text = m.Messages.Fmt(BuildFailedName, {failure});
+            const std::string text = m.Messages.Fmt(MessageName::BuildFailed, {failure});
             m.Log.AddLog(text);
             if (FailureText.empty())
                 FailureText = text;
@@ -145,7 +143,7 @@ void TUpdateJob::BuildFinish() {
     const bool stopped = Runs.Cancel && !BuildFailed;
     if (!BuildWritten)
         Owner.Log.AddLog(
-            Owner.Messages.Text(stopped ? UpdateStoppedName : UpdateFailedName));
+            Owner.Messages.Text(stopped ? MessageName::UpdateStopped : MessageName::UpdateFailed));
     if (!BuildWritten && !stopped) {
         FinishFailedRun();
         return;
@@ -153,7 +151,7 @@ void TUpdateJob::BuildFinish() {
     // "Mobile updated!" alone would hide the tracks the phone does not get.
     const int missing = MissingTracks + SkippedForSpace;
     const bool warn = BuildWritten && missing > 0;
-    const std::string text = Owner.Messages.Fmt("tracks_missing", {IntToStr(missing)});
+    const std::string text = Owner.Messages.Fmt(MessageName::TracksMissing, {IntToStr(missing)});
     if (warn)
         Owner.Log.AddLog(text);
     // Once the run has ended, another job may take this one's place while the box is open.
@@ -166,7 +164,7 @@ void TUpdateJob::BuildFinish() {
 }
 
 void TUpdateJob::FinishFailedRun() {
-    const std::string failed = Owner.Messages.Text(UpdateFailedName);
+    const std::string failed = Owner.Messages.Text(MessageName::UpdateFailed);
     const std::string text = FailureText.empty() ? failed : FailureText + "\r" + failed;
     // Once the run has ended, another job may take this one's place while the box is open.
     TManagerUi& ui = Owner.Ui();

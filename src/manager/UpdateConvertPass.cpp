@@ -18,8 +18,6 @@
 #include <system_error>
 #include <thread>
 
-using namespace UpdateMessage;
-
 namespace {
 
 std::string SecondsText(int64_t ms) {
@@ -115,7 +113,7 @@ struct TConvertPassRun {
     const TManagerMessages& Msg = Job.Texts;
     const TConvertSettings& Cv = Job.Convert;
     TPhoneCard& Card = *Job.Card;
-    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {Card.DriveText()});
+    const std::string CardAbsentText = Msg.Fmt(MessageName::CardAbsent, {Card.DriveText()});
     const std::string TempName = "temp" + IntToStr(static_cast<int>(Slot));
     const std::string TempMp3 = Cv.TempFolder + "\\" + TempName + ".mp3";
     const std::string TempWav = Cv.TempFolder + "\\" + TempName + ".wav";
@@ -195,9 +193,9 @@ void TConvertPassRun::Work(TConvertPool& pool) {
         try {
             converted = ConvertOne(Job.ConvertJobs[index]);
         } catch (const Exception& e) {
-            converted = Fail(Msg.Fmt(EncodeFailedName, {e.Message()}));
+            converted = Fail(Msg.Fmt(MessageName::EncodeFailed, {e.Message()}));
         } catch (const std::exception& e) {
-            converted = Fail(Msg.Fmt(EncodeFailedName, {e.what()}));
+            converted = Fail(Msg.Fmt(MessageName::EncodeFailed, {e.what()}));
         }
         Job.SetSlotTrack(Slot, -1);
         pool.TrackThrough(index, std::move(Lines),
@@ -218,9 +216,9 @@ TConverted TConvertPassRun::ConvertOne(const TConvertJob& job) {
     if (!Card.Present())
         return Fail(CardAbsentText);
     if (!FileExists(job.Source))
-        return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+        return PassOver(Msg.Fmt(MessageName::FileMissing, {job.Source}));
     if (const std::string why = SourceReadProblem(job.Source); !why.empty())
-        return PassOver(Msg.Fmt("source_unreadable", {job.Source, why}));
+        return PassOver(Msg.Fmt(MessageName::SourceUnreadable, {job.Source, why}));
     // A source that is no music any more (overwritten, cut inside its header) would
     // still give the encoder something to chew on, and it would say it succeeded.
     const int64_t sourceMs = PlayingTimeMs(job.Source);
@@ -291,7 +289,7 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
     } catch (const Exception& e) {
         if (Job.Runs.Cancel)
             return TConverted::Stopped;
-        return PassOver(Msg.Fmt("no_playable_audio", {job.Source, e.Message()}));
+        return PassOver(Msg.Fmt(MessageName::NoPlayableAudio, {job.Source, e.Message()}));
     }
     try {
         TEncoderValues values;
@@ -305,15 +303,15 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
             return TConverted::Stopped;
     } catch (const EOSError& e) {
         // The encoder cannot be started at all: no later track would fare better.
-        return Fail(Msg.Fmt(EncodeFailedName, {e.Message()}));
+        return Fail(Msg.Fmt(MessageName::EncodeFailed, {e.Message()}));
     } catch (const Exception& e) {
         if (Job.Runs.Cancel)
             return TConverted::Stopped;
         if (!job.DecodeFirst)
-            return PassOver(Msg.Fmt(ConvertFileFailedName, {name, e.Message()}));
+            return PassOver(Msg.Fmt(MessageName::ConvertFileFailed, {name, e.Message()}));
         // The track decodes and plays as it is; the phone gets it unchanged rather than not
         // at all.
-        Log(Msg.Fmt(CopiedAsIsName, {name, e.Message()}));
+        Log(Msg.Fmt(MessageName::CopiedAsIs, {name, e.Message()}));
         encoded.Output = job.Source;
         encoded.Dest = job.AsIsDest;
         encoded.AsIs = true;
@@ -338,8 +336,8 @@ TConverted TConvertPassRun::Encode(const TConvertJob& job, int64_t sourceMs, TEn
     if (output.Samples < PlayableMinSamples || !LengthsAgree(source.Milliseconds(), output) ||
         shortOfHeader)
         return PassOver(Msg.Fmt(
-            ConvertFileFailedName,
-            {name, Msg.Fmt(EncodedTooShortName,
+            MessageName::ConvertFileFailed,
+            {name, Msg.Fmt(MessageName::EncodedTooShort,
                            {SecondsText(output.Milliseconds()),
                             SecondsText(shortOfHeader ? sourceMs : source.Milliseconds())})}));
     encoded.OutputMs = output.Milliseconds();
@@ -393,11 +391,12 @@ void TConvertPassRun::CheckEncoderOutput(const std::string& output) {
     const uint32_t code = Encoder.ExitCode();
     const std::string text = Encoder.Output();
     if (code != 0 || !FileExists(output) || GetSizeOfFile(output) <= 0)
-        throw EBvException(Msg.Fmt(EncoderExitName, {IntToStr(static_cast<int>(code)), text}));
+        throw EBvException(
+            Msg.Fmt(MessageName::EncoderExit, {IntToStr(static_cast<int>(code)), text}));
     // An encoder that says it succeeded but wrote something else has failed too.
     const std::string problem = EncoderOutputProblem(output, output == TempWav);
     if (!problem.empty())
-        throw EBvException(Msg.Fmt("not_audio", {problem}));
+        throw EBvException(Msg.Fmt(MessageName::NotAudio, {problem}));
 }
 
 // The encoded file copied to the card, with the space reserved for it, and the row told.
@@ -444,7 +443,7 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         // A source copied as it is that changed meanwhile: that track alone is left out.
         if (put.SourceChanged) {
             ClearTemp();
-            return PassOver(Msg.Fmt("source_changed", {encoded.Output, put.Error}));
+            return PassOver(Msg.Fmt(MessageName::SourceChanged, {encoded.Output, put.Error}));
         }
         [[fallthrough]];
     case TPutOutcome::FileRefused:
@@ -452,13 +451,13 @@ TConverted TConvertPassRun::PutOnCard(const TConvertJob& job, const TEncoded& en
         ClearTemp();
         // A file copied as it is was counted not encoded already.
         NotEncoded -= encoded.AsIs ? 1 : 0;
-        return PassOver(Msg.Fmt(ConvertFileFailedName, {name, put.Error}));
+        return PassOver(Msg.Fmt(MessageName::ConvertFileFailed, {name, PutFailure(Msg, put)}));
     case TPutOutcome::CardFailed:
         // The encoding is done: what failed is the copy onto the card.
         if (put.LinkRefused)
-            return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
+            return Fail(Msg.Fmt(MessageName::LinkRefused, {put.Link}));
         return Fail(Card.Present() && !put.Error.empty() && put.Error != dest
-                        ? Msg.Fmt(CopyFailedName, {put.Error})
+                        ? Msg.Fmt(MessageName::CopyFailed, {PutFailure(Msg, put)})
                         : CardAbsentText);
     }
     // A file copied as it is keeps the bitrate it has.
@@ -498,10 +497,10 @@ std::string TConvertPassRun::NoLengthText(const TConvertJob& job) const {
         // Gone: changed, then.
     }
     if (size != job.ListedSize)
-        return Msg.Fmt(NoLongerMusicName, {job.Source});
+        return Msg.Fmt(MessageName::NoLongerMusic, {job.Source});
     if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
         return why;
-    return Msg.Fmt("no_playing_time", {job.Source});
+    return Msg.Fmt(MessageName::NoPlayingTime, {job.Source});
 }
 
 } // namespace
@@ -558,8 +557,9 @@ void TUpdateJob::ConvertPassFinish() {
         if (ConvertFilesFailed == 0)
             Owner.Log.AddLog(Owner.Messages.Text(MessageName::AllFilesEncoded));
         else
-            Owner.Log.AddLog(Owner.Messages.Fmt(
-                NotAllEncodedName, {IntToStr(ConvertFilesFailed), IntToStr(ConvertFilesTotal)}));
+            Owner.Log.AddLog(
+                Owner.Messages.Fmt(MessageName::NotAllEncoded,
+                                   {IntToStr(ConvertFilesFailed), IntToStr(ConvertFilesTotal)}));
     }
     ConvertDone = true;
     // Full when the pass did its work; where it stopped when it failed or was stopped.

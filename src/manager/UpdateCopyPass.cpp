@@ -8,8 +8,6 @@
 #include "Files.h"
 #include "RtFileUtils.h"
 
-using namespace UpdateMessage;
-
 namespace {
 
 // How one track's copy ended.
@@ -21,7 +19,7 @@ struct TCopyPassRun {
     TUpdateJob& Job;
     const TManagerMessages& Msg = Job.Texts;
     TPhoneCard& Card = *Job.Card;
-    const std::string CardAbsentText = Msg.Fmt(CardAbsentName, {Card.DriveText()});
+    const std::string CardAbsentText = Msg.Fmt(MessageName::CardAbsent, {Card.DriveText()});
     std::string Failure;
     int NotCopied = 0;
 
@@ -126,7 +124,7 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     const std::string name = ExtractFileName(job.Source);
     int64_t size = FileExists(job.Source) ? GetSizeOfFile(job.Source) : -1;
     if (size < 0)
-        return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+        return PassOver(Msg.Fmt(MessageName::FileMissing, {job.Source}));
     // A file the phone could not play (or that cannot be read) is left out, not listed as
     // a track of no length.
     if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
@@ -160,12 +158,12 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
     TTrackRowSnapshot fresh;
     if (size != job.ListedSize && !ReadCardFileAgain(dest, fresh)) {
         Card.DeleteFile(dest);
-        return PassOver(Msg.Fmt(NoLongerMusicName, {job.Source}));
+        return PassOver(Msg.Fmt(MessageName::NoLongerMusic, {job.Source}));
     }
     // Not one frame of audio: the phone would list a track that plays nothing.
     if (mp3 && walk.Frames() == 0 && !walk.SawFreeFormat()) {
         Card.DeleteFile(dest);
-        return PassOver(Msg.Fmt(NoAudioFramesName, {job.Source}));
+        return PassOver(Msg.Fmt(MessageName::NoAudioFrames, {job.Source}));
     }
     if (mp3 && walk.Frames() > 0) {
         fresh.Size = IntToStr(size);
@@ -203,11 +201,11 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
         return TCopied::Stopped;
     case TPutOutcome::SourceFault:
         if (!FileExists(job.Source))
-            return PassOver(Msg.Fmt(FileMissingName, {job.Source}));
+            return PassOver(Msg.Fmt(MessageName::FileMissing, {job.Source}));
         if (put.SourceChanged)
-            return PassOver(Msg.Fmt("source_changed", {job.Source, put.Error}));
+            return PassOver(Msg.Fmt(MessageName::SourceChanged, {job.Source, put.Error}));
         // The source's fault is this track's alone: the others still go onto the card.
-        return PassOver(Msg.Fmt("source_unreadable", {job.Source, put.Error}));
+        return PassOver(Msg.Fmt(MessageName::SourceUnreadable, {job.Source, put.Error}));
     case TPutOutcome::CardFull:
         // The card filled up sooner than its free space said (its clusters): the track
         // does not fit, as when the space check finds it so.
@@ -215,13 +213,15 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
     case TPutOutcome::FileRefused:
         // The card would not take this one file: the others still go onto it, and the
         // database lists what is there.
-        return PassOver(Msg.Fmt(CopyFailedName, {ExtractFileName(job.Source) + ": " + put.Error}));
+        return PassOver(Msg.Fmt(MessageName::CopyFailed,
+                                {ExtractFileName(job.Source) + ": " + PutFailure(Msg, put)}));
     case TPutOutcome::CardFailed:
         break;
     }
     if (put.LinkRefused)
-        return Fail(Msg.Fmt(LinkRefusedName, {put.Link}));
-    return Fail(Card.Present() ? Msg.Fmt(CopyFailedName, {put.Error}) : CardAbsentText);
+        return Fail(Msg.Fmt(MessageName::LinkRefused, {put.Link}));
+    return Fail(Card.Present() ? Msg.Fmt(MessageName::CopyFailed, {PutFailure(Msg, put)})
+                               : CardAbsentText);
 }
 
 // The row points at its card file, with the figures read again when the source changed or
@@ -246,6 +246,10 @@ void TCopyPassRun::Described(uint64_t serial, const std::string& dest, bool size
 }
 
 } // namespace
+
+std::string PutFailure(const TManagerMessages& msg, const TPutResult& put) {
+    return put.NotThere ? msg.Fmt(MessageName::NotThereAfterCopy, {put.Dest}) : put.Error;
+}
 
 void TUpdateJob::CopyPass() {
     TCopyPassRun run(*this);
@@ -280,7 +284,7 @@ void TUpdateJob::CopyPassFinish() {
             Owner.Log.AddLog(Owner.Messages.Text(MessageName::AllFilesCopied));
         else
             Owner.Log.AddLog(Owner.Messages.Fmt(
-                NotAllCopiedName, {IntToStr(CopyFilesFailed), IntToStr(CopyFilesTotal)}));
+                MessageName::NotAllCopied, {IntToStr(CopyFilesFailed), IntToStr(CopyFilesTotal)}));
     }
     CopyDone = true;
     // Full when the pass did its work; where it stopped when it failed or was stopped.

@@ -82,9 +82,9 @@ int64_t PlayingTimeMs(const std::string& file) {
 
 std::string TUpdateJob::LeftOutText(const std::string& file) const {
     if (const std::string why = SourceReadProblem(file); !why.empty())
-        return Texts.Fmt("source_unreadable", {file, why});
+        return Texts.Fmt(MessageName::SourceUnreadable, {file, why});
     if (const std::string why = NoPlayableAudioReason(file); !why.empty())
-        return Texts.Fmt("no_playable_audio", {file, why});
+        return Texts.Fmt(MessageName::NoPlayableAudio, {file, why});
     return {};
 }
 

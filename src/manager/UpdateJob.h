@@ -213,28 +213,9 @@ private:
 // How many tracks the convert pass encodes at once: the machine's cores, at least one.
 size_t ConvertWorkerCount();
 
-// The message names the update's files share.
-namespace UpdateMessage {
-inline constexpr std::string_view CopyFailedName = "copy_failed";
-inline constexpr std::string_view EncodeFailedName = "encode_failed";
-inline constexpr std::string_view ConvertFileFailedName = "convert_file_failed";
-inline constexpr std::string_view UpdateFailedName = "update_failed";
-inline constexpr std::string_view UpdateStoppedName = "update_stopped";
-inline constexpr std::string_view CardAbsentName = "card_absent";
-inline constexpr std::string_view FileMissingName = "file_missing";
-inline constexpr std::string_view UploadFolderName = "upload_folder_failed";
-inline constexpr std::string_view LeftOutName = "left_out_of_db";
-inline constexpr std::string_view BuildFailedName = "build_failed";
-inline constexpr std::string_view TooLargeName = "too_large_for_db";
-inline constexpr std::string_view NotAllCopiedName = "not_all_copied";
-inline constexpr std::string_view NotAllEncodedName = "not_all_encoded";
-inline constexpr std::string_view LinkRefusedName = "link_refused";
-inline constexpr std::string_view NoLongerMusicName = "no_longer_music";
-inline constexpr std::string_view EncoderExitName = "encoder_exit";
-inline constexpr std::string_view EncodedTooShortName = "encoded_too_short";
-inline constexpr std::string_view CopiedAsIsName = "copied_as_is";
-inline constexpr std::string_view NoAudioFramesName = "no_audio_frames";
-} // namespace UpdateMessage
+// Why putting a file on the card failed, in the message table's words where the card's own
+// finding has one (UpdateCopyPass.cpp).
+std::string PutFailure(const TManagerMessages& msg, const TPutResult& put);
 
 // ---- The card's own copies of the list's tracks (UpdatePlacing.cpp) -----------------------
 

@@ -7,8 +7,6 @@
 #include "Files.h"
 #include "RtFileUtils.h"
 
-using namespace UpdateMessage;
-
 namespace {
 
 std::string Key(const std::string& text) {
@@ -57,7 +55,7 @@ void TUpdateJob::EndPlacing() {
     const std::vector<std::string> unlisted =
         Card->EndPlacing(BuildWritten ? &BuildSnapshot : nullptr, removed);
     if (removed > 0)
-        m.Log.AddLog(m.Messages.Fmt("run_files_removed", {IntToStr(removed)}));
+        m.Log.AddLog(m.Messages.Fmt(MessageName::RunFilesRemoved, {IntToStr(removed)}));
     std::set<std::string> gone;
     for (const std::string& path : unlisted)
         gone.insert(AnsiUpperCase(path));
@@ -122,7 +120,7 @@ bool TUpdateJob::KeepCardCopy(const std::optional<TTrackRowSnapshot>& cardCopy,
         return false;
     if (!why.empty())
         Runs.PostLog(why);
-    Runs.PostLog(Texts.Fmt("kept_card_copy", {cardCopy->FileName}));
+    Runs.PostLog(Texts.Fmt(MessageName::KeptCardCopy, {cardCopy->FileName}));
     Runs.Post([this, serial, copy = *cardCopy](TTrackManager& m) {
         ++KeptCardCopies;
         const int row = m.Model.RowOfSerial(serial);

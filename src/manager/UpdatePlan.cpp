@@ -12,8 +12,6 @@
 #include <map>
 #include <thread>
 
-using namespace UpdateMessage;
-
 namespace {
 
 // How the options name a track on the card.
@@ -32,7 +30,6 @@ TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
     slotTracks_.assign(ConvertWorkerCount(), -1);
     for (size_t slot = 0; slot < slotTracks_.size(); ++slot) {
         auto encoder = std::make_unique<TEncoderRun>(Runs.Cancel, Runs.Alive);
-        encoder->RunningFlag = &Owner.Model.ConverterRunning;
         encoder->Started = [this](int pid) {
             if (Runs.EncoderStarted)
                 Runs.EncoderStarted(pid);
@@ -125,7 +122,7 @@ bool TUpdateJob::Plan() {
     Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Runs.FreeSpace);
     const int64_t free = Card->Free();
     if (free < 0) {
-        const std::string text = m.Messages.Fmt(CardAbsentName, {Card->DriveText()});
+        const std::string text = m.Messages.Fmt(MessageName::CardAbsent, {Card->DriveText()});
         m.Log.AddLog(text);
         TellNotStarted(text);
         return false;
@@ -206,13 +203,15 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     TTrackManager& m = Owner;
     // A folder the card cannot hold is refused before anything is made on it.
     if (const std::string bad = UploadPathBadCharacters(m.Model.UploadPath); !bad.empty()) {
-        const std::string text = m.Messages.Fmt("upload_path_chars", {m.Model.UploadPath, bad});
+        const std::string text =
+            m.Messages.Fmt(MessageName::UploadPathChars, {m.Model.UploadPath, bad});
         m.Log.AddLog(text);
         TellNotStarted(text);
         return false;
     }
     if (!UploadPathHasName(m.Model.UploadPath)) {
-        const std::string text = m.Messages.Fmt("upload_path_nameless", {m.Model.UploadPath});
+        const std::string text =
+            m.Messages.Fmt(MessageName::UploadPathNameless, {m.Model.UploadPath});
         m.Log.AddLog(text);
         m.Ui().ShowWarning(text);
         return false;
@@ -230,10 +229,10 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     }
     if (needsEncoder) {
         if (const std::string why = EncoderProblem(m.Options.comboConverters); !why.empty()) {
-            const std::string text =
-                m.Messages.Fmt("encoder_unusable", {Trim(m.Options.comboConverters), why});
+            const std::string text = m.Messages.Fmt(MessageName::EncoderUnusable,
+                                                    {Trim(m.Options.comboConverters), why});
             m.Log.AddLog(text);
-            m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+            m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
             TellNotStarted(text);
             return false;
         }
@@ -298,10 +297,10 @@ bool TUpdateJob::CardReadOrAsked() {
             now.ReadError.empty()
                 ? DatabaseDamageText(m.Messages, Card->DatabaseFile(), now.Scan) + " " +
                       DatabaseTracksReadText(m.Messages, now.Scan, now.TracksRead)
-                : m.Messages.Fmt("read_failed", {now.ReadError});
-        if (!m.Ui().AskYesNo(m.Messages.Fmt("card_db_damaged_replace",
+                : m.Messages.Fmt(MessageName::ReadFailed, {now.ReadError});
+        if (!m.Ui().AskYesNo(m.Messages.Fmt(MessageName::CardDbDamagedReplace,
                                             {damage, std::string(DamagedDatabaseName)}))) {
-            m.Log.AddLog(m.Messages.Text("card_db_kept"));
+            m.Log.AddLog(m.Messages.Text(MessageName::CardDbKept));
             m.Ui().ShowLog();
             return false;
         }
@@ -310,8 +309,8 @@ bool TUpdateJob::CardReadOrAsked() {
     }
     if (!readHere) {
         if (now.Lacking > 0 && !m.Ui().AskYesNo(m.Messages.Fmt(
-                                   "card_not_read", {Card->DriveText(), IntToStr(now.Lacking)}))) {
-            m.Log.AddLog(m.Messages.Text("card_not_read_kept"));
+                                   MessageName::CardNotRead, {Card->DriveText(), IntToStr(now.Lacking)}))) {
+            m.Log.AddLog(m.Messages.Text(MessageName::CardNotReadKept));
             m.Ui().ShowLog();
             return false;
         }
@@ -322,8 +321,8 @@ bool TUpdateJob::CardReadOrAsked() {
     if (!now.Exists || now.Print() == m.Model.CardDatabasePrint)
         return true;
     if (!m.Ui().AskYesNo(
-            m.Messages.Fmt("card_db_changed", {Card->DriveText(), IntToStr(now.Lacking)}))) {
-        m.Log.AddLog(m.Messages.Text("card_db_changed_kept"));
+            m.Messages.Fmt(MessageName::CardDbChanged, {Card->DriveText(), IntToStr(now.Lacking)}))) {
+        m.Log.AddLog(m.Messages.Text(MessageName::CardDbChangedKept));
         m.Ui().ShowLog();
         return false;
     }
@@ -338,24 +337,25 @@ bool TUpdateJob::MakeCardReady() {
     try {
         Card->MakeUploadFolder();
     } catch (const ELinkRefused& e) {
-        const std::string text = m.Messages.Fmt(LinkRefusedName, {e.Link});
+        const std::string text = m.Messages.Fmt(MessageName::LinkRefused, {e.Link});
         m.Log.AddLog(text);
-        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
         CardLock.Unlock();
         TellNotStarted(text);
         return false;
     } catch (const Exception&) {
-        const std::string text = m.Messages.Fmt(UploadFolderName, {Card->UploadFolder()});
+        const std::string text =
+            m.Messages.Fmt(MessageName::UploadFolderFailed, {Card->UploadFolder()});
         m.Log.AddLog(text);
-        m.Log.AddLog(m.Messages.Text(UpdateFailedName));
+        m.Log.AddLog(m.Messages.Text(MessageName::UpdateFailed));
         CardLock.Unlock();
-        TellNotStarted(text + "\r" + m.Messages.Text(UpdateFailedName));
+        TellNotStarted(text + "\r" + m.Messages.Text(MessageName::UpdateFailed));
         return false;
     }
     // What a killed run left: its partial copies, and the whole ones no database lists.
     if (const int removed = Card->RemoveLeftovers() + Card->RemoveFilesOfUnfinishedRuns();
         removed > 0)
-        m.Log.AddLog(m.Messages.Fmt("leftovers_removed", {IntToStr(removed)}));
+        m.Log.AddLog(m.Messages.Fmt(MessageName::LeftoversRemoved, {IntToStr(removed)}));
     return true;
 }
 
@@ -455,12 +455,12 @@ bool TUpdateJob::MakeConvertFolder() {
         // folders of runs that have ended.
         Convert.TempFolder = CreateLockedTempFolder(ConvertFolderPrefix, ConvertFolderLock);
     } catch (const Exception& e) {
-        const std::string text = Owner.Messages.Fmt(EncodeFailedName, {e.Message()});
+        const std::string text = Owner.Messages.Fmt(MessageName::EncodeFailed, {e.Message()});
         Owner.Log.AddLog(text);
-        Owner.Log.AddLog(Owner.Messages.Text(UpdateFailedName));
+        Owner.Log.AddLog(Owner.Messages.Text(MessageName::UpdateFailed));
         StopTag = 0;
         CardLock.Unlock();
-        TellNotStarted(text + "\r" + Owner.Messages.Text(UpdateFailedName));
+        TellNotStarted(text + "\r" + Owner.Messages.Text(MessageName::UpdateFailed));
         return false;
     }
     return true;

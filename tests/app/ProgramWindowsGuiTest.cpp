@@ -158,8 +158,9 @@ TEST_F(ProgramWindows, TheShippedEnglishFileHoldsEveryWindowsBuiltInTexts) {
     fs::remove(folder_ + "/English.lng");
     fs::remove(folder_ + "/Deutsch.lng");
     Create();
-    std::vector<std::string_view> names(TForm1::MessageStringNames().begin(),
-                                        TForm1::MessageStringNames().end());
+    std::vector<std::string_view> names;
+    for (int i = 0; i < Form1->Manager->Messages.Count(); ++i)
+        names.push_back(Form1->Manager->Messages.Name(i));
     const std::string generated =
         BuiltInLanguageText({Form1, Form2, FormDecrypt, AboutBox}, *Form1->Manager, names,
                             {Form1->lbUID, FormDecrypt->Label1});

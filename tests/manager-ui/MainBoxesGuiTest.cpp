@@ -474,6 +474,39 @@ TEST_F(MainBoxes, ALanguageFileChangesTheHintsTemplateAndItsLabels) {
     Screenshot("main_hint_translated");
 }
 
+// The strings the commands registered after the 28 of the shipped file are translated too: a
+// language file that names them changes the log line and the box of an add that could not
+// take a file.
+TEST_F(MainBoxes, ALanguageFileTranslatesTheAddsMessages) {
+    folder.Write("Add.lng", R"xml(<?xml version="1.0" encoding="utf-8"?>
+<Language>
+  <Form1>
+    <Variables>
+      <Item Name="could_not_add" Value="Nicht hinzugef&#252;gt: %s (%s)"/>
+      <Item Name="files_not_added" Value="Diese Dateien fehlen:"/>
+    </Variables>
+  </Form1>
+</Language>)xml");
+    ApplyLanguageFile(*form->BvTranslator1, M(), ToWindowsPath(folder.File("Add.lng")));
+    PumpEvents();
+    const std::string gone = folder.File("gone.mp3");
+    TDialogAnswer chosen;
+    chosen.Accepted = true;
+    chosen.Paths = {gone, Copy("v11_only.mp3", "here.mp3")};
+    dialogs.Answers.push_back(chosen);
+    form->Addfiles2->Click();
+    PumpUntilIdle();
+    EXPECT_EQ(1, M().Model.TrackCount());
+    // The add names the file as the file box gave it.
+    const std::string shown = gone;
+    // The log's lines reach the memo on its timer's next tick.
+    EXPECT_TRUE(WaitUntil([&] {
+        return form->MemoLog->Lines()->Text().find("Nicht hinzugefügt: " + shown + " (") !=
+               std::string::npos;
+    })) << form->MemoLog->Lines()->Text();
+    EXPECT_EQ("Diese Dateien fehlen:\r\n" + shown, dialogs.Requests.back().Text);
+}
+
 TEST_F(MainBoxes, TheHintShowsSevenLinesBesideThePointerInsideTheWindow) {
     M().Options.edHintShowAfter = "50";
     M().Options.edHintHide = "4000";

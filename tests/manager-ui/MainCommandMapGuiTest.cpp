@@ -981,7 +981,8 @@ protected:
 
 TEST_F(MainCommandRows, EveryRowHasAnEffectTheUserSees) {
     TForm1& w = *form;
-    EXPECT_EQ(w.Variables->Count(), 28) << "the creation handler registered the message strings";
+    EXPECT_EQ(w.Variables->Count(), w.Manager->Messages.Count())
+        << "the creation handler registered the message strings";
     std::set<TCommand> bound;
     for (const TCommandBinding& b : w.Commands()) {
         SCOPED_TRACE(std::string(CommandName(b.Command)) + " <- " + b.What);

@@ -122,11 +122,13 @@ TEST_F(MainWindowTest, ResetProgramEmptiesTheListsAndKeepsAllMusic) {
     EXPECT_TRUE(form->TransFlashTimer->Enabled()) << "detection's timer runs after a reset";
 }
 
-TEST_F(MainWindowTest, TheTwentyEightMessageStringsAreRegisteredWithTheTranslator) {
+// The 28 strings of the language files first, then every string the commands registered.
+TEST_F(MainWindowTest, EveryMessageStringIsRegisteredWithTheTranslator) {
     Start();
-    ASSERT_EQ(form->Variables->Count(), 28);
+    ASSERT_EQ(form->Variables->Count(), form->Manager->Messages.Count());
     EXPECT_EQ(form->Variables->IndexOf("Building iTunesDB"), 0);
     EXPECT_EQ(form->Variables->IndexOf("Type name of playlist"), 27);
+    EXPECT_GT(form->Variables->IndexOf("could_not_add"), 27);
     // A language file's text reaches the commands that read the string.
     form->Variables->SetValue(form->Variables->IndexOf("All music"), "Alle Musik");
     Click(form->btnResetProg);

@@ -478,9 +478,9 @@ TEST_F(OptionsDialog, TheShippedEnglishFileHoldsTheBuiltInTexts) {
     }
     EXPECT_EQ("Options", Dialog->Caption());
     EXPECT_EQ("Show buttons panel in main window", Dialog->cbShowPanel->Caption());
-    // And it names each of the 28 strings.
+    // And it names each of them, the 28 of the older files and the commands' own.
     const std::string english = ShippedEnglish();
-    for (int i = 0; i < 28; ++i)
+    for (int i = 0; i < Manager->Messages.Count(); ++i)
         EXPECT_NE(std::string::npos, english.find("Name=\"" + Manager->Messages.Name(i) + "\""))
             << Manager->Messages.Name(i);
 }

@@ -348,11 +348,14 @@ TEST(RunResults, RealEncoderMovesTheEncodingBarWhileItRuns) {
     t.M().Options.comboM4ABitrate = "64";
     t.M().Options.comboConverters = "lame";
     t.Add(WindowsPathOf(mp3));
-    // The bar's position while the encoder runs (the copy of its output comes after).
+    // The bar's position while the encoder runs: after the encoder started and before the
+    // track is said converted (the copy of its output comes after).
+    bool started = false;
+    t.State().EncoderStarted = [&](int) { started = true; };
     bool moved = false;
     t.M().btnUpdateMobileClick();
     EXPECT_TRUE(WaitFor([&] {
-        moved = moved || (t.M().Model.ConverterRunning && t.State().Progress2Pos > 0);
+        moved = moved || (started && !t.Logged("was converted") && t.State().Progress2Pos > 0);
         return !t.M().IsBusy();
     }));
     t.Pump();

@@ -24,11 +24,15 @@ struct TManagerFixture {
 
 } // namespace
 
+// The 28 strings of the language files come first, in their order, and the commands' own
+// strings after them.
 TEST(ManagerMessages, BuiltInTextsInRegistrationOrder) {
     TManagerMessages m;
-    ASSERT_EQ(28, m.Count());
+    ASSERT_EQ(28, TManagerMessages::LanguageFileCount);
+    ASSERT_GT(m.Count(), 28);
     EXPECT_EQ("Building iTunesDB", m.Name(0));
     EXPECT_EQ("Type name of playlist", m.Name(27));
+    EXPECT_EQ(MessageName::OperationRunning, m.Name(28));
     EXPECT_EQ("Type name of playlist:", m.Text(MessageName::TypeNameOfPlaylist));
     EXPECT_EQ("You need to free %s Kbytes.", m.Text(MessageName::NotEnoughSpace2));
     EXPECT_EQ("Create new playlist", m.Text(MessageName::CreatePlaylist));
@@ -51,7 +55,7 @@ TEST(ManagerMessages, TranslationWhosePlaceholdersDoNotFitKeepsTheBuiltInText) {
 
     // A translator writing the variable directly is guarded when the text is used.
     std::string& skip = m.Variable(MessageName::SkeepingFile);
-    m.Register("later", "Later %s");
+    m.Register("later", "Later %s"); // the variable stays where it is
     skip = "Kein Platz: %d";
     EXPECT_EQ("Not enough space! Skeeping file %s", m.Text(MessageName::SkeepingFile));
     EXPECT_EQ("Not enough space! Skeeping file a.mp3", m.Fmt(MessageName::SkeepingFile, {"a.mp3"}));
@@ -59,12 +63,33 @@ TEST(ManagerMessages, TranslationWhosePlaceholdersDoNotFitKeepsTheBuiltInText) {
     EXPECT_EQ("Kein Platz: a.mp3", m.Fmt(MessageName::SkeepingFile, {"a.mp3"}));
 }
 
+// Each name is registered once: a second text under a name that is there would be left
+// unused without a word, so registering it again raises (and a table that named one twice
+// would fail every construction).
+TEST(ManagerMessages, ANameIsRegisteredOnceAndASecondRegistrationRaises) {
+    TManagerMessages m;
+    const int count = m.Count();
+    EXPECT_THROW(m.Register(MessageName::CardAbsent, "The memory card %s is not there."),
+                 EBvException);
+    EXPECT_THROW(m.Register(MessageName::AllMusic, "Everything"), EBvException);
+    EXPECT_EQ(count, m.Count());
+    EXPECT_EQ("All music", m.Text(MessageName::AllMusic));
+    // The texts that were written as bare literals once are translatable now.
+    EXPECT_TRUE(m.SetText(MessageName::CouldNotAdd, "Nicht hinzugefügt: %s (%s)"));
+    EXPECT_EQ("Nicht hinzugefügt: a.mp3 (kaputt)",
+              m.Fmt(MessageName::CouldNotAdd, {"a.mp3", "kaputt"}));
+    EXPECT_EQ("These files could not be added:", m.DefaultText(MessageName::FilesNotAdded));
+}
+
 TEST(TrackManagerStartup, EveryMessageStringIsTranslatableRightAfterConstruction) {
     // A language file is applied at start-up, before any update or card command
     // has run, so the strings of those commands must already be registered.
     TManagerFixture f;
-    for (const char* name : {"update_failed", "update_stopped", "copy_failed", "read_failed",
-                             "db_cut_short", "playlist_limit", "files_not_deleted"})
+    for (const char* name :
+         {"update_failed", "update_stopped", "copy_failed", "read_failed", "db_cut_short",
+          "playlist_limit", "files_not_deleted", "run_files_removed", "kept_card_copy",
+          "source_changed", "no_playing_time", "upload_path_nameless", "settings_file_refused",
+          "card_system_drive", "could_not_add"})
         EXPECT_TRUE(f.Manager.Messages.IsRegistered(name)) << name;
     EXPECT_TRUE(f.Manager.Messages.SetText("update_failed", "Aktualisierung fehlgeschlagen."));
     EXPECT_TRUE(f.Manager.Messages.SetText("read_failed", "Lesefehler: %s"));

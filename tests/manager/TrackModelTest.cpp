@@ -252,12 +252,10 @@ TEST(TrackModel, DeleteTracksAsManyDeleteTrack) {
 // the present card was read already and must outlive the run.
 TEST(TrackModel, ResetRunFlagsKeepsTheDetectionFlag) {
     TTrackModel m;
-    m.ConverterRunning = 1;
     m.CancelRequested = 1;
     m.TransFlashHandled = 1;
     m.ResetRunFlags();
-    for (int value : {int{m.ConverterRunning}, int{m.CancelRequested}})
-        EXPECT_EQ(0, value);
+    EXPECT_EQ(0, m.CancelRequested.load());
     EXPECT_EQ(1, m.TransFlashHandled.load());
 }
 
