@@ -1,6 +1,7 @@
 #include "FileRowReader.h"
 
 #include "AudioKind.h"
+#include "Files.h"
 #include "RtFileUtils.h"
 #include "SysUtils.h"
 #include "TrackManager.h"
@@ -16,8 +17,11 @@ std::shared_ptr<TFileRowReader> TFileRowReader::Start(std::vector<std::string> p
     return reader;
 }
 
-bool TFileRowReader::ReadOne(const std::string& path, TFor kind, TFileNameSet* listed,
+bool TFileRowReader::ReadOne(const std::string& requested, TFor kind, TFileNameSet* listed,
                              TRead& read) {
+    // A name given in another case than its file's is taken as the file's own, so the file
+    // is listed once, under the name it has.
+    const std::string path = ExistingFileName(requested);
     const TAudioKind audio = AudioKindOf(path);
     if (audio == TAudioKind::Other)
         return false;

@@ -157,7 +157,7 @@ void TTrackManager::Copytotracklist1Click() {
         const int row = MediaDBList.Lines[static_cast<size_t>(line)].Row;
         if (row < 0 || row >= names.Count())
             continue;
-        const std::string fileName = names.Get(row);
+        const std::string fileName = ExistingFileName(names.Get(row));
         const TAudioKind kind = AudioKindOf(fileName);
         if (kind == TAudioKind::Other || listed.Contains(fileName))
             continue;

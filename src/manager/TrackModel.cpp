@@ -1,6 +1,7 @@
 #include "TrackModel.h"
 
 #include "DatabaseReader.h"
+#include "Drives.h"
 #include "PhoneCard.h"
 #include "TextCodec.h"
 #include "TrackTableRows.h"
@@ -42,6 +43,13 @@ int TTrackModel::StrToTrackIndex(std::string_view text) {
 }
 
 std::string FileNameKey(std::string_view name) {
+    if (!NamesIgnoreCase(name)) {
+        // The drive's letter names the drive in either case.
+        std::string key(name);
+        if (DriveLetterOf(key))
+            key[0] = DriveLetterOf(key);
+        return key;
+    }
     // Lower case by code point; a byte that is not UTF-8 stays the byte it is
     // rather than becoming U+FFFD, which would make "x\xe9" and "x\xe8" one name.
     return AnsiLowerCase(name);

@@ -27,9 +27,11 @@ struct TViewPoint {
 TBvMultiStringHolder MakeTrackTable();
 
 // The one rule of file-name equality, for adding, the library and every duplicate
-// check: letters compare without regard to case, every other byte exactly, so two
-// names that differ in a byte that is not UTF-8 are two files. Two names are the
-// same file exactly when their keys are equal.
+// check. On a card (a removable drive) letters compare without regard to case, as its
+// file system holds one file for both; on the computer's own drives names compare byte
+// for byte, so "a.mp3" and "A.mp3" there are two files. Every other byte compares
+// exactly, so two names that differ in a byte that is not UTF-8 are two files. Two
+// names are the same file exactly when their keys are equal.
 std::string FileNameKey(std::string_view name);
 inline bool SameFileName(std::string_view a, std::string_view b) {
     return FileNameKey(a) == FileNameKey(b);

@@ -628,6 +628,16 @@ unsigned GetDriveType(std::string_view root) {
     return entry->Type;
 }
 
+bool NamesIgnoreCase(std::string_view windowsPath) {
+    const char letter = DriveLetterOf(windowsPath);
+    if (!letter)
+        return false;
+    return WithTable([letter](const std::vector<TDriveEntry>& t) {
+        const TDriveEntry* d = FindLetter(t, letter);
+        return d && d->Type == DRIVE_REMOVABLE;
+    });
+}
+
 uint32_t GetLogicalDrives() {
     return WithTable([](const std::vector<TDriveEntry>& t) {
         uint32_t mask = 0;

@@ -99,6 +99,10 @@ bool IsDriveRootFolder(std::string_view linuxPath);
 // DRIVE_xxx of a root such as "E:\" or "E:"; DRIVE_NO_ROOT_DIR when the letter
 // is unmapped or its folder is missing.
 unsigned GetDriveType(std::string_view root);
+// Whether two names of a folder alike but for case are one file on the drive of the path:
+// so on a removable drive (a card, FAT or exFAT); never on the computer's own drives nor for
+// a path without a letter, where "a.mp3" and "A.mp3" are two files.
+bool NamesIgnoreCase(std::string_view windowsPath);
 // Bit n set for each mapped letter ('A' + n).
 uint32_t GetLogicalDrives();
 // "C:\", "E:\", ... in letter order.

@@ -2,24 +2,9 @@
 
 #include "Files.h"
 #include "RtFileUtils.h"
-#include "TextCodec.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
-
-namespace {
-
-// Names compare as the folder search compares them: code point by code point,
-// in lower case.
-std::u32string Folded(std::string_view s) {
-    std::u32string out;
-    size_t pos = 0;
-    while (pos < s.size())
-        out += UnicodeToLower(DecodeUtf8(s, pos));
-    return out;
-}
-
-} // namespace
 
 const TFileExistsCache::TFolder& TFileExistsCache::FolderOf(const std::string& windowsFolder) {
     auto [it, added] = folders_.try_emplace(windowsFolder);
@@ -44,7 +29,7 @@ const TFileExistsCache::TFolder& TFileExistsCache::FolderOf(const std::string& w
     while (dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
         if (name != "." && name != "..")
-            folder.Names.insert(Folded(name));
+            folder.Names.insert(FoldName(name));
     }
     ::closedir(d);
     return folder;
@@ -54,17 +39,19 @@ bool TFileExistsCache::Exists(std::string_view fileName) {
     const size_t cut = fileName.find_last_of("\\/:");
     const std::string folderPart(cut == std::string_view::npos ? std::string_view()
                                                                : fileName.substr(0, cut + 1));
-    const std::string_view name =
+    const std::string_view shownName =
         cut == std::string_view::npos ? fileName : fileName.substr(cut + 1);
-    // Wildcards and the names the search treats in its own way take the long road.
-    if (name.empty() || name == "." || name == ".." || name.back() == '.' ||
-        name.find_first_of("*?") != std::string_view::npos)
+    // The names the search treats in its own way take the long road. "?" and "*" are
+    // characters of the name here, as they are for FileExists.
+    if (shownName.empty() || shownName == "." || shownName == ".." || shownName.back() == '.')
         return FileExists(fileName);
     const TFolder& folder = FolderOf(folderPart);
     if (folder.Prefix.empty())
         return false;
+    // The folder holds Linux names; a colon or backslash of the name travels escaped.
+    const std::string name = UnescapeWindowsName(shownName);
     struct stat st;
-    if (::lstat((folder.Prefix + std::string(name)).c_str(), &st) == 0)
+    if (::lstat((folder.Prefix + name).c_str(), &st) == 0)
         return true;
-    return folder.Found && folder.Names.count(Folded(name)) != 0;
+    return folder.Found && folder.Names.count(FoldName(name)) != 0;
 }

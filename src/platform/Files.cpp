@@ -28,14 +28,6 @@ namespace {
 
 constexpr int faSpecial = faHidden | faSysFile | faVolumeID | faDirectory;
 
-std::u32string FoldName(std::string_view s) {
-    std::u32string out;
-    size_t pos = 0;
-    while (pos < s.size())
-        out += UnicodeToLower(DecodeUtf8(s, pos));
-    return out;
-}
-
 bool MatchFolded(const std::u32string& n, size_t ni, const std::u32string& m, size_t mi) {
     // Iterative "*" matching with one backtrack point.
     size_t starM = std::u32string::npos, starN = 0;
@@ -138,6 +130,22 @@ std::vector<std::string> commandLine;
 
 } // namespace
 
+std::u32string FoldName(std::string_view s) {
+    std::u32string out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        const size_t at = pos;
+        const char32_t c = DecodeUtf8(s, pos);
+        // A byte that is not UTF-8 stays itself: "x\xe9" and "x\xe8" are two names, not
+        // both "x" and a replacement character. A real U+FFFD takes three bytes.
+        if (c == 0xFFFD && pos == at + 1)
+            out += static_cast<char32_t>(0xDC00 + static_cast<unsigned char>(s[at]));
+        else
+            out += UnicodeToLower(c);
+    }
+    return out;
+}
+
 bool MatchesMask(std::string_view name, std::string_view mask) {
     if (mask == "*" || mask == "*.*")
         return true;
@@ -191,7 +199,12 @@ std::string ResolvePath(std::string_view windowsPath) {
     return out;
 }
 
-int FindFirst(std::string_view path, int attr, TSearchRec& rec) {
+namespace {
+
+// The search behind FindFirst and FindFile. A literal search takes the last name as it is:
+// "?" and "*" are characters of it, and only an entry of that very name (case ignored
+// where the name as written is not there) is found.
+int FindEntries(std::string_view path, int attr, TSearchRec& rec, bool literal) {
     FindClose(rec);
     std::string folder, mask;
     SplitLast(path, folder, mask);
@@ -222,7 +235,7 @@ int FindFirst(std::string_view path, int attr, TSearchRec& rec) {
 
     struct stat st;
     const std::string linuxMask = UnescapeWindowsName(mask);
-    if (!HasWildcards(mask) && mask != "." && mask != ".." &&
+    if ((literal || !HasWildcards(mask)) && mask != "." && mask != ".." &&
         ::lstat((prefix + linuxMask).c_str(), &st) == 0) {
         consider(linuxMask);
     } else {
@@ -234,12 +247,13 @@ int FindFirst(std::string_view path, int attr, TSearchRec& rec) {
             return code;
         }
         const bool root = IsDriveRootFolder(dir);
+        const std::u32string wanted = literal ? FoldName(linuxMask) : std::u32string();
         std::vector<std::string> names;
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
             if (root && (name == "." || name == ".."))
                 continue;
-            if (MatchesMask(name, mask))
+            if (literal ? FoldName(name) == wanted : MatchesMask(name, mask))
                 names.push_back(std::move(name));
         }
         ::closedir(d);
@@ -257,6 +271,31 @@ int FindFirst(std::string_view path, int attr, TSearchRec& rec) {
     rec.FindHandle = state;
     FillRec(rec);
     return 0;
+}
+
+} // namespace
+
+int FindFirst(std::string_view path, int attr, TSearchRec& rec) {
+    return FindEntries(path, attr, rec, false);
+}
+
+std::string ExistingFileName(const std::string& fileName) {
+    try {
+        struct stat st;
+        const std::string asWritten = ToLinuxPath(fileName);
+        if (asWritten.empty() || ::lstat(asWritten.c_str(), &st) == 0)
+            return fileName;
+        const std::string found = ResolvePath(fileName);
+        if (found == asWritten || ::lstat(found.c_str(), &st) != 0)
+            return fileName;
+        return ToWindowsPath(found);
+    } catch (const EInOutError&) {
+        return fileName;
+    }
+}
+
+int FindFile(std::string_view path, int attr, TSearchRec& rec) {
+    return FindEntries(path, attr, rec, true);
 }
 
 int FindNext(TSearchRec& rec) {

@@ -42,15 +42,27 @@ struct TSearchRec {
 // number (2 nothing matches, 3 the folder is missing). "." and ".." come first
 // when directories are asked for, as Windows lists them.
 int FindFirst(std::string_view path, int attr, TSearchRec& rec);
+// FindFirst for one named file: the last name is taken as it is, "?" and "*" included, so
+// "a?.mp3" finds the file of that name and never "ab.mp3". Case is ignored only when no entry
+// has the name as written. The existence and size checks of named files go through it.
+int FindFile(std::string_view path, int attr, TSearchRec& rec);
 // 0 and the next entry, or 18 (no more files).
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
+// A name in lower case, code point by code point, as the searches compare names; a byte
+// that is not UTF-8 keeps a value of its own.
+std::u32string FoldName(std::string_view name);
 // Windows wildcard matching of one name, case ignored.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // ToLinuxPath, then each component that does not exist as written is matched to
 // an existing entry of its folder without regard to case.
 std::string ResolvePath(std::string_view windowsPath);
+
+// The path under the names its file really has: as written when that exists, else the
+// entry ResolvePath finds without regard to case; as given when there is none. Two names
+// alike but for case may be two files, so a file is recorded under its own name.
+std::string ExistingFileName(const std::string& fileName);
 
 // Attributes of a file or folder, -1 when it is missing.
 int FileGetAttr(std::string_view fileName);

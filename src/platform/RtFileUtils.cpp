@@ -169,7 +169,7 @@ bool DirectoryExists(std::string_view name) {
 
 int32_t FileSizeProbe(std::string_view fileName) {
     TSearchRec rec;
-    if (FindFirst(fileName, faAnyFile, rec) != 0)
+    if (FindFile(fileName, faAnyFile, rec) != 0)
         return -1;
     FindClose(rec);
     return static_cast<int32_t>(static_cast<uint32_t>(rec.Size & 0xFFFFFFFF));
@@ -178,14 +178,14 @@ int32_t FileSizeProbe(std::string_view fileName) {
 // Asks the search itself: a file of 4 GiB - 1 bytes probes as -1 and still exists.
 bool FileExists(std::string_view fileName) {
     TSearchRec rec;
-    bool found = FindFirst(fileName, faAnyFile, rec) == 0;
+    bool found = FindFile(fileName, faAnyFile, rec) == 0;
     FindClose(rec);
     return found;
 }
 
 int64_t GetSizeOfFile(std::string_view fileName) {
     TSearchRec rec;
-    int r = FindFirst(fileName, faAnyFile, rec);
+    int r = FindFile(fileName, faAnyFile, rec);
     if (r != 0)
         RaiseLastOSError(r);
     int64_t size = rec.Size;

@@ -39,9 +39,10 @@ bool DeleteLinuxEntry(const std::string& linuxPath);
 bool DeleteDirectory(std::string_view dir, bool moveToRecycleBin);
 
 bool DirectoryExists(std::string_view name);
-// The low 32 bits of the size of the first match of FindFirst(name, faAnyFile); -1 when none.
+// The low 32 bits of the size of the file FindFile(name, faAnyFile) finds; -1 when none.
 int32_t FileSizeProbe(std::string_view fileName);
-// True for a file or a folder (and for a mask that matches anything), whatever its size.
+// True for a file or a folder of exactly that name ("?" and "*" are no wildcards), whatever
+// its size.
 bool FileExists(std::string_view fileName);
 // The 64-bit size; raises EOSError for a missing file.
 int64_t GetSizeOfFile(std::string_view fileName);

@@ -461,8 +461,11 @@ TReplacementFile WriteReplacementIn(int folderFd, const std::string& targetName,
         throw EWriteError(
             Format("Cannot write file \"%s\". %s", {shownName, SysErrorMessage(code)}));
     };
-    // A replaced file keeps its own mode; a new one gets what a plain create gives it.
-    if (exists && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0)
+    // A replaced file keeps its own mode; a new one gets what a plain create gives it. A
+    // card whose file system keeps no modes refuses to set one (a FUSE FAT driver answers
+    // "not implemented"): the file is written all the same, with the mode it was created with.
+    if (exists && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0 &&
+        errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP)
         fail(SetLastErrorFromErrno());
     produce([&](std::string_view piece) {
         for (size_t done = 0; done < piece.size();) {

@@ -146,7 +146,7 @@ std::string FileNameFromText(std::string_view text) {
 
 std::string GetLongFileName(std::string_view name) {
     TSearchRec rec;
-    if (FindFirst(name, faAnyFile, rec) != 0)
+    if (FindFile(name, faAnyFile, rec) != 0)
         return std::string();
     std::string found = rec.Name;
     FindClose(rec);

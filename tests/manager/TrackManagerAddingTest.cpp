@@ -4,6 +4,7 @@
 #include "CodecGate.h"
 #include "M4aFile.h"
 #include "ManagerPump.h"
+#include "TrackTableRows.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,76 @@ TEST(TrackManagerAdding, AddFilesSkipsListedFilesAndDropsAddAgain) {
     t.WaitForTheAdd();
     EXPECT_EQ(4, t.Manager.Model.PlaylistTracks[0].Count());
     EXPECT_EQ(4, t.Manager.BvPlaylist.Count());
+}
+
+// On the computer's drives two files of one folder alike but for case are two files: every
+// way of adding takes both, a name that really is listed is still skipped, and the library
+// copies both into the track list.
+TEST(TrackManagerAdding, FilesAlikeButForCaseAreTwoTracks) {
+    const std::vector<std::string> names = {"a.mp3",    "A.mp3",    "Song.MP3",
+                                            "song.mp3", "Ёжик.mp3", "ёжик.mp3"};
+    enum class TWay { Files, Directory, FilesTwice, Library };
+    const struct {
+        const char* Name;
+        TWay Way;
+    } ways[] = {{"Add files", TWay::Files},
+                {"Add directory", TWay::Directory},
+                {"Add files twice", TWay::FilesTwice},
+                {"library Add directory, Copy to track list", TWay::Library}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TAdding t;
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(t.Copy("v23_latin1_cbr.mp3", "in/" + name));
+        ASSERT_EQ(
+            static_cast<long>(names.size()),
+            std::distance(fs::directory_iterator(t.Folder.Path("in")), fs::directory_iterator()))
+            << "the folder holds every file";
+        switch (way.Way) {
+        case TWay::Files:
+            t.Ui.FileChoices.push_back({true, paths});
+            t.Manager.btnAddFileClick();
+            break;
+        case TWay::Directory:
+            t.Ui.FolderChoices.push_back({true, WindowsPathOf(t.Folder.Path("in"))});
+            t.Manager.btnAddDIRClick();
+            break;
+        case TWay::FilesTwice:
+            t.Ui.FileChoices.push_back({true, {paths[0], paths[2], paths[4]}});
+            t.Manager.btnAddFileClick();
+            t.WaitForTheAdd();
+            t.Ui.FileChoices.push_back({true, paths});
+            t.Manager.btnAddFileClick();
+            break;
+        case TWay::Library:
+            t.Ui.FolderChoices.push_back({true, WindowsPathOf(t.Folder.Path("in"))});
+            t.Manager.Adddirectory1Click();
+            t.WaitForTheAdd();
+            ASSERT_EQ(static_cast<int>(names.size()), TableRowCount(t.Manager.Model.MediaDB));
+            t.Manager.RefreshMediaDBList();
+            for (int line = 0; line < t.Manager.MediaDBList.Count(); ++line)
+                t.Manager.MediaDBList.Select(line);
+            t.Manager.Copytotracklist1Click();
+            break;
+        }
+        t.WaitForTheAdd();
+        EXPECT_EQ(static_cast<int>(names.size()), t.Manager.Model.TrackCount());
+        t.ExpectEvenColumns();
+        for (const std::string& path : paths)
+            EXPECT_GE(t.RowOf(path), 0) << path;
+        EXPECT_TRUE(t.Ui.Warnings.empty());
+
+        // Adding the same files again adds nothing: each is listed under its own name, and
+        // a name no file has as written is the file it leads to.
+        std::vector<std::string> again = paths;
+        again.push_back(WindowsPathOf(t.Folder.Path("in/SONG.MP3")));
+        again.push_back(WindowsPathOf(t.Folder.Path("IN/a.mp3")));
+        t.Ui.FileChoices.push_back({true, again});
+        t.Manager.btnAddFileClick();
+        t.WaitForTheAdd();
+        EXPECT_EQ(static_cast<int>(names.size()), t.Manager.Model.TrackCount());
+    }
 }
 
 TEST(TrackManagerAdding, SelectedUserPlaylistGetsTheNewRows) {

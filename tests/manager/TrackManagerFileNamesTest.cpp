@@ -30,7 +30,8 @@ protected:
 };
 
 // Names in a single-byte code page differ in bytes that are not UTF-8; each command
-// that adds files takes both, and takes a name again only in another letter case.
+// that adds files takes both. A name given in another letter case than its file has is
+// that file, already listed under its own name.
 TEST_F(FileNamesWithFiles, NamesThatDifferInABadByteAreTwoFiles) {
     const std::string e9 = Mp3("x\xe9.mp3");
     const std::string e8 = Mp3("x\xe8.mp3");
@@ -45,14 +46,13 @@ TEST_F(FileNamesWithFiles, NamesThatDifferInABadByteAreTwoFiles) {
     M->Copytotracklist1Click();
     EXPECT_EQ((StringVec{e9, e8}), Column("FileName"));
 
-    // Add file(s) finds both listed, in another letter case too.
+    // Add file(s) finds both listed, a name in another letter case too.
     std::string upper = e9;
     upper.replace(upper.size() - 4, 4, ".MP3");
     Ui.FileChoices.push_back({true, {e8, upper, e9}});
     M->btnAddFileClick();
     EXPECT_TRUE(BvTest::WaitIdle(*M)) << "the add did not end";
-    EXPECT_EQ(2, M->Model.TrackCount());
-    EXPECT_TRUE(M->Model.IsInTrackList(upper));
+    EXPECT_EQ((StringVec{e9, e8}), Column("FileName"));
 }
 
 // Removing every selected line in one pass leaves the track list, the playlists and

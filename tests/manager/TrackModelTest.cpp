@@ -1,6 +1,7 @@
 #include "TrackModel.h"
 
 #include "DatabaseImages.h"
+#include "Drives.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ TEST(TrackModel, FieldsByColumn) {
         EXPECT_EQ(value, v) << TrackColumnName(column);
     }
     EXPECT_EQ(1, m.TrackCount());
-    EXPECT_TRUE(m.IsInTrackList("c:\\M\\4.MP3"));
+    EXPECT_TRUE(m.IsInTrackList("c:\\m\\4.mp3"));
+    EXPECT_FALSE(m.IsInTrackList("C:\\M\\4.MP3")) << "Linux names differ by case";
     EXPECT_FALSE(m.IsInTrackList("C:\\m\\5.mp3"));
 }
 
@@ -169,9 +171,16 @@ TEST(TrackModel, BuildFromSnapshotWhileTheListChanges) {
     EXPECT_EQ(200, m.DeletedHolder.StringsByName("UID").Count());
 }
 
-// One rule of file-name equality: letters without regard to case, every other byte
-// exactly. The set, IsInTrackList and SameFileName agree on it.
+// One rule of file-name equality: on a card (a removable drive) letters without regard
+// to case, every other byte exactly; on the computer's own drives byte for byte, as Linux
+// keeps "a.mp3" and "A.mp3" as two files. The set, IsInTrackList and SameFileName agree.
 TEST(FileNameSet, OneRuleOfFileNameEquality) {
+    SetDriveTableSource([] {
+        return std::vector<TDriveEntry>{{'C', "/", DRIVE_FIXED},
+                                        {'E', "/media/card", DRIVE_REMOVABLE},
+                                        {'F', "/mnt/disk", DRIVE_FIXED}};
+    });
+    RefreshDriveTable();
     struct TCase {
         std::string Listed, Found;
         bool Same;
@@ -189,6 +198,17 @@ TEST(FileNameSet, OneRuleOfFileNameEquality) {
         {"E:\\x\xe9.mp3", "E:\\x\xe8.mp3", false},
         {"E:\\X\xe9.mp3", "e:\\x\xe9.MP3", true},
         {"E:\\a.mp3", "E:\\a.mp3", true},
+        // The computer's drives: alike but for case is two files.
+        {"C:\\music\\a.mp3", "C:\\music\\A.mp3", false},
+        {"C:\\music\\a.mp3", "C:\\Music\\a.mp3", false},
+        {"C:\\music\\Ёжик.mp3", "C:\\music\\ёжик.mp3", false},
+        {"C:\\music\\a.mp3", "C:\\music\\a.mp3", true},
+        {"C:\\music\\a.mp3", "c:\\music\\a.mp3", true},
+        {"F:\\a.mp3", "F:\\A.MP3", false},
+        {"\\music\\a.mp3", "\\music\\A.mp3", false},
+        {"music/a.mp3", "music/A.mp3", false},
+        // A card's name never equals a computer's.
+        {"E:\\a.mp3", "C:\\a.mp3", false},
         {"", "", true},
     };
     for (const TCase& c : cases) {
@@ -205,6 +225,10 @@ TEST(FileNameSet, OneRuleOfFileNameEquality) {
     EXPECT_FALSE(set.Contains("E:\\a.mp3"));
     set.Add("E:\\A.mp3");
     EXPECT_TRUE(set.Contains("e:\\a.MP3"));
+    set.Add("C:\\m\\A.mp3");
+    EXPECT_FALSE(set.Contains("C:\\m\\a.mp3"));
+    SetDriveTableSource({});
+    RefreshDriveTable();
 }
 
 // Removing many rows at once leaves the table, the playlists and the serials as

@@ -30,6 +30,10 @@ TEST_F(FileExistsCacheTest, AnswersAsFileExists) {
         "E:\\mobile\\audio\\gone.mp3",
         "E:\\mobile\\audio\\S?ng.mp3",
         "E:\\mobile\\audio\\*.mp3",
+        "E:\\mobile\\audio\\Why?.mp3",
+        "E:\\mobile\\audio\\why?.MP3",
+        "E:\\mobile\\audio\\Wh*.mp3",
+        "E:\\mobile\\audio\\Wh??.mp3",
         "E:\\mobile\\audio\\noext.",
         "E:\\mobile\\audio\\folder.mp3",
         "E:\\mobile\\audio\\dangling.mp3",
@@ -44,9 +48,17 @@ TEST_F(FileExistsCacheTest, AnswersAsFileExists) {
         "",
     };
     TFileExistsCache cache;
+    Put(OnCard("mobile/audio/Why?.mp3"), "x");
+    Put(OnCard("mobile/audio/AC:DC.mp3"), "x");
     for (int round = 0; round < 2; ++round) // the second round from the cache
         for (const char* name : names)
             EXPECT_EQ(FileExists(name), cache.Exists(name)) << name;
+    // A name holding a colon is listed (and added) in its escaped form.
+    const std::string colon = ToWindowsPath(OnCard("mobile/audio/AC:DC.mp3"));
+    EXPECT_TRUE(FileExists(colon));
+    EXPECT_TRUE(cache.Exists(colon));
+    EXPECT_TRUE(cache.Exists("E:\\mobile\\audio\\Why?.mp3"));
+    EXPECT_FALSE(cache.Exists("E:\\mobile\\audio\\S?ng.mp3"));
     EXPECT_TRUE(cache.Exists("E:\\MOBILE\\AUDIO\\SONG.MP3"));
     EXPECT_FALSE(cache.Exists("E:\\mobile\\audio\\gone.mp3"));
 }

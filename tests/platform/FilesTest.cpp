@@ -192,7 +192,6 @@ TEST_F(FileTest, ExistenceAndCaseInsensitiveNames) {
     EXPECT_TRUE(FileExists("E:\\iTunes\\iTunes_Control\\iTunesDB"));
     EXPECT_TRUE(FileExists("E:\\ITUNES\\itunes_control\\ITUNESDB"));
     EXPECT_TRUE(FileExists("E:\\iTunes")); // a folder counts
-    EXPECT_TRUE(FileExists("E:\\iTunes\\*.*"));
     EXPECT_FALSE(FileExists("E:\\iTunes\\nothing"));
     EXPECT_FALSE(FileExists("Q:\\x"));
     EXPECT_FALSE(FileExists(""));
@@ -211,6 +210,89 @@ TEST_F(FileTest, ExistenceAndCaseInsensitiveNames) {
         EXPECT_EQ("System Error.  Code: 2.\nThe system cannot find the file specified",
                   e.Message());
     }
+}
+
+// "?" and "*" are characters a Linux name may hold: the existence and size of a named file
+// are that file's, never a sibling's the name would match as a pattern.
+TEST_F(FileTest, ExistenceAndSizeOfANamedFileAreExactWhateverItsName) {
+    Put(OnCard("What's Going On!.mp3"), "1");
+    Put(OnCard("What's Going On?.mp3"), "22");
+    Put(OnCard("ab.mp3"), "333");
+    Put(OnCard("abc.mp3"), "4444");
+    Put(OnCard("Star*.mp3"), "55555");
+    Put(OnCard("Starlight.mp3"), "666666");
+    Put(OnCard("song.mp3"), "7777777");
+    Put(OnCard("Song.mp3"), "88888888");
+    Put(OnCard("Only.MP3"), "999999999");
+    Put(OnCard("x.mp3"), "a");
+    fs::create_directory(OnCard("folder?"));
+    struct Case {
+        const char* name;
+        int64_t size; // -1: no such file
+    } cases[] = {
+        {"E:\\What's Going On?.mp3", 2},
+        {"E:\\What's Going On!.mp3", 1},
+        {"E:\\What's Going On..mp3", -1},
+        {"E:\\a?.mp3", -1},
+        {"E:\\ab?.mp3", -1},
+        {"E:\\*.mp3", -1},
+        {"E:\\*.*", -1},
+        {"E:\\*", -1},
+        {"E:\\Star*.mp3", 5},
+        {"E:\\STAR*.MP3", 5},
+        {"E:\\Star?ight.mp3", -1},
+        {"E:\\Sta*ight.mp3", -1},
+        {"E:\\song.mp3", 7},
+        {"E:\\Song.mp3", 8},
+        {"E:\\only.mp3", 9},
+        {"E:\\?.mp3", -1},
+        {"E:\\folder?", 0},
+        {"E:\\folder*", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.size >= 0, FileExists(c.name)) << c.name;
+        EXPECT_EQ(c.size >= 0 ? static_cast<int32_t>(c.size) : -1, FileSizeProbe(c.name)) << c.name;
+        if (c.size >= 0)
+            EXPECT_EQ(c.size, GetSizeOfFile(c.name)) << c.name;
+        else
+            EXPECT_THROW(GetSizeOfFile(c.name), EOSError) << c.name;
+        TSearchRec rec;
+        const int found = FindFile(c.name, faAnyFile, rec);
+        EXPECT_EQ(c.size >= 0, found == 0) << c.name;
+        if (found == 0) {
+            EXPECT_NE(0, FindNext(rec)) << c.name << ": one named file, never more";
+        }
+        FindClose(rec);
+    }
+    // A file is named by the name it has; case is looked past only for a name no file has.
+    fs::create_directory(OnCard("Dir"));
+    Put(OnCard("Dir/x\xe9.mp3"), "e9");
+    Put(OnCard("Dir/x\xe8.mp3"), "e8");
+    const std::string e9 = ToWindowsPath(OnCard("Dir/x\xe9.mp3"));
+    const struct {
+        std::string Given, Existing;
+    } names[] = {
+        {"E:\\Only.MP3", "E:\\Only.MP3"},
+        {"E:\\only.mp3", "E:\\Only.MP3"},
+        {"E:\\song.mp3", "E:\\song.mp3"},
+        {"E:\\Song.mp3", "E:\\Song.mp3"},
+        {"E:\\dir\\X.MP3", "E:\\dir\\X.MP3"}, // no such file: kept as given
+        {"E:\\gone.mp3", "E:\\gone.mp3"},
+        {"E:\\What's Going On?.mp3", "E:\\What's Going On?.mp3"},
+        {e9, e9},
+        {"Q:\\x.mp3", "Q:\\x.mp3"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(n.Existing, ExistingFileName(n.Given)) << n.Given;
+    std::string upper = e9;
+    upper.replace(upper.size() - 4, 4, ".MP3");
+    upper.replace(3, 3, "DIR");
+    EXPECT_EQ(e9, ExistingFileName(upper)) << "a byte that is not UTF-8 finds its own file";
+    EXPECT_EQ("e9", FileToString(upper));
+
+    // The pattern search itself still reads them as patterns.
+    EXPECT_EQ((std::vector<std::string>{"What's Going On!.mp3", "What's Going On?.mp3"}),
+              Found("E:\\What's Going On?.mp3", 0));
 }
 
 TEST_F(FileTest, WholeFileReadWriteAndAtomicReplace) {

@@ -14,11 +14,28 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The error every fchmod of this test program gives, 0 for none: a card's file system that
+// keeps no modes refuses to set one.
+std::atomic<int> fchmodError{0};
+
+} // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    if (const int code = fchmodError.load()) {
+        errno = code;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fchmod, fd, mode));
+}
 
 namespace {
 
@@ -284,6 +301,31 @@ TEST_F(SafeFilesTest, AtomicReplaceLeavesNoTemporaryFile) {
     EXPECT_THROW(AtomicReplaceFiles({{"E:\\a.txt", "three"}, {"E:\\c.txt", "x"}}), EStreamError);
     EXPECT_EQ("one", Read(OnCard("a.txt")));
     EXPECT_EQ(3, std::distance(fs::directory_iterator(card_), fs::directory_iterator()));
+}
+
+// A file system that keeps no modes (it refuses every chmod) still has its files replaced;
+// a real write error still keeps the old file.
+TEST_F(SafeFilesTest, ReplacingAFileWhereModesCannotBeSetStillReplacesIt) {
+    const struct {
+        int Error;
+        bool Replaced;
+    } cases[] = {{ENOSYS, true}, {EPERM, true}, {EOPNOTSUPP, true}, {EIO, false}};
+    for (const auto& c : cases) {
+        Put(OnCard("iTunesDB"), "old");
+        fchmodError = c.Error;
+        bool thrown = false;
+        try {
+            AtomicReplaceFile("E:\\iTunesDB", "new");
+        } catch (const EWriteError& e) {
+            thrown = true;
+            EXPECT_NE(std::string::npos, e.Message().find("iTunesDB")) << e.Message();
+        }
+        fchmodError = 0;
+        EXPECT_EQ(!c.Replaced, thrown) << std::strerror(c.Error);
+        EXPECT_EQ(c.Replaced ? "new" : "old", Read(OnCard("iTunesDB"))) << std::strerror(c.Error);
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(card_), fs::directory_iterator()))
+            << "no temporary file is left";
+    }
 }
 
 TEST_F(SafeFilesTest, KnownNamesFindEntriesInAnyCaseAndTellWhoMadeThem) {
