@@ -5,6 +5,7 @@
 #include "BenchTracks.h"
 #include "Dialogs.h"
 #include "Drives.h"
+#include "LibraryBench.h"
 #include "Main.h"
 #include "TrackTableRows.h"
 
@@ -108,8 +109,7 @@ void BM_LibrarySearchKeyPress(benchmark::State& state) {
     TWindow w;
     for (int r = 0; r < n; ++r)
         AppendTableRow(w.M().Model.MediaDB, BenchTrackRow(r));
-    w.Form->BvGroupMediaDB->Collapse(false);
-    PumpGui();
+    LibraryBench::OpenTheLibraryBox(w.Form);
     QWidget* list = w.Form->MediaDBList->Widget();
     auto key = [&](int code, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);

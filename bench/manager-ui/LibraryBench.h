@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -104,6 +105,17 @@ inline TForm1* StartWindow(const std::string& folder) {
         PumpGui();
     PumpGui();
     return form;
+}
+
+// Opens the "Media DB" box and turns the loop until its list shows the library: a large
+// library's lines come a few turns after the box opened. False when they never came.
+inline bool OpenTheLibraryBox(TForm1* form) {
+    form->BvGroupMediaDB->Collapse(false);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    do
+        PumpGui();
+    while (form->Manager->FillingMediaDBList() && std::chrono::steady_clock::now() < giveUp);
+    return !form->Manager->FillingMediaDBList();
 }
 
 inline void Free(TForm1* form) {

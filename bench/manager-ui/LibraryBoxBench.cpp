@@ -15,7 +15,8 @@ using namespace LibraryBench;
 
 // Opening the box on the started program, once with nothing chosen and once again after
 // every third line was chosen and the list scrolled: the longest turn of the event loop from
-// the click on the caption until the loop is idle. The chosen lines stay chosen.
+// the click on the caption until its lines are shown and the loop is idle. The chosen lines
+// stay chosen.
 void BM_OpenTheLibraryLongestTurn(benchmark::State& state) {
     const bool chosen = state.range(0) != 0;
     const int rows = static_cast<int>(state.range(1));
@@ -26,8 +27,8 @@ void BM_OpenTheLibraryLongestTurn(benchmark::State& state) {
         TForm1* form = StartWindow(files.Folder);
         std::vector<int> lines;
         if (chosen) {
-            form->BvGroupMediaDB->Collapse(false);
-            PumpGui();
+            if (!OpenTheLibraryBox(form))
+                state.SkipWithError("the library's lines never came");
             for (int line = 0; line < rows; line += 3)
                 lines.push_back(line);
             form->MediaDBList->SetSelection(lines, rows / 2);
@@ -40,11 +41,12 @@ void BM_OpenTheLibraryLongestTurn(benchmark::State& state) {
                 state.SkipWithError("the library's box did not close");
         }
         state.ResumeTiming();
-        TimeTurn(longest, [&] { form->BvGroupMediaDB->Collapse(false); });
-        for (int i = 0; i < 3; ++i)
-            TimeTurn(longest, [] { QApplication::processEvents(); });
+        // A large library's lines come a few turns after the box opened.
+        LongestTurn(
+            longest, [&] { form->BvGroupMediaDB->Collapse(false); },
+            [&] { return !form->Manager->FillingMediaDBList(); });
         state.PauseTiming();
-        if (form->MediaDBList->Count() != rows ||
+        if (longest.NeverEnded || form->MediaDBList->Count() != rows ||
             (chosen && form->MediaDBList->SelectedLines() != lines))
             state.SkipWithError("the library is not shown as it was");
         Free(form);
@@ -66,8 +68,8 @@ void BM_FirstSearchKeyAfterOpening(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         TForm1* form = StartWindow(files.Folder);
-        form->BvGroupMediaDB->Collapse(false);
-        PumpGui();
+        if (!OpenTheLibraryBox(form))
+            state.SkipWithError("the library's lines never came");
         state.ResumeTiming();
         TimeTurn(longest, [&] { TypeKey(form, Qt::Key_Z, "z"); });
         for (int i = 0; i < 3; ++i)

@@ -32,16 +32,14 @@ void BM_LibraryMemoryAboveIdle(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
         TForm1* idle = StartWindow(empty.Folder);
-        idle->BvGroupMediaDB->Collapse(false);
-        PumpGui();
+        OpenTheLibraryBox(idle);
         const int64_t idleHeap = HeapInUse();
         const int64_t idleNew = HeapNow();
         Free(idle);
         malloc_trim(0);
         ResetHeapPeak();
         TForm1* form = StartWindow(files.Folder);
-        form->BvGroupMediaDB->Collapse(false);
-        PumpGui();
+        OpenTheLibraryBox(form);
         TypeKey(form, Qt::Key_Q, "q");
         PumpGui();
         if (form->MediaDBList->ItemIndex() < -1 || form->Manager->MediaDBList.Count() != rows)

@@ -63,8 +63,7 @@ void BM_OpenTheMediaDBBox(benchmark::State& state) {
         state.PauseTiming();
         TForm1* form = StartWindow(rows);
         state.ResumeTiming();
-        form->BvGroupMediaDB->Collapse(false);
-        PumpGui();
+        LibraryBench::OpenTheLibraryBox(form);
         benchmark::DoNotOptimize(form->MediaDBList->Count());
         state.PauseTiming();
         Free(form);

@@ -306,7 +306,8 @@ BENCHMARK(BM_AddDirectoryLongestTurn)
     ->Iterations(2)
     ->UseRealTime();
 
-// Media Database > "Add directory..." of n files: the longest turn while the library fills.
+// Media Database > "Add directory..." of n files: the longest turn while the library fills,
+// its list shows the rows and its files are written.
 void BM_LibraryAddDirectoryLongestTurn(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::string folder = BenchMusicFolder(Scratch().Path, n);
@@ -326,7 +327,10 @@ void BM_LibraryAddDirectoryLongestTurn(benchmark::State& state) {
         state.ResumeTiming();
         LongestTurn(
             longest, [&] { w.Form->Adddirectory1->Click(); },
-            [&] { return !w.M().IsBusy() && TableRowCount(w.M().Model.MediaDB) == n; });
+            [&] {
+                return !w.M().IsBusy() && TableRowCount(w.M().Model.MediaDB) == n &&
+                       !w.M().FillingMediaDBList() && !w.M().SavingMediaDB();
+            });
     }
     SetDialogResponder({});
     Report(state, longest);
@@ -399,7 +403,7 @@ void BM_ExpandMediaDBLongestTurn(benchmark::State& state) {
         state.ResumeTiming();
         LongestTurn(
             longest, [&] { w.Form->BvGroupMediaDB->Collapse(false); },
-            [&] { return w.Form->MediaDBList->Count() == n; });
+            [&] { return w.Form->MediaDBList->Count() == n && !w.M().FillingMediaDBList(); });
     }
     Report(state, longest);
     state.SetComplexityN(n);

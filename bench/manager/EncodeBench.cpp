@@ -1,18 +1,25 @@
-// An update of real MP3s of half a minute, half of them above the bitrate limit, onto an
-// empty mapped card in MP3 mode, beside the same encodes run by lame itself as many at a
-// time as the machine has cores: the update's wall time should stay close to the encoder's
-// own. The machine's core count is given as the counter "cores".
+// An update of 64 real MP3s of about a minute, half of them above the bitrate limit, onto an
+// empty mapped card, in MP3 mode (re-encoded by lame) and in M4A mode (decoded by lame, encoded
+// to AAC by the codec library), beside the same encodes run by the same encoders themselves, as
+// many at a time as the machine has cores, with the other half copied by cp at the same time:
+// the update's wall time should stay within 1.3 times theirs. The argument is the mode (0 MP3,
+// 1 M4A); the machine's core count is the counter "cores", and the processor time of the
+// whole work (this process's threads and every process it started, per iteration) the
+// counter "cpu_s", which tells the work each does apart from how busy the machine is.
 #include "TrackManager.h"
 
 #include "Dispatcher.h"
 #include "Drives.h"
 #include "NullUi.h"
+#include "RunEnd.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,7 +29,56 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int TrackCount = 16;
+constexpr int TrackCount = 64;
+// What the update encodes at: the conversion bitrate, and the encoders' own words for it.
+constexpr const char* Kbps = "96";
+
+using TCommand = std::vector<std::string>;
+
+// Processor seconds used so far by this process and the children it has waited for.
+double ProcessorSeconds() {
+    auto seconds = [](const rusage& u) {
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec +
+               (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self) + seconds(children);
+}
+
+int Cores() {
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// Runs the commands, n at a time, each as its own process; false when one failed.
+bool RunNAtATime(const std::vector<TCommand>& commands, int n) {
+    std::deque<pid_t> running;
+    bool ok = true;
+    auto reap = [&] {
+        int status = 0;
+        waitpid(running.front(), &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        running.pop_front();
+    };
+    for (const TCommand& command : commands) {
+        if (static_cast<int>(running.size()) == n)
+            reap();
+        std::vector<char*> argv;
+        for (const std::string& word : command)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        running.push_back(pid);
+    }
+    while (!running.empty())
+        reap();
+    return ok;
+}
 
 struct TEncodeScratch {
     TEncodeScratch() {
@@ -31,21 +87,30 @@ struct TEncodeScratch {
             std::abort();
         Path = pattern;
         fs::create_directories(Path + "/music");
-        // Half at 256 kbit/s (re-encoded), half at 96 (copied), each tone its own.
+        // Every even track at 256 kbit/s (re-encoded), every odd one at 128 (copied); 55 to
+        // 66 s each, a tone with noise of its own.
+        std::vector<TCommand> make;
         for (int i = 0; i < TrackCount; ++i) {
-            const std::string file = Music(i);
-            const std::string command =
-                "ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=" +
-                std::to_string(220 + 20 * i) + ":duration=30' -ac 2 -b:a " +
-                (i % 2 == 0 ? "256k" : "96k") + " '" + file + "'";
-            if (std::system(command.c_str()) != 0)
-                std::abort();
+            const std::string seconds = std::to_string(55 + (i * 7) % 12);
+            const std::string graph =
+                "aevalsrc=0.25*sin(2*PI*" + std::to_string(180 + i * 11) + "*t)+0.1*sin(2*PI*" +
+                std::to_string(440 + i * 3) + "*t):d=" + seconds +
+                ":s=44100,aformat=channel_layouts=stereo[a];anoisesrc=d=" + seconds +
+                ":c=pink:a=0.08:seed=" + std::to_string(i + 1) +
+                ":r=44100,aformat=channel_layouts=stereo[b];[a][b]amix=inputs=2:normalize=0";
+            make.push_back({"ffmpeg", "-v", "error", "-y", "-filter_complex", graph, "-c:a",
+                            "libmp3lame", "-b:a", Above(i) ? "256k" : "128k", "-metadata",
+                            "artist=Artist " + std::to_string(i % 7), "-metadata",
+                            "title=Song " + std::to_string(i), Music(i)});
         }
+        if (!RunNAtATime(make, Cores()))
+            std::abort();
     }
     ~TEncodeScratch() {
         std::error_code ignored;
         fs::remove_all(Path, ignored);
     }
+    static bool Above(int i) { return i % 2 == 0; }
     std::string Music(int i) const { return Path + "/music/track" + std::to_string(i) + ".mp3"; }
     std::string Path;
 };
@@ -55,17 +120,15 @@ TEncodeScratch& Scratch() {
     return scratch;
 }
 
-int Cores() {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 void BM_UpdateReencodingHalfTheTracks(benchmark::State& state) {
+    const bool m4a = state.range(0) == 1;
     TEncodeScratch& s = Scratch();
     const std::string program = s.Path + "/program";
     const std::string card = s.Path + "/card";
     fs::create_directories(program);
     setenv("BRISVANE_DRIVES", ("E=" + card + ":removable").c_str(), 1);
     RefreshDriveTable();
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(card);
@@ -77,9 +140,9 @@ void BM_UpdateReencodingHalfTheTracks(benchmark::State& state) {
         m->Model.PhoneDrive = 'E';
         m->Options.cbAutoEncode = true;
         m->Options.cbBitrate = "128";
-        m->Options.comboM4ABitrate = "96";
+        m->Options.comboM4ABitrate = Kbps;
         m->Options.rbM4A_CBR = true;
-        m->Options.ComboFormat = 0;
+        m->Options.ComboFormat = m4a ? 1 : 0;
         m->Options.comboConverters = "lame";
         m->ListBoxPlayLists.Items.Add("All music");
         m->ListBoxPlayLists.ItemIndex = 0;
@@ -87,53 +150,92 @@ void BM_UpdateReencodingHalfTheTracks(benchmark::State& state) {
         for (int i = 0; i < TrackCount; ++i)
             files.push_back(ToWindowsPath(s.Music(i)));
         m->AddFilesToTrackList(files, true);
-        while (CheckSynchronize(0)) {
-        }
+        WaitForTheRun(*m);
         state.ResumeTiming();
+        const double before = ProcessorSeconds();
 
         m->btnUpdateMobileClick();
         PumpWhileBusy(*m);
 
+        cpu += ProcessorSeconds() - before;
         state.PauseTiming();
         int onCard = 0;
         for (const auto& entry : fs::recursive_directory_iterator(card))
-            onCard += entry.path().extension() == ".mp3";
-        if (onCard != TrackCount)
+            onCard += entry.path().extension() == (m4a ? ".m4a" : ".mp3");
+        const int expected = m4a ? TrackCount / 2 : TrackCount;
+        if (onCard < expected)
             state.SkipWithError("not every track reached the card");
         m.reset();
         state.ResumeTiming();
     }
     state.counters["cores"] = Cores();
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_UpdateReencodingHalfTheTracks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_UpdateReencodingHalfTheTracks)
+    ->ArgName("m4a")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
-// The same encodes by lame alone, as many at a time as there are cores.
-void BM_LameAloneNAtATime(benchmark::State& state) {
+// The same encodes by the encoders themselves, as many at a time as there are cores: lame
+// with the update's own arguments in MP3 mode; in M4A mode lame's decoding followed by the
+// codec library's AAC encoder (as the ffmpeg command, with the update's fast coder). The
+// tracks below the limit are copied by cp beside them, as the update copies them beside its
+// encodes.
+void BM_EncodersAloneNAtATime(benchmark::State& state) {
+    const bool m4a = state.range(0) == 1;
     TEncodeScratch& s = Scratch();
-    const std::string out = s.Path + "/lame-out";
-    fs::create_directories(out);
-    for (auto _ : state) {
-        std::vector<pid_t> running;
-        for (int i = 0; i < TrackCount; i += 2) {
-            if (static_cast<int>(running.size()) == Cores()) {
-                waitpid(running.front(), nullptr, 0);
-                running.erase(running.begin());
-            }
-            const std::string in = s.Music(i);
-            const std::string target = out + "/track" + std::to_string(i) + ".mp3";
-            const pid_t pid = fork();
-            if (pid == 0) {
-                execlp("lame", "lame", "--quiet", "-b", "96", "-h", in.c_str(), target.c_str(),
-                       static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            running.push_back(pid);
+    const std::string out = s.Path + "/encoders-out";
+    const std::string copies = s.Path + "/cp-out";
+    std::vector<TCommand> commands;
+    TCommand cp = {"cp"};
+    for (int i = 0; i < TrackCount; ++i)
+        if (!TEncodeScratch::Above(i))
+            cp.push_back(s.Music(i));
+    cp.push_back(copies);
+    for (int i = 0; i < TrackCount; ++i) {
+        if (!TEncodeScratch::Above(i))
+            continue;
+        const std::string target = out + "/track" + std::to_string(i);
+        if (m4a) {
+            commands.push_back({"sh", "-c",
+                                "lame --quiet --decode \"$1\" \"$2.wav\" && ffmpeg -v error -y -i "
+                                "\"$2.wav\" -c:a aac -aac_coder fast -b:a " +
+                                    std::string(Kbps) + "k \"$2.m4a\" && rm \"$2.wav\"",
+                                "sh", s.Music(i), target});
+        } else {
+            commands.push_back({"lame", "--quiet", "-b", Kbps, "-h", "--tt", "Song", "--ta",
+                                "Artist", "--tl", "", "--add-id3v2", s.Music(i), target + ".mp3"});
         }
-        for (pid_t pid : running)
-            waitpid(pid, nullptr, 0);
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::remove_all(copies);
+        fs::create_directories(out);
+        fs::create_directories(copies);
+        state.ResumeTiming();
+        const double before = ProcessorSeconds();
+        bool copied = false;
+        std::thread copying([&] { copied = RunNAtATime({cp}, 1); });
+        const bool encoded = RunNAtATime(commands, Cores());
+        copying.join();
+        cpu += ProcessorSeconds() - before;
+        if (!encoded || !copied)
+            state.SkipWithError("an encoder or cp failed");
     }
     state.counters["cores"] = Cores();
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LameAloneNAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_EncodersAloneNAtATime)
+    ->ArgName("m4a")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 } // namespace

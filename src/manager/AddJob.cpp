@@ -153,23 +153,28 @@ void TTrackManager::AddingPiece(const std::shared_ptr<TAddJob>& job) {
 void TTrackManager::FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces) {
     const bool run = job->IsRun;
     if (job->Library) {
-        TScopeExit ended([this, run, viewInPieces] {
-            // A Stop of the last piece is not left for the next run.
-            if (viewInPieces)
-                Model.CancelRequested = 0;
-            if (run)
-                EndAddRun();
-        });
-        RefreshMediaDBList();
-        // What a long add gathered is kept at once, not only when the program closes.
-        if (job->Added > 0) {
-            try {
-                SaveMediaDB();
-            } catch (const Exception& e) {
-                ui_.ShowWarning(e.Message());
+        // The run ends once the list shows the rows, however that ends.
+        auto shown = [this, job, run, viewInPieces] {
+            TScopeExit ended([this, run, viewInPieces] {
+                // A Stop of the last piece, or during the list's fill, is not left for the
+                // next run.
+                if (viewInPieces)
+                    Model.CancelRequested = 0;
+                if (run)
+                    EndAddRun();
+            });
+            // What a long add gathered is kept at once, not only when the program closes; the
+            // files are written on the library's own worker.
+            if (job->Added > 0) {
+                try {
+                    SaveMediaDBInBackground();
+                } catch (const Exception& e) {
+                    ui_.ShowWarning(e.Message());
+                }
             }
-        }
-        ShowAddFailures(job->Failed);
+            ShowAddFailures(job->Failed);
+        };
+        RefreshMediaDBListInPieces(std::move(shown));
         return;
     }
     bool filling = false;

@@ -1,5 +1,6 @@
 #include "AudioDecoder.h"
 
+#include "AudioKind.h"
 #include "CodecGate.h"
 #include "FfmpegParts.h"
 
@@ -195,7 +196,12 @@ std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSampl
         TInput in;
         TCodec dec;
         int streamIndex = -1;
-        OpenAudioInput(in, dec, streamIndex, linuxSource, nullptr, words,
+        // A file named an MP3 is read as one: it is copied onto the card as an MP3 only when
+        // its MPEG frames are there, and the guess among every format the library knows
+        // costs more than the rest of the look.
+        const AVInputFormat* format =
+            AudioKindOf(linuxSource) == TAudioKind::Mp3 ? av_find_input_format("mp3") : nullptr;
+        OpenAudioInput(in, dec, streamIndex, linuxSource, format, words,
                        [](const std::string& why) { throw ECodecGateError(why); });
         std::unique_ptr<AVPacket, TPacketFreer> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, TFrameFreer> frame(av_frame_alloc());

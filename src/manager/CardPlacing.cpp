@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,25 +56,80 @@ void WriteAll(int fd, const std::string& text, const std::string& shown) {
 
 } // namespace
 
-void TPlacingJournal::Add(const std::string& windowsPath, int64_t size,
-                          const struct timespec& modified) {
+namespace {
+
+TPlacedFile PlacedFileOf(const std::string& windowsPath, int64_t size, int64_t modifiedSeconds) {
     TPlacedFile f;
     f.Path = windowsPath.size() > 2 && windowsPath[1] == ':' ? windowsPath.substr(2) : windowsPath;
     f.Size = size;
-    f.ModifiedSeconds = static_cast<int64_t>(modified.tv_sec);
-    const std::string journal = JournalPath(drive_);
+    f.ModifiedSeconds = modifiedSeconds;
+    return f;
+}
+
+std::string AnnouncedKey(const TPlacedFile& f) {
+    return JournalLine({AnsiUpperCase(f.Path), f.Size, f.ModifiedSeconds});
+}
+
+} // namespace
+
+void TPlacingJournal::Add(const std::string& windowsPath, int64_t size,
+                          const struct timespec& modified) {
+    TPlacedFile f = PlacedFileOf(windowsPath, size, static_cast<int64_t>(modified.tv_sec));
+    std::shared_future<void> announced;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (announced_.count(AnnouncedKey(f)) == 0) {
+            TFileHandle out = Append({f});
+            Flush(out);
+            added_.push_back(std::move(f));
+            return;
+        }
+        announced = announcedFlush_;
+    }
+    // Named already: on the card once the announcement's flush is through.
+    if (announced.valid())
+        announced.get();
+}
+
+void TPlacingJournal::Announce(const std::vector<TPlacedFile>& files) {
+    if (files.empty())
+        return;
+    std::vector<TPlacedFile> lines;
+    for (const TPlacedFile& f : files)
+        lines.push_back(PlacedFileOf(f.Path, f.Size, f.ModifiedSeconds));
     std::lock_guard<std::mutex> guard(lock_);
+    auto out = std::make_shared<TFileHandle>(Append(lines));
+    // The flush waits on the card, not on the processor: the first copies go on beside it,
+    // and each waits for it only before it takes its name.
+    announcedFlush_ = std::async(std::launch::async | std::launch::deferred, [this, out] {
+                          Flush(*out);
+                      }).share();
+    added_.insert(added_.end(), lines.begin(), lines.end());
+    for (const TPlacedFile& f : lines)
+        announced_.insert(AnnouncedKey(f));
+}
+
+// The lines written at the journal's end, not yet flushed.
+TFileHandle TPlacingJournal::Append(const std::vector<TPlacedFile>& files) const {
+    const std::string journal = JournalPath(drive_);
     std::string name;
     const TFileHandle folder = TContainedRoot::OfDrive(journal).OpenParent(journal, true, name);
     TFileHandle out(::openat(folder.Get(), name.c_str(),
                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!out.Valid())
         throw EInOutError(Format("Cannot create %s: %s", {journal, std::strerror(errno)}));
-    WriteAll(out.Get(), JournalLine(f), journal);
-    // On the card before the file it names takes its name there.
+    std::string text;
+    for (const TPlacedFile& f : files)
+        text += JournalLine(f);
+    WriteAll(out.Get(), text, journal);
+    return out;
+}
+
+// On the card before the files the lines name take their names there.
+void TPlacingJournal::Flush(TFileHandle& out) const {
     if (::fdatasync(out.Get()) != 0 || out.Close() != 0)
-        throw EInOutError(Format("Cannot write %s: %s", {journal, std::strerror(errno)}));
-    added_.push_back(std::move(f));
+        throw EInOutError(
+            Format("Cannot write %s: %s", {JournalPath(drive_), std::strerror(errno)}));
 }
 
 std::vector<TPlacedFile> TPlacingJournal::Added() const {
@@ -136,30 +192,41 @@ std::vector<std::string> RemoveUnlistedPlacedFiles(char drive,
                                                    int& removed, bool& complete) {
     std::vector<std::string> unlisted;
     std::set<std::string> seen;
+    // The paths judged once and for all (gone, removed or not to be looked at): a path may
+    // have more than one line, as announced and as its copy was placed.
+    std::set<std::string> judged;
     for (const TPlacedFile& f : placed) {
         const std::string path = DriveOf(drive) + f.Path;
         const std::string key = AnsiUpperCase(path);
-        if (listedUpper.count(key) > 0 || !seen.insert(key).second)
+        if (listedUpper.count(key) > 0)
             continue;
-        unlisted.push_back(path);
+        if (seen.insert(key).second)
+            unlisted.push_back(path);
+        if (judged.count(key) > 0)
+            continue;
         try {
             std::string name;
             bool missing = false;
             const TFileHandle folder =
                 TContainedRoot::OfDrive(path).OpenParent(path, false, name, &missing);
-            if (missing)
+            if (missing) {
+                judged.insert(key);
                 continue;
+            }
             struct stat st {};
             if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT)
                     complete = false;
+                judged.insert(key);
                 continue;
             }
             // Only the file the run put there: the same size, and the same time to the two
-            // seconds a FAT card keeps. Anything else came from elsewhere and stays.
+            // seconds a FAT card keeps. Anything else came from elsewhere and stays, unless
+            // another line of the path describes it.
             const int64_t apart = static_cast<int64_t>(st.st_mtim.tv_sec) - f.ModifiedSeconds;
             if (!S_ISREG(st.st_mode) || st.st_size != f.Size || apart > 2 || apart < -2)
                 continue;
+            judged.insert(key);
             if (::unlinkat(folder.Get(), name.c_str(), 0) == 0)
                 ++removed;
             else if (errno != ENOENT)
@@ -206,6 +273,28 @@ std::optional<TCardListing> TPhoneCard::Listing() const {
 
 void TPhoneCard::BeginPlacing() {
     journal_ = std::make_unique<TPlacingJournal>(drive_);
+}
+
+void TPhoneCard::AnnounceCopies(const std::vector<std::pair<std::string, std::string>>& copies) {
+    if (!journal_)
+        return;
+    std::vector<TPlacedFile> files;
+    for (const auto& [source, cardPath] : copies) {
+        struct stat st {};
+        try {
+            if (::stat(ToLinuxPath(source).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+        } catch (const Exception&) {
+            continue;
+        }
+        files.push_back(
+            {cardPath, static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec)});
+    }
+    try {
+        journal_->Announce(files);
+    } catch (const Exception&) {
+        // Each copy is named as it is placed, and fails there if it cannot be.
+    }
 }
 
 std::vector<std::string> TPhoneCard::EndPlacing(const TDatabaseSnapshot* written, int& removed) {

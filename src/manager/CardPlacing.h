@@ -10,10 +10,12 @@
 // the program did not put there is never removed. The caller holds the card's lock.
 #pragma once
 
+#include "SafeFiles.h"
 #include "iTunesDB.h"
 
 #include <cstdint>
 #include <ctime>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -40,14 +42,28 @@ public:
     explicit TPlacingJournal(char drive) : drive_(drive) {}
     // Adds the file to the journal on the card, flushed, before it takes its name there.
     // Raises EInOutError when the journal cannot be written: the file is then not placed.
+    // A file announced with the same size and time is in the journal already: its Add waits
+    // for the announcement's flush, and raises when that failed.
     void Add(const std::string& windowsPath, int64_t size, const struct timespec& modified);
-    // The files this run added.
+    // Adds the files about to be placed (paths in Windows form) to the journal on the card,
+    // all of them in one flush, so that each one placed as announced needs no flush of its
+    // own. The flush goes on beside the first copies. Raises EInOutError when the lines
+    // cannot be written.
+    void Announce(const std::vector<TPlacedFile>& files);
+    // The files this run added or announced.
     std::vector<TPlacedFile> Added() const;
 
 private:
+    TFileHandle Append(const std::vector<TPlacedFile>& files) const;
+    void Flush(TFileHandle& out) const;
+
     char drive_;
     mutable std::mutex lock_;
     std::vector<TPlacedFile> added_;
+    // Each announced file's path (upper case), size and time, as its line has them, and the
+    // announcement's flush to the card, which raises when it failed.
+    std::set<std::string> announced_;
+    std::shared_future<void> announcedFlush_;
 };
 
 // The journal's lines on the card of that drive; empty when there is none.

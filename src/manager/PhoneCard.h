@@ -258,6 +258,11 @@ public:
     // From now on every file PutFile places is named in the card's journal, flushed, before
     // it takes its name there. The caller holds the card's lock until EndPlacing.
     void BeginPlacing();
+    // Names the copies about to be placed (each source with its card path) in the journal,
+    // all in one flush, each with the size and time its source has now, which its copy
+    // will have: a copy placed as announced then needs no flush of its own. Where the
+    // journal cannot be written now, each copy names itself as it is placed.
+    void AnnounceCopies(const std::vector<std::pair<std::string, std::string>>& copies);
     // At the run's end: each file placed since BeginPlacing (and each the journal names)
     // that the database now on the card does not list goes, while it still is the file the
     // journal describes. `written` is the database the run wrote (null when it wrote none:

@@ -443,6 +443,8 @@ struct TManagerPaths {
     std::string DataFolder;
 };
 
+class TLibrarySaver;
+
 class TTrackManager {
 public:
     explicit TTrackManager(TManagerUi& ui, TManagerPaths paths = {});
@@ -511,7 +513,15 @@ public:
     // CR and LF inside a value becoming blanks. Save raises EInOutError with every
     // file that failed.
     void LoadMediaDB();
+    // Writes the library now, once a save on the saver's worker has ended (the close).
     void SaveMediaDB();
+    // Writes a copy of the library on the saver's worker while the window goes on: the same
+    // set, order and safety as SaveMediaDB; a failure is shown as a warning. Raises as
+    // SaveMediaDB does when the library must not be saved at all.
+    void SaveMediaDBInBackground();
+    // Whether a save of the library is being written or waits to be.
+    bool SavingMediaDB() const;
+    void WaitForMediaDBSave();
     // The set of library files a manifest vouches for (TrackManagerStartup.cpp).
     bool LoadMediaDBSet();
     void KeepRefusedMediaDBFilesAside();
@@ -663,6 +673,13 @@ public:
     int AddMp3ToMediaDB(const std::string& fileName);
     int AddM4aToMediaDB(const std::string& fileName);
     void RefreshMediaDBList();
+    // RefreshMediaDBList for a library of many rows: the lines are made in pieces (PieceMs),
+    // the first at once and the rest on later turns of the event loop, and shown together,
+    // on a turn of their own when they took more than one piece. `done` runs on the GUI
+    // thread once the list shows them, or once a refresh that came between showed newer ones.
+    void RefreshMediaDBListInPieces(std::function<void()> done);
+    // Whether the library's lines are being made in pieces.
+    bool FillingMediaDBList() const { return libraryFill_ != nullptr; }
 
     // ---- Deleted-tracks list (TrackManagerDeleted.cpp) -------------------
     void RefreshDeletedList();
@@ -787,6 +804,11 @@ private:
     void ViewFillPiece();
     void EndViewFill();
     std::shared_ptr<TViewFill> viewFill_;
+    struct TLibraryFill;
+    // Makes the library's next piece of lines; shows them when they are all made and `show`.
+    void LibraryFillPiece(bool show);
+    void EndLibraryFill();
+    std::shared_ptr<TLibraryFill> libraryFill_;
     // What the deleted list's lines were last made from: the template, the number of rows,
     // and the list's rebuild count after.
     struct TDeletedShown {
@@ -801,6 +823,11 @@ private:
     // the library is not saved at all: the files keep what the blanks stood in for.
     std::vector<std::string> mediaDBUnread_;
     std::string mediaDBNote_;
+    void RefuseToSaveAnUnreadLibrary() const;
+    TLibrarySaver& LibrarySaver();
+    // Made on the first save; it goes first when the manager goes, having written all it
+    // was given.
+    std::unique_ptr<TLibrarySaver> librarySaver_;
 };
 
 // Removes the encoder's private folders of update runs whose process has ended

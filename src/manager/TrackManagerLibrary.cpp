@@ -5,12 +5,14 @@
 #include "AudioKind.h"
 #include "Files.h"
 #include "RtFileUtils.h"
+#include "ScopeExit.h"
 #include "TextCodec.h"
 #include "TrackTableRows.h"
 #include "iTunesDB.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <iterator>
 #include <utility>
 
@@ -178,7 +180,8 @@ void TTrackManager::Copytotracklist1Click() {
 
 void TTrackManager::BvGroupMediaDBExpanded() {
     BV_ASSERT_GUI_THREAD();
-    RefreshMediaDBList();
+    // A large library shows its lines a few turns later: the box opens at once.
+    RefreshMediaDBListInPieces(nullptr);
 }
 
 void TTrackManager::MediaDBListClick() {
@@ -192,26 +195,16 @@ bool TTrackManager::MediaDBListDragOver(TDragSource) const {
 
 // ---- The view ----------------------------------------------------------------
 
-void TTrackManager::RefreshMediaDBList() {
-    const TPackedTable& db = Model.MediaDB;
-    const int rows = TableRowCount(db);
+namespace {
+
+// Appends the lines of the library's rows [from, to) as the list shows them.
+void AppendLibraryLines(const TPackedTable& db, const TDisplayTemplate& shown, int from, int to,
+                        TViewLines& lines) {
     int row = 0;
     const TDisplayTemplate::TFieldReader field = [&](TTrackColumn column) {
         return TrackColumn(db, column).View(row);
     };
-    const TDisplayTemplate shown(Options.comboShowTracksAs, "");
-    // The lines go straight into one block, made once at about its size and trimmed after.
-    TViewLines lines;
-    size_t guess = 0;
-    if (rows > 0) {
-        row = 0;
-        try {
-            guess = shown.ExpandView(field).size() * static_cast<size_t>(rows);
-        } catch (const Exception&) {
-        }
-    }
-    lines.Reserve(static_cast<size_t>(rows), guess + guess / 8);
-    for (int r = 0; r < rows; ++r) {
+    for (int r = from; r < to; ++r) {
         row = r;
         try {
             lines.Add(shown.ExpandView(field), r, r);
@@ -219,9 +212,132 @@ void TTrackManager::RefreshMediaDBList() {
             // A row that cannot be shown has no line; the others keep their rows.
         }
     }
+}
+
+// Room for the lines of that many rows, guessed from the first row's line, so that the
+// lines go straight into one block made once at about its size.
+void ReserveLibraryLines(const TPackedTable& db, const TDisplayTemplate& shown, int rows,
+                         TViewLines& lines) {
+    size_t guess = 0;
+    if (rows > 0) {
+        const TDisplayTemplate::TFieldReader field = [&](TTrackColumn column) {
+            return TrackColumn(db, column).View(0);
+        };
+        try {
+            guess = shown.ExpandView(field).size() * static_cast<size_t>(rows);
+        } catch (const Exception&) {
+        }
+    }
+    lines.Reserve(static_cast<size_t>(rows), guess + guess / 8);
+}
+
+} // namespace
+
+void TTrackManager::RefreshMediaDBList() {
+    const TPackedTable& db = Model.MediaDB;
+    const int rows = TableRowCount(db);
+    const TDisplayTemplate shown(Options.comboShowTracksAs, "");
+    TViewLines lines;
+    ReserveLibraryLines(db, shown, rows, lines);
+    AppendLibraryLines(db, shown, 0, rows, lines);
     lines.ShrinkToFit();
     MediaDBList.SetLines(std::move(lines), true);
     NotifyView(TViewId::MediaDBList);
+}
+
+// ---- The refresh in pieces -------------------------------------------------------------
+
+struct TTrackManager::TLibraryFill {
+    // The list's lines when the fill began: a refresh that came between shows newer ones.
+    uint64_t Generation = 0;
+    // The template when the fill began, so that every line of one fill reads alike.
+    std::string Template;
+    int Next = 0;
+    TViewLines Lines;
+    bool Built = false;
+    std::function<void()> Done;
+    TMainThreadTimer Timer;
+};
+
+void TTrackManager::RefreshMediaDBListInPieces(std::function<void()> done) {
+    BV_ASSERT_GUI_THREAD();
+    // One fill at a time: one that still runs ends here, its lines left to this one.
+    if (libraryFill_)
+        EndLibraryFill();
+    auto fill = std::make_shared<TLibraryFill>();
+    fill->Generation = MediaDBList.Generation;
+    fill->Template = Options.comboShowTracksAs;
+    fill->Done = std::move(done);
+    ReserveLibraryLines(Model.MediaDB, TDisplayTemplate(fill->Template, ""),
+                        TableRowCount(Model.MediaDB), fill->Lines);
+    libraryFill_ = fill;
+    // A library made in one piece is shown at once, as a refresh shows it. A piece that
+    // fails ends the fill, so that what waits for its end is not left waiting.
+    try {
+        LibraryFillPiece(true);
+    } catch (...) {
+        EndLibraryFill();
+        throw;
+    }
+    if (libraryFill_ != fill)
+        return;
+    // A timer's tick runs one piece per turn of the event loop, as the add's pieces do.
+    fill->Timer.SetInterval(1);
+    fill->Timer.SetOnTimer([this] { LibraryFillPiece(false); });
+    fill->Timer.SetEnabled(true);
+}
+
+void TTrackManager::LibraryFillPiece(bool show) {
+    std::shared_ptr<TLibraryFill> fill = libraryFill_;
+    if (!fill)
+        return;
+    // The fill ends however its last piece ends.
+    bool ended = false;
+    TScopeExit end([this, &ended] {
+        if (ended)
+            EndLibraryFill();
+    });
+    if (MediaDBList.Generation != fill->Generation) {
+        // A refresh came between: the list shows newer lines than these.
+        ended = true;
+        return;
+    }
+    if (!fill->Built) {
+        const int rows = TableRowCount(Model.MediaDB);
+        // Rows are only ever added between two refreshes; fewer rows than lines made is a
+        // table made anew, whose lines are made from the start.
+        if (rows < fill->Next) {
+            fill->Next = 0;
+            fill->Lines = TViewLines();
+        }
+        const TDisplayTemplate shown(fill->Template, "");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(PieceMs());
+        constexpr int Slice = 512;
+        while (fill->Next < rows && std::chrono::steady_clock::now() < until) {
+            const int to = std::min(rows, fill->Next + Slice);
+            AppendLibraryLines(Model.MediaDB, shown, fill->Next, to, fill->Lines);
+            fill->Next = to;
+        }
+        fill->Built = fill->Next >= rows;
+        // The made lines are shown on a turn of their own, unless one piece made them all.
+        if (!fill->Built || !show)
+            return;
+    }
+    ended = true;
+    fill->Lines.ShrinkToFit();
+    MediaDBList.SetLines(std::move(fill->Lines), true);
+    NotifyView(TViewId::MediaDBList);
+}
+
+void TTrackManager::EndLibraryFill() {
+    std::shared_ptr<TLibraryFill> fill = std::move(libraryFill_);
+    if (!fill)
+        return;
+    fill->Timer.SetEnabled(false);
+    // The timer goes on the next pump, not inside its own tick.
+    Queue([fill] {});
+    if (fill->Done)
+        fill->Done();
 }
 
 // ---- Search ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "Dispatcher.h"
 #include "Drives.h"
 #include "Files.h"
+#include "LibraryFiles.h"
 #include "RtFileUtils.h"
 #include "RtStrings.h"
 #include "SafeFiles.h"
@@ -22,20 +23,6 @@
 #include <unordered_map>
 
 namespace {
-
-// The library files' column order: file i holds column MediaDBColumns[i].
-constexpr std::array<TTrackColumn, 8> MediaDBColumns = {
-    TTrackColumn::Artist, TTrackColumn::Title,   TTrackColumn::Album, TTrackColumn::Size,
-    TTrackColumn::Time,   TTrackColumn::BitRate, TTrackColumn::UID,   TTrackColumn::FileName};
-
-// The library's manifest, written after the eight files.
-constexpr std::string_view MediaDBManifestName = "MediaDB.manifest";
-
-// Far above any real library file (a column of a million rows is some tens of MB) and any
-// manifest: a larger file is not read, nor is anything that is not a file, such as a named
-// pipe, which would keep the start waiting for ever.
-constexpr int64_t MaxLibraryFileBytes = int64_t(1) << 30;
-constexpr int64_t MaxManifestBytes = int64_t(1) << 20;
 
 // Removes the temporaries of the settings and library files, and the encoder folders,
 // that a process which no longer runs left behind: a living writer keeps its temporary
@@ -55,145 +42,6 @@ void RemoveLeftoversOfEndedRuns(const std::string& dataFolder) {
     } catch (const Exception&) {
         // Clearing up is a courtesy; a folder that cannot be read keeps what it has.
     }
-}
-
-// ---- The library's manifest ------------------------------------------------------
-//
-// The eight library files keep their format (other programs read them); a small manifest
-// beside them, renamed into place before the eight, names each file's size and checksum
-// for the set just written and for the set it replaces, which is kept as "MediaDB.db<i>.bak".
-// A kill between the renames, or another save at the same moment, then leaves a set that
-// matches neither, and the previous set is there to be loaded instead.
-
-constexpr std::string_view ManifestHeader = "Brisvane media library set 1";
-
-// One file of a set: its size (-1 when it is missing) and its FNV-1a checksum.
-struct TSetEntry {
-    int64_t Size = -1;
-    uint64_t Hash = 0;
-    bool operator==(const TSetEntry&) const = default;
-};
-using TSetDescription = std::array<TSetEntry, 8>;
-using TSetFiles = std::array<std::optional<std::string>, 8>;
-
-struct TManifest {
-    bool Valid = false;
-    TSetDescription Current;
-    std::optional<TSetDescription> Previous;
-};
-
-TSetEntry DescribeFile(const std::optional<std::string>& bytes) {
-    TSetEntry e;
-    if (!bytes)
-        return e;
-    e.Size = static_cast<int64_t>(bytes->size());
-    e.Hash = 14695981039346656037ull;
-    for (unsigned char c : *bytes) {
-        e.Hash ^= c;
-        e.Hash *= 1099511628211ull;
-    }
-    return e;
-}
-
-TSetDescription DescribeSet(const TSetFiles& files) {
-    TSetDescription d;
-    for (size_t i = 0; i < 8; ++i)
-        d[i] = DescribeFile(files[i]);
-    return d;
-}
-
-std::string RenderSet(std::string_view name, const TSetDescription& d) {
-    std::string text = std::string(name) + "\r\n";
-    for (size_t i = 0; i < 8; ++i)
-        text += "MediaDB.db" + IntToStr(static_cast<int>(i)) + " " + IntToStr(d[i].Size) + " " +
-                Format("%.16x", {static_cast<int64_t>(d[i].Hash)}) + "\r\n";
-    return text;
-}
-
-std::string RenderManifest(const TSetDescription& current,
-                           const std::optional<TSetDescription>& previous) {
-    std::string text = std::string(ManifestHeader) + "\r\n" + RenderSet("current", current);
-    if (previous)
-        text += RenderSet("previous", *previous);
-    return text;
-}
-
-TManifest ParseManifest(const std::string& text) {
-    TManifest m;
-    TStringList lines;
-    lines.SetText(text);
-    if (lines.Count() < 1 || Trim(lines[0]) != ManifestHeader)
-        return m;
-    auto parseSet = [&](int first, TSetDescription& d) {
-        if (first + 8 > lines.Count())
-            return false;
-        for (int i = 0; i < 8; ++i) {
-            std::istringstream words(Trim(lines[first + i]));
-            std::vector<std::string> parts;
-            for (std::string w; words >> w;)
-                parts.push_back(w);
-            int64_t size = 0;
-            if (parts.size() != 3 || parts[0] != "MediaDB.db" + IntToStr(i) ||
-                !TryStrToInt64(parts[1], size) || parts[2].size() != 16)
-                return false;
-            d[static_cast<size_t>(i)].Size = size;
-            d[static_cast<size_t>(i)].Hash = std::stoull(parts[2], nullptr, 16);
-        }
-        return true;
-    };
-    try {
-        if (lines.Count() < 10 || Trim(lines[1]) != "current" || !parseSet(2, m.Current))
-            return m;
-        if (lines.Count() >= 19 && Trim(lines[10]) == "previous") {
-            TSetDescription previous;
-            if (!parseSet(11, previous))
-                return m;
-            m.Previous = previous;
-        }
-    } catch (const std::exception&) {
-        return m;
-    }
-    m.Valid = true;
-    return m;
-}
-
-TSetFiles ReadSet(const std::function<std::string(int)>& name) {
-    TSetFiles files;
-    for (int i = 0; i < 8; ++i) {
-        try {
-            if (FileExists(name(i)))
-                files[static_cast<size_t>(i)] = RegularFileToString(name(i), MaxLibraryFileBytes);
-        } catch (const Exception&) {
-            // Unreadable counts as missing: it matches no description.
-        }
-    }
-    return files;
-}
-
-bool WholeSet(const TSetFiles& files) {
-    return std::all_of(files.begin(), files.end(), [](const auto& f) { return f.has_value(); });
-}
-
-// The eight files as they would be written for the library's columns.
-TSetFiles RenderColumns(const TPackedTable& db) {
-    TSetFiles files;
-    for (size_t i = 0; i < 8; ++i) {
-        const TTextColumn& column = TrackColumn(db, MediaDBColumns[i]);
-        std::string contents;
-        contents.reserve(column.Chars().size() + 2 * static_cast<size_t>(column.Count()));
-        for (int r = 0; r < column.Count(); ++r) {
-            const size_t at = contents.size();
-            contents += column.View(r);
-            // A line break inside a value would split it into two rows on reading.
-            std::replace(contents.begin() + static_cast<std::ptrdiff_t>(at), contents.end(), '\r',
-                         ' ');
-            std::replace(contents.begin() + static_cast<std::ptrdiff_t>(at), contents.end(), '\n',
-                         ' ');
-            contents += "\r\n";
-        }
-        files[i] = std::move(contents);
-    }
-    return files;
 }
 
 } // namespace
@@ -841,6 +689,8 @@ void TTrackManager::LibraryWarning(const std::string& text) {
 }
 
 void TTrackManager::LoadMediaDB() {
+    // A save still being written would otherwise land after what is loaded now.
+    WaitForMediaDBSave();
     mediaDBUnread_.clear();
     for (TTrackColumn name : MediaDBColumns)
         TrackColumn(Model.MediaDB, name).Clear();
@@ -909,78 +759,45 @@ void TTrackManager::LoadMediaDBFiles() {
     }
 }
 
-void TTrackManager::SaveMediaDB() {
+void TTrackManager::RefuseToSaveAnUnreadLibrary() const {
     // The eight files are one set, line i of each belonging to row i: a file kept as it
     // was beside seven rewritten ones would pair its values with other rows.
-    if (!mediaDBUnread_.empty()) {
-        std::string reasons;
-        for (const std::string& reason : mediaDBUnread_)
-            reasons += "\r\n" + reason;
-        throw EInOutError("The media library was not saved, so that the files that could not "
-                          "be read at start-up are kept as they were:" +
-                          reasons);
+    if (mediaDBUnread_.empty())
+        return;
+    std::string reasons;
+    for (const std::string& reason : mediaDBUnread_)
+        reasons += "\r\n" + reason;
+    throw EInOutError("The media library was not saved, so that the files that could not "
+                      "be read at start-up are kept as they were:" +
+                      reasons);
+}
+
+TLibrarySaver& TTrackManager::LibrarySaver() {
+    if (!librarySaver_ || librarySaver_->Folder() != Paths.DataFolder) {
+        librarySaver_.reset();
+        librarySaver_ = std::make_unique<TLibrarySaver>(Paths.DataFolder);
+        librarySaver_->Failed = [this](const std::string& message) { ui_.ShowWarning(message); };
     }
-    // One save at a time, also across processes: two at once would interleave their renames.
-    TFolderLock saving;
-    bool locked = false;
-    try {
-        locked = saving.Lock(ToLinuxPath(Paths.DataFolder), 10000);
-    } catch (const Exception& e) {
-        // A folder that cannot even be opened: the user needs to hear which files were lost.
-        throw EInOutError("The media library (MediaDB.db0 to MediaDB.db7) was not saved in " +
-                          Paths.DataFolder + ": " + e.Message());
-    }
-    if (!locked)
-        throw EInOutError("The media library was not saved: another Brisvane is saving it.");
-    const TSetFiles next = RenderColumns(Model.MediaDB);
-    const std::string manifestFile = Paths.DataFolder + std::string(MediaDBManifestName);
-    TManifest manifest;
-    if (FileExists(manifestFile)) {
-        try {
-            manifest = ParseManifest(RegularFileToString(manifestFile, MaxManifestBytes));
-        } catch (const EFileRefused&) {
-            // Something else took the manifest's name since the start: it is not the
-            // manifest, and it is kept.
-            if (KeepFileAside(manifestFile, ".damaged").empty())
-                throw EInOutError("The media library was not saved: " + manifestFile +
-                                  " is not its manifest and could not be moved aside.");
-        }
-    }
-    const TSetFiles main = ReadSet([this](int i) { return MediaDBFileName(i); });
-    const TSetDescription mainSet = DescribeSet(main);
-    const TSetFiles kept = ReadSet([this](int i) { return MediaDBFileName(i) + ".bak"; });
-    const TSetDescription keptSet = DescribeSet(kept);
-    // The set being replaced becomes the previous one when it is whole; otherwise the
-    // previous one stays what it was.
-    const bool mainWhole = WholeSet(main) && (!manifest.Valid || mainSet == manifest.Current ||
-                                              (manifest.Previous && mainSet == *manifest.Previous));
-    std::optional<TSetDescription> previous;
-    if (mainWhole) {
-        if (!(WholeSet(kept) && keptSet == mainSet)) {
-            std::vector<std::pair<std::string, std::string>> backups;
-            for (int i = 0; i < 8; ++i)
-                backups.emplace_back(MediaDBFileName(i) + ".bak", *main[static_cast<size_t>(i)]);
-            try {
-                AtomicReplaceFiles(backups);
-            } catch (const Exception& e) {
-                throw EInOutError("The media library was not saved: " + e.Message());
-            }
-        }
-        previous = mainSet;
-    } else if (manifest.Previous && WholeSet(kept) && keptSet == *manifest.Previous) {
-        previous = keptSet;
-    }
-    // The manifest goes first: until the last of the eight is renamed, the files on the
-    // disk match its previous set, or none.
-    std::vector<std::pair<std::string, std::string>> files;
-    files.emplace_back(manifestFile, RenderManifest(DescribeSet(next), previous));
-    for (int i = 0; i < 8; ++i)
-        files.emplace_back(MediaDBFileName(i), *next[static_cast<size_t>(i)]);
-    try {
-        AtomicReplaceFiles(files);
-    } catch (const Exception& e) {
-        throw EInOutError("The media library was not saved: " + e.Message());
-    }
+    return *librarySaver_;
+}
+
+void TTrackManager::SaveMediaDB() {
+    RefuseToSaveAnUnreadLibrary();
+    LibrarySaver().SaveNow(Model.MediaDB);
+}
+
+void TTrackManager::SaveMediaDBInBackground() {
+    RefuseToSaveAnUnreadLibrary();
+    LibrarySaver().SaveInBackground(CopyLibraryColumns(Model.MediaDB));
+}
+
+bool TTrackManager::SavingMediaDB() const {
+    return librarySaver_ && librarySaver_->Saving();
+}
+
+void TTrackManager::WaitForMediaDBSave() {
+    if (librarySaver_)
+        librarySaver_->Wait();
 }
 
 // ---- Shutdown ----------------------------------------------------------------

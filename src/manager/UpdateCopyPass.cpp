@@ -8,6 +8,8 @@
 #include "Files.h"
 #include "RtFileUtils.h"
 
+#include <future>
+
 namespace {
 
 // How one track's copy ended.
@@ -56,7 +58,7 @@ struct TCopyPassRun {
         return TCopied::PassedOver;
     }
     std::vector<const TCopyJob*> NameCopies();
-    TCopied CopyOne(const TCopyJob& job);
+    TCopied CopyOne(const TCopyJob& job, std::future<std::string>& leftOut);
     TCopied CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk, std::string& dest);
     void Described(uint64_t serial, const std::string& dest, bool sizeAsListed,
                    const TTrackRowSnapshot& fresh);
@@ -117,7 +119,9 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
     return toCopy;
 }
 
-TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
+// leftOut tells why the source cannot go onto the card (empty when it can), looked at while
+// the track before was copied.
+TCopied TCopyPassRun::CopyOne(const TCopyJob& job, std::future<std::string>& leftOut) {
     Current = &job;
     if (!Card.Present())
         return Fail(CardAbsentText);
@@ -127,7 +131,7 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job) {
         return PassOver(Msg.Fmt(MessageName::FileMissing, {job.Source}));
     // A file the phone could not play (or that cannot be read) is left out, not listed as
     // a track of no length.
-    if (const std::string why = Job.LeftOutText(job.Source); !why.empty())
+    if (const std::string why = leftOut.get(); !why.empty())
         return PassOver(why);
     // The room for the database is kept whether the free-space check is on or off: the
     // check decides only whether the run warns before it starts.
@@ -253,10 +257,29 @@ std::string PutFailure(const TManagerMessages& msg, const TPutResult& put) {
 
 void TUpdateJob::CopyPass() {
     TCopyPassRun run(*this);
-    for (const TCopyJob* job : run.NameCopies()) {
+    const std::vector<const TCopyJob*> toCopy = run.NameCopies();
+    // One flush of the card's journal for the pass, not one for each file.
+    std::vector<std::pair<std::string, std::string>> announced;
+    for (const TCopyJob* job : toCopy)
+        announced.emplace_back(job->Source, job->Dest);
+    if (!Runs.Cancel)
+        Card->AnnounceCopies(announced);
+    // Whether a source can go onto the card (it reads and decodes its first frames) is
+    // looked at while the track before it is copied.
+    auto lookAt = [this](const TCopyJob* job) {
+        return std::async(std::launch::async | std::launch::deferred,
+                          [this, source = job->Source] { return LeftOutText(source); });
+    };
+    std::future<std::string> next;
+    if (!toCopy.empty())
+        next = lookAt(toCopy.front());
+    for (size_t i = 0; i < toCopy.size(); ++i) {
         if (Runs.Cancel)
             break;
-        const TCopied copied = run.CopyOne(*job);
+        std::future<std::string> leftOut = std::move(next);
+        if (i + 1 < toCopy.size())
+            next = lookAt(toCopy[i + 1]);
+        const TCopied copied = run.CopyOne(*toCopy[i], leftOut);
         if (copied == TCopied::PassFailed || copied == TCopied::Stopped)
             break;
     }

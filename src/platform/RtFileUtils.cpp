@@ -218,7 +218,7 @@ struct TPreparedReplace {
 }
 
 std::unique_ptr<TPreparedReplace> PrepareReplace(std::string_view fileName,
-                                                 std::string_view contents) {
+                                                 const TContentsProducer& contents) {
     auto r = std::make_unique<TPreparedReplace>();
     r->fileName = std::string(fileName);
     try {
@@ -256,6 +256,17 @@ void AtomicReplaceFile(std::string_view fileName, std::string_view contents) {
 }
 
 void AtomicReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::pair<std::string, TContentsProducer>> made;
+    made.reserve(files.size());
+    for (const auto& [fileName, contents] : files)
+        made.emplace_back(
+            fileName, [&contents = contents](const std::function<void(std::string_view)>& write) {
+                write(contents);
+            });
+    AtomicReplaceFiles(made);
+}
+
+void AtomicReplaceFiles(const std::vector<std::pair<std::string, TContentsProducer>>& files) {
     // Every temporary file stays open and locked until all are renamed, so the clean-up
     // of another process's start never takes one for a leftover.
     std::vector<std::unique_ptr<TPreparedReplace>> prepared;

@@ -4,6 +4,7 @@
 
 #include "Classes.h"
 #include "Files.h"
+#include "SafeFiles.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,3 +70,6 @@ void AtomicReplaceFile(std::string_view fileName, std::string_view contents);
 // and leaves no temporary file. Only a rename failing part way (which a full card
 // cannot cause: the bytes are already written) can leave the set mixed; it raises.
 void AtomicReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files);
+// The same with each file's contents made piece by piece while it is written, so that a large
+// set is never held whole in memory.
+void AtomicReplaceFiles(const std::vector<std::pair<std::string, TContentsProducer>>& files);

@@ -367,6 +367,64 @@ std::string FileRefusal(std::string_view fileName, int64_t maxBytes) {
     return {};
 }
 
+namespace {
+
+TRegularFileStamp StampOf(const struct stat& st) {
+    TRegularFileStamp s;
+    s.Device = static_cast<uint64_t>(st.st_dev);
+    s.Inode = static_cast<uint64_t>(st.st_ino);
+    s.Size = static_cast<int64_t>(st.st_size);
+    s.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ChangedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+} // namespace
+
+std::optional<TRegularFileStamp> RegularFileStamp(std::string_view fileName) {
+    std::string path;
+    try {
+        path = ResolvePath(fileName);
+    } catch (const EInOutError&) {
+        return std::nullopt;
+    }
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return StampOf(st);
+}
+
+TRegularFileStamp ReadRegularFileInPieces(std::string_view fileName, int64_t maxBytes,
+                                          const std::function<void(std::string_view)>& piece) {
+    const std::string name(fileName);
+    int64_t size = 0;
+    const int fd = OpenRegularFile(name, maxBytes, true, size);
+    TScopeExit closeFile([fd] { ::close(fd); });
+    struct stat st;
+    TRegularFileStamp stamp;
+    if (::fstat(fd, &st) == 0)
+        stamp = StampOf(st);
+    std::vector<char> buffer(size_t(1) << 20);
+    int64_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError(Format("Cannot read file \"%s\". %s",
+                                    {name, SysErrorMessage(ErrnoToWinError(errno))}));
+        }
+        if (n == 0)
+            break;
+        got += n;
+        // A file that grows meanwhile stops at the bound, as RegularFileToString does.
+        if (got > maxBytes)
+            throw TooLargeFile(name, got, maxBytes);
+        piece(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    }
+    return stamp;
+}
+
 std::string RegularFileToString(std::string_view fileName, int64_t maxBytes) {
     const std::string name(fileName);
     int64_t size = 0;

@@ -7,6 +7,8 @@
 #include "Classes.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,6 +61,22 @@ BV_DECLARE_EXCEPTION(EFileRefused, EFOpenError);
 // a file above the bound is read. A file that cannot be opened raises EFOpenError, and a
 // read error EReadError, as FileToString does.
 std::string RegularFileToString(std::string_view fileName, int64_t maxBytes);
+// What tells one state of a file from another without reading it: which file it is, its size
+// and when it last changed. A file replaced by a rename, or written again, stamps otherwise.
+struct TRegularFileStamp {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = -1;
+    int64_t ModifiedNs = 0;
+    int64_t ChangedNs = 0;
+    bool operator==(const TRegularFileStamp&) const = default;
+};
+// The stamp of the regular file; nothing when it is missing or no regular file.
+std::optional<TRegularFileStamp> RegularFileStamp(std::string_view fileName);
+// Reads the regular file as RegularFileToString does (the same refusals and errors), a piece
+// at a time, each handed to `piece`; returns the file's stamp when it was opened.
+TRegularFileStamp ReadRegularFileInPieces(std::string_view fileName, int64_t maxBytes,
+                                          const std::function<void(std::string_view)>& piece);
 // Why RegularFileToString would refuse the file, without reading it; empty when it would
 // not (a file that is missing or cannot be opened is no refusal).
 std::string FileRefusal(std::string_view fileName, int64_t maxBytes);

@@ -215,6 +215,39 @@ TEST_F(MainWindowInUse, ChosenLinesOfALongLibraryGoToTheTrackList) {
     EXPECT_EQ((std::vector<int>{1, 3, 199}), list->SelectedLines()) << "the choice stays";
 }
 
+// A long library opens at the click on its caption and its lines come a few turns later, made
+// in pieces; the lines the user chose stay chosen when the box opens again.
+TEST_F(MainWindowInUse, ALongLibraryOpensAtOnceAndItsLinesFollow) {
+    Start();
+    constexpr int rows = 30000;
+    for (int r = 0; r < rows; ++r)
+        AppendTableRow(M().Model.MediaDB,
+                       {"Artist " + std::to_string(r % 13), "Song " + std::to_string(r), "Album",
+                        "3:5", "4000000", "C:\\music\\" + std::to_string(r) + ".mp3", "128",
+                        std::to_string(r)});
+    // Pieces of a millisecond: the lines take many turns on any machine.
+    M().AddPieceMs = 1;
+    TBvPlaylist* list = form->MediaDBList;
+    ClickCaption(form->BvGroupMediaDB);
+    EXPECT_FALSE(form->BvGroupMediaDB->Collapsed());
+    ASSERT_TRUE(WaitUntil([&] { return !M().FillingMediaDBList(); }));
+    ASSERT_EQ(rows, list->Count());
+    EXPECT_EQ("30000. Artist 8 - Song 29999 (03:05)", list->ItemText(rows - 1));
+    ClickAt(LineInWindow(list, 1));
+    ClickAt(LineInWindow(list, 3), Qt::ControlModifier);
+    ASSERT_EQ((std::vector<int>{1, 3}), list->SelectedLines());
+
+    // Another box of the column opens and closes the library's; it opens again as it was.
+    ClickCaption(form->bvGroupPlaylists);
+    ASSERT_TRUE(form->BvGroupMediaDB->Collapsed());
+    ClickCaption(form->BvGroupMediaDB);
+    ASSERT_TRUE(WaitUntil([&] { return !M().FillingMediaDBList(); }));
+    EXPECT_EQ(rows, list->Count());
+    EXPECT_EQ((std::vector<int>{1, 3}), list->SelectedLines());
+    EXPECT_EQ(3, list->ItemIndex());
+    Save("main_window_long_library");
+}
+
 // The box holds the list, and below it the "Search:" caption, the search box and "Next" in
 // one row, inside the box and clear of each other.
 TEST_F(MainWindowInUse, TheMediaDbBoxShowsTheListThenTheSearchRow) {

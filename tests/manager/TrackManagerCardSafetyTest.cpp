@@ -1,8 +1,10 @@
 #include "ChildRun.h"
 #include "UpdateTestSupport.h"
 
+#include "LibraryFiles.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
+#include "TrackTableRows.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -613,6 +615,48 @@ TEST(LibrarySet, ManifestWithoutItsFilesStartsAnEmptyLibrary) {
         EXPECT_TRUE(ui.Warnings.empty()) << ui.Warnings.front();
         EXPECT_EQ(std::vector<std::string>{}, s.Rows(again));
     }
+}
+
+// Saves on the library's worker, one after another, killed at any moment: the next start
+// loads one whole library of them (or the previous one, saying so), never rows of two.
+TEST(LibrarySet, AKillDuringSavesOnTheWorkerLeavesOneWholeSet) {
+    TAudioFixtureFolder folder;
+    const std::string card = folder.Path("card");
+    const std::string data = folder.Path("data");
+    fs::create_directories(card);
+    fs::create_directories(data);
+    std::mt19937 random(57);
+    int loaded = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        {
+            TChildRun child({card, data}, {"BV_CHILD_LIBRARY_SAVES=1"}, folder.Path("child.out"));
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (child.Output().find("saving") == std::string::npos &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ASSERT_NE(std::string::npos, child.Output().find("saving")) << child.Output();
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+            child.Kill();
+        }
+        TScriptedManagerUi ui;
+        TTrackManager m(ui, {WindowsPathOf(data) + "\\", {}});
+        m.Start();
+        for (const std::string& w : ui.Warnings)
+            EXPECT_NE(std::string::npos, w.find("interrupted")) << w;
+        const int rows = TableRowCount(m.Model.MediaDB);
+        if (rows == 0)
+            continue;
+        ++loaded;
+        const std::string first = TrackColumn(m.Model.MediaDB, TTrackColumn::Artist)[0];
+        const int set = std::stoi(first.substr(0, first.find('-')));
+        EXPECT_EQ(40 + set % 90, rows) << "library " << set;
+        for (int r = 0; r < rows; ++r)
+            for (TTrackColumn c : MediaDBColumns)
+                ASSERT_EQ(std::to_string(set) + "-" + std::to_string(r),
+                          TrackColumn(m.Model.MediaDB, c)[r]);
+    }
+    EXPECT_GT(loaded, 0) << "no kill came after a library was saved";
 }
 
 TEST(LibrarySet, SetsWithoutAMatchingManifestLoadAsFilesAlwaysDid) {

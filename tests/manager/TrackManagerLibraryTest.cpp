@@ -525,6 +525,7 @@ TEST(MediaLibrary, AddDirectoryInPiecesEndsAsOneAddDoes) {
         return l.rfind("Some Artist - No Audio", 0) == 0;
     })) << "a file without audio is added by its name";
     // The library is kept when the add ends, not only when the program closes.
+    inPieces.Manager.WaitForMediaDBSave();
     EXPECT_TRUE(fs::exists(inPieces.Folder.Path("MediaDB.db0")));
 }
 
@@ -554,6 +555,7 @@ TEST(MediaLibrary, StopDuringAnAddInPiecesKeepsWhatWasAdded) {
     // What was added is the first part of what the whole add adds, shown and kept.
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin()));
     EXPECT_EQ(static_cast<int>(kept.size()), f.Manager.MediaDBList.Count());
+    f.Manager.WaitForMediaDBSave();
     EXPECT_TRUE(fs::exists(f.Folder.Path("MediaDB.db0")));
     // Nothing more comes in after the stop.
     for (int i = 0; i < 20; ++i)

@@ -1,13 +1,16 @@
 #include "TrackManager.h"
 
 #include "AudioFixtures.h"
+#include "ManagerPump.h"
 #include "RtFileUtils.h"
 #include "RtStrings.h"
 #include "TrackTableRows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -478,4 +481,138 @@ TEST(TrackManagerStartup, NamedPipeOrHugeLibraryFileIsKeptAsideAndTheRestLoads) 
         EXPECT_TRUE(again.Warnings.empty()) << again.Warnings[0];
         EXPECT_EQ(c.rows, next.Model.MediaDB.StringsByName("FileName").Count());
     }
+}
+
+// ---- Saves on the library's own worker ----------------------------------------------------
+
+namespace {
+
+// The library as `rows` rows whose every value names the library and the row.
+void FillLibrary(TTrackManager& m, const std::string& name, int rows) {
+    ClearTable(m.Model.MediaDB);
+    for (int r = 0; r < rows; ++r)
+        AddLibraryRow(m, std::vector<std::string>(8, name + std::to_string(r)));
+}
+
+std::vector<std::string> LibraryFiles(const TManagerFixture& f, const std::string& suffix) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back(
+            BvTest::ReadWholeFile(f.Folder.Path("MediaDB.db" + std::to_string(i) + suffix)));
+    return files;
+}
+
+// What a start in the fixture's folder loads, as one text per row, and what it says.
+std::vector<std::string> LoadedRows(const TManagerFixture& f, std::vector<std::string>& warnings) {
+    TScriptedManagerUi ui;
+    TTrackManager m(ui, f.Manager.Paths);
+    m.Start();
+    warnings = ui.Warnings;
+    std::vector<std::string> rows;
+    for (int r = 0; r < TableRowCount(m.Model.MediaDB); ++r) {
+        std::string row;
+        for (const char* c : DbColumns)
+            row += m.Model.MediaDB.StringsByName(c)[r] + "|";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> RowsNamed(const std::string& name, int rows) {
+    std::vector<std::string> all;
+    for (int r = 0; r < rows; ++r) {
+        std::string row;
+        for (int c = 0; c < 8; ++c)
+            row += name + std::to_string(r) + "|";
+        all.push_back(row);
+    }
+    return all;
+}
+
+} // namespace
+
+// A save still on the worker when the window closes (or when the manager goes without a
+// close) is finished first; the close's own save comes after it and is the one that stays.
+TEST(TrackManagerStartup, ASaveOnTheWorkerFinishesBeforeTheCloseAndNothingIsLost) {
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "closed" : "gone without a close");
+        TManagerFixture f;
+        std::vector<std::string> warnings;
+        {
+            TScriptedManagerUi ui;
+            TTrackManager m(ui, f.Manager.Paths);
+            m.Start();
+            FillLibrary(m, "A", 20000);
+            m.SaveMediaDBInBackground();
+            // The table changes while its copy is written.
+            FillLibrary(m, "B", 3);
+            if (close) {
+                m.FormClose();
+                EXPECT_FALSE(m.SavingMediaDB());
+            }
+            EXPECT_TRUE(ui.Warnings.empty());
+        }
+        const std::vector<std::string> rows = LoadedRows(f, warnings);
+        EXPECT_TRUE(warnings.empty());
+        if (close) {
+            EXPECT_EQ(RowsNamed("B", 3), rows);
+            // The library saved before it is the previous set, whole.
+            const std::string keptArtists = LibraryFiles(f, ".bak")[0];
+            EXPECT_EQ(20000, std::count(keptArtists.begin(), keptArtists.end(), '\n'));
+            EXPECT_EQ(0u, keptArtists.rfind("A0\r\n", 0));
+        } else {
+            EXPECT_EQ(RowsNamed("A", 20000), rows);
+        }
+    }
+}
+
+// A save does not read back the set it wrote itself; a file another program changed since,
+// even to the same size, is read again and is not taken for the set written.
+TEST(TrackManagerStartup, AFileChangedAfterASaveOnTheWorkerIsReadAgain) {
+    TManagerFixture f;
+    f.Manager.Start();
+    FillLibrary(f.Manager, "A", 5);
+    f.Manager.SaveMediaDBInBackground();
+    f.Manager.WaitForMediaDBSave();
+    FillLibrary(f.Manager, "B", 5);
+    f.Manager.SaveMediaDBInBackground();
+    f.Manager.WaitForMediaDBSave();
+    const std::vector<std::string> kept = LibraryFiles(f, ".bak");
+    ASSERT_EQ("A0\r\nA1\r\nA2\r\nA3\r\nA4\r\n", kept[0]);
+    ASSERT_EQ("B0\r\nB1\r\nB2\r\nB3\r\nB4\r\n", LibraryFiles(f, "")[0]);
+    {
+        // Rewritten in place by another program: the same file and size, other bytes.
+        std::fstream file(f.Folder.Path("MediaDB.db0"), std::ios::in | std::ios::out);
+        file.write("X", 1);
+    }
+    FillLibrary(f.Manager, "C", 2);
+    f.Manager.SaveMediaDBInBackground();
+    f.Manager.WaitForMediaDBSave();
+    BvTest::Drain();
+    EXPECT_TRUE(f.Ui.Warnings.empty()) << f.Ui.Warnings.front();
+    // The changed set is no set to keep: the one kept before stays the previous one.
+    EXPECT_EQ(kept, LibraryFiles(f, ".bak"));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(RowsNamed("C", 2), LoadedRows(f, warnings));
+    EXPECT_TRUE(warnings.empty());
+}
+
+// What a save on the worker could not write is said once, on the GUI thread; the files stay
+// as they were.
+TEST(TrackManagerStartup, ASaveOnTheWorkerThatFailsIsReported) {
+    TManagerFixture f;
+    f.Manager.Start();
+    FillLibrary(f.Manager, "A", 2);
+    f.Manager.SaveMediaDB();
+    const std::string locked = f.Folder.Path("MediaDB.db5");
+    ASSERT_EQ(0, chmod(locked.c_str(), 0444));
+    FillLibrary(f.Manager, "B", 2);
+    f.Manager.SaveMediaDBInBackground();
+    f.Manager.WaitForMediaDBSave();
+    EXPECT_TRUE(BvTest::WaitFor([&] { return !f.Ui.Warnings.empty(); }));
+    chmod(locked.c_str(), 0644);
+    ASSERT_EQ(1u, f.Ui.Warnings.size());
+    EXPECT_NE(std::string::npos, f.Ui.Warnings[0].find("MediaDB.db5")) << f.Ui.Warnings[0];
+    std::vector<std::string> warnings;
+    EXPECT_EQ(RowsNamed("A", 2), LoadedRows(f, warnings));
 }

@@ -13,8 +13,13 @@
 // BV_CHILD_ANSWER=no answers No to the update's questions (else Yes). Every log line,
 // question and warning goes to the standard output. Exit code 0 when the update wrote the
 // database, 3 when it did not.
+//
+// BV_CHILD_LIBRARY_SAVES=1 instead saves one library after another on the library's worker
+// until the child is killed: library n has 40 + n % 90 rows, each of whose values is
+// "<n>-<row>"; "saving" is printed once the first is on its way.
 #include "TrackManager.h"
 #include "TrackManagerRuns.h"
+#include "TrackTableRows.h"
 
 #include "Dispatcher.h"
 #include "Drives.h"
@@ -59,6 +64,23 @@ int main(int argc, char** argv) {
         updated = updated || line.find("Mobile updated!") != std::string::npos;
     });
     m.Start();
+    if (const char* saves = std::getenv("BV_CHILD_LIBRARY_SAVES"); saves && *saves == '1') {
+        for (int set = 0;; ++set) {
+            ClearTable(m.Model.MediaDB);
+            for (int r = 0; r < 40 + set % 90; ++r)
+                for (TTrackColumn c : TrackColumns)
+                    TrackColumn(m.Model.MediaDB, c).Add(IntToStr(set) + "-" + IntToStr(r));
+            m.SaveMediaDBInBackground();
+            if (set == 0) {
+                std::printf("saving\n");
+                std::fflush(stdout);
+            }
+            // Now and then one waits for the worker, so that kills find it idle too.
+            if (set % 3 == 0)
+                m.WaitForMediaDBSave();
+            CheckSynchronize(0);
+        }
+    }
     m.Model.PhoneDrive = 'E';
     if (const char* encode = std::getenv("BV_CHILD_ENCODE"); encode && *encode == '1') {
         m.Options.cbAutoEncode = true;

@@ -1,5 +1,6 @@
 #include "RtStrings.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -179,13 +180,27 @@ TEST_F(RegularFileTest, OnlyARegularFileWithinTheBoundIsRead) {
         {"link", 100, "\"E:\\link\" is a named pipe, not a file"},
         {"folder", 100, "\"E:\\folder\" is a folder, not a file"},
     };
+    // The reader in pieces refuses the same files alike.
+    const auto inPieces = [](const std::string& name, int64_t bound) {
+        std::string read;
+        ReadRegularFileInPieces(name, bound, [&](std::string_view piece) { read += piece; });
+        return read;
+    };
+    EXPECT_EQ("abc", inPieces("E:\\small", 100));
+    EXPECT_EQ(std::string(100, 'x'), inPieces("E:\\exact", 100));
     for (const Case& c : refused) {
-        try {
-            RegularFileToString(std::string("E:\\") + c.name, c.bound);
-            ADD_FAILURE() << c.name << " was read";
-        } catch (const EFileRefused& e) {
-            EXPECT_EQ(0u, e.Message().find(c.why)) << e.Message();
+        for (const bool pieces : {false, true}) {
+            try {
+                pieces ? inPieces(std::string("E:\\") + c.name, c.bound)
+                       : RegularFileToString(std::string("E:\\") + c.name, c.bound);
+                ADD_FAILURE() << c.name << " was read";
+            } catch (const EFileRefused& e) {
+                EXPECT_EQ(0u, e.Message().find(c.why)) << e.Message();
+            }
         }
+        // Only a regular file has a stamp, whatever its size.
+        const bool regular = c.name == std::string("over") || c.name == std::string("sparse");
+        EXPECT_EQ(regular, RegularFileStamp(std::string("E:\\") + c.name).has_value()) << c.name;
     }
     // A file that is not there is no refusal: it is the open's own error.
     try {
@@ -205,4 +220,31 @@ TEST(ByteSizeText, NamesSizesAsMessagesDo) {
     EXPECT_EQ("3.5 MB", ByteSizeText(7 * 512 * 1024));
     EXPECT_EQ("8 GB", ByteSizeText(8LL << 30));
     EXPECT_EQ("100 MB", ByteSizeText(100LL << 20));
+}
+
+// A file's stamp stays while the file does and changes when it is written or replaced, even
+// at the same size; the reader in pieces gives the stamp the file had when it was read.
+TEST_F(RegularFileTest, AStampTellsAFileWrittenOrReplacedFromTheOneRead) {
+    Put(OnCard("file"), "abcdef");
+    std::string read;
+    const TRegularFileStamp opened =
+        ReadRegularFileInPieces("E:\\file", 100, [&](std::string_view piece) { read += piece; });
+    EXPECT_EQ("abcdef", read);
+    ASSERT_TRUE(RegularFileStamp("E:\\file").has_value());
+    EXPECT_EQ(opened, *RegularFileStamp("E:\\file"));
+    EXPECT_EQ(6, opened.Size);
+    // Written again in place, to the same size.
+    {
+        FILE* f = std::fopen(OnCard("file").c_str(), "r+");
+        ASSERT_NE(nullptr, f);
+        std::fputs("X", f);
+        std::fclose(f);
+    }
+    EXPECT_NE(opened, *RegularFileStamp("E:\\file"));
+    // Replaced by another file of the same bytes.
+    const TRegularFileStamp written = *RegularFileStamp("E:\\file");
+    Put(OnCard("other"), "Xbcdef");
+    ASSERT_EQ(0, rename(OnCard("other").c_str(), OnCard("file").c_str()));
+    EXPECT_NE(written, *RegularFileStamp("E:\\file"));
+    EXPECT_FALSE(RegularFileStamp("E:\\absent").has_value());
 }
