@@ -20,14 +20,24 @@ std::string_view TCardTables::Key(int playlist, int index) const {
 }
 
 void TCardTables::Clear() {
-    cells_.Clear();
+    for (TTextColumn& column : columns_)
+        column.Clear();
     names_.clear();
     keys_.Clear();
     firstKeys_.clear();
 }
 
 void TCardTables::ReserveRows(size_t rows, size_t charsPerRow) {
-    cells_.ReserveMore(rows * ColumnCount, rows * charsPerRow);
+    // The characters of a row shared out as rows mostly have them: the path and the three
+    // tags take nearly all, the numbers a few each.
+    constexpr size_t NumberChars = 8;
+    const size_t tagChars = charsPerRow > 4 * NumberChars ? (charsPerRow - 4 * NumberChars) / 4 : 0;
+    for (TTrackColumn column : TrackColumns) {
+        using enum TTrackColumn;
+        const bool text = column == Artist || column == Title || column == Album ||
+                          column == FileName;
+        columns_[static_cast<size_t>(column)].ReserveMore(rows, rows * (text ? tagChars : NumberChars));
+    }
 }
 
 void TCardTables::ReserveKeys(size_t keys) {
@@ -55,41 +65,19 @@ void TCardTables::DropLastPlaylist() {
 }
 
 std::vector<std::string> TCardTables::ColumnStrings(TTrackColumn column) const {
-    std::vector<std::string> texts;
-    const int rows = Rows();
-    texts.reserve(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r)
-        texts.emplace_back(View(r, column));
-    return texts;
-}
-
-std::array<TTextColumn, TCardTables::ColumnCount> TCardTables::Columns() const {
-    // Each column sized first, so that its texts are copied once into a block of their own
-    // and none grows on the way.
-    const int rows = Rows();
-    std::array<size_t, ColumnCount> bytes{};
-    for (int r = 0, cell = 0; r < rows; ++r)
-        for (size_t c = 0; c < ColumnCount; ++c, ++cell)
-            bytes[c] += cells_.Start(cell + 1) - cells_.Start(cell);
-    std::array<TTextColumn, ColumnCount> columns;
-    for (size_t c = 0; c < ColumnCount; ++c)
-        columns[c].Reserve(rows, bytes[c]);
-    const std::string_view chars = cells_.Chars();
-    for (int r = 0, cell = 0; r < rows; ++r)
-        for (size_t c = 0; c < ColumnCount; ++c, ++cell) {
-            const size_t begin = cells_.Start(cell);
-            columns[c].Add(chars.substr(begin, cells_.Start(cell + 1) - begin));
-        }
-    return columns;
+    return columns_[static_cast<size_t>(column)].Items();
 }
 
 void TCardTables::MoveTo(TBvMultiStringHolder& temp, TPlaylistLists& uids) {
-    std::array<TTextColumn, ColumnCount> columns = Columns();
-    cells_.Clear();
     for (TTrackColumn column : TrackColumns) {
         TStringList& list = TrackColumn(temp, column);
         list.Clear();
-        list.AppendText(std::move(columns[static_cast<size_t>(column)]));
+        TTextColumn& texts = columns_[static_cast<size_t>(column)];
+        // Room left over from the estimate of the read goes back before the list keeps
+        // the block for good.
+        texts.ShrinkToFit();
+        list.AppendText(std::move(texts));
+        texts.Clear();
     }
     TStringList& names = temp.StringsByName(PlaylistNamesColumn);
     names.Clear();

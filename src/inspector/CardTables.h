@@ -18,10 +18,10 @@ class TCardTables {
 public:
     static constexpr int ColumnCount = static_cast<int>(std::size(TrackColumns));
 
-    int Rows() const { return cells_.Count() / ColumnCount; }
+    int Rows() const { return columns_[0].Count(); }
     // The row's text in the column; valid until the tables next change.
     std::string_view View(int row, TTrackColumn column) const {
-        return cells_.View(row * ColumnCount + static_cast<int>(column));
+        return columns_[static_cast<size_t>(column)].View(row);
     }
 
     // The playlists read, in order; at most MaxPlaylists.
@@ -42,7 +42,8 @@ public:
     // Appends a row: its texts one after another in `text`, in TrackColumns order, the
     // i-th ending ends[i] characters in.
     void AddRow(std::string_view text, const uint32_t (&ends)[ColumnCount]) {
-        cells_.AddJoined(text, ends, ColumnCount);
+        for (size_t c = 0, begin = 0; c < ColumnCount; begin = ends[c++])
+            columns_[c].Add(text.substr(begin, ends[c] - begin));
     }
     // A playlist with no name yet, whose keys the next AddKey calls add.
     void AddPlaylist();
@@ -58,11 +59,13 @@ public:
     void MoveTo(TBvMultiStringHolder& temp, TPlaylistLists& uids);
     // One column's texts as strings of their own.
     std::vector<std::string> ColumnStrings(TTrackColumn column) const;
-    // The texts column by column, each column a block of its own.
-    std::array<TTextColumn, ColumnCount> Columns() const;
+    // The texts column by column, each column a block of its own: a copy.
+    std::array<TTextColumn, ColumnCount> Columns() const { return columns_; }
 
 private:
-    TTextColumn cells_; // row by row, the row's texts in TrackColumns order
+    // Each column's texts in a block of its own, as the track list keeps them, so that
+    // handing them over moves them rather than copying the whole table once more.
+    std::array<TTextColumn, ColumnCount> columns_;
     std::vector<std::string> names_;
     TTextColumn keys_;           // every playlist's keys, one playlist after the other
     std::vector<int> firstKeys_; // where each playlist's keys start among keys_

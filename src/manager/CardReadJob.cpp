@@ -19,12 +19,18 @@ namespace {
 // Drops every playlist entry that is no row number of the track list.
 void DropNonRows(TTrackModel& model) {
     const int count = model.TrackCount();
+    // The entries are read where they lie and the list changed only when one goes: a
+    // string per entry of every playlist would be made for nothing.
     for (auto& list : model.PlaylistTracks) {
-        for (int j = list.Count() - 1; j >= 0; --j) {
+        std::vector<bool> drop(static_cast<size_t>(list.Count()), false);
+        bool any = false;
+        for (int j = 0; j < list.Count(); ++j) {
             int32_t v = 0;
-            if (!TryStrToInt(list[j], v) || v < 0 || v > count - 1)
-                list.Delete(j);
+            if (!TryStrToInt(list.View(j), v) || v < 0 || v > count - 1)
+                any = drop[static_cast<size_t>(j)] = true;
         }
+        if (any)
+            list.DeleteFlagged(drop);
     }
 }
 
@@ -146,8 +152,9 @@ void AppendFound(TTrackManager& m, std::vector<TTrackRowSnapshot>& found) {
 } // namespace
 
 TCardReadJob::TCardReadJob(TTrackManager::TRuns& runs, TTrackManager::TRunKind kind)
-    : TRunJob(kind), Runs(runs), ThreadReadCard(MakeJobWorker(
-                                     runs, [this] { Read(); }, [this] { Apply(); })) {
+    : TRunJob(kind), Runs(runs), Seams(runs.Owner.Seams),
+      ThreadReadCard(MakeJobWorker(
+          runs, [this] { Read(); }, [this] { Apply(); })) {
     ReadDatabase = kind == TTrackManager::TRunKind::Read || kind == TTrackManager::TRunKind::Scan;
     SearchFiles =
         kind == TTrackManager::TRunKind::Scan || kind == TTrackManager::TRunKind::FileScan;
@@ -170,7 +177,7 @@ std::vector<std::string> TCardReadJob::StillRunning(int) const {
 void TCardReadJob::Start(TTrackManager& m, std::shared_ptr<TCardReadJob> job) {
     TCardReadJob& self = *job;
     self.Card =
-        std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, self.Runs.FreeSpace);
+        std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, self.Seams.FreeSpace);
     self.Texts = m.Messages;
     self.Runs.BeginRun(std::move(job));
     if (self.ThreadReadCard->Execute(&self) == 0) {
@@ -184,8 +191,8 @@ void TCardReadJob::Start(TTrackManager& m, std::shared_ptr<TCardReadJob> job) {
 
 void TCardReadJob::Read() {
     auto& cancel = Runs.Cancel;
-    if (Runs.CardReadStarted)
-        Runs.CardReadStarted();
+    if (Seams.CardReadStarted)
+        Seams.CardReadStarted();
     CardThere = Card->Present();
     TFileNameSet listed(TStringList{});
     for (const std::string& f : Listed)

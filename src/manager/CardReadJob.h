@@ -32,6 +32,8 @@ struct TCardReadJob : TRunJob {
     void End();
 
     TTrackManager::TRuns& Runs;
+    // The seams of tests, as they were when the job was made.
+    const TTrackManager::TRunSeams Seams;
     // The job's worker, which reads the card.
     std::unique_ptr<TBvThread> ThreadReadCard;
     // The card read, on the phone drive when the job starts.

@@ -21,7 +21,8 @@
 //   TrackManagerTracks.cpp     btnAddFileClick, BvDragDrop1Drop, AddMp3ToTrackList,
 //                              AddM4aToTrackList, ParseTrackFileName,
 //                              BuildMp3Row, BuildM4aRow
-//   AddJob.cpp                 btnAddDIRClick, AddFilesToTrackList: the add job (AddJob.h)
+//   AddJob.cpp                 btnAddDIRClick, AddFilesToTrackList, ShowAddFailures: the
+//                              commands that make the add job, and the job (AddJob.h)
 //   TrackManagerView.cpp       ShowPlaylist, RefreshTrackView, btnRemoveClick,
 //                              Selectall1Click, Inverseselection1Click,
 //                              Selectnone1Click, BvPlaylistGLKeyDown,
@@ -722,9 +723,9 @@ public:
     void BvGroupStatExpanded();
 
     // ==== Update, card read, detection and scan =============================
-    // Each run is a job of its own, and TRuns (TrackManagerRuns.h) holds the one that runs
-    // and the busy guard they share; their state lives there and in the jobs, so it can
-    // grow without touching this header.
+    // Each run is a job of its own, and TRuns (TrackManagerRuns.h) holds the one that runs,
+    // the busy guard they share and the mail that brings their workers' results; the rest
+    // of a run's state lives in its job, so it can grow without touching this header.
     void btnUpdateMobileClick();
     void btnCancelClick();
     void btnScanClick();
@@ -758,44 +759,51 @@ public:
     bool SetPhoneDrive(char letter);
     // Stops a run for closing, says what did not end within the wait.
     void StopForClose();
+    // How long closing waits for what a stopped run still has going.
+    int CloseWaitMs = 10000;
+
+    // The card detection's own state (TrackManagerDetection.cpp, GUI thread).
+    struct TCardDetection {
+        // A tick never runs inside another.
+        bool InTick = false;
+        // A detected letter that was refused, said once until another comes.
+        char RefusedDetected = 0;
+        // The detection library's two calls: whether a card is present, and its letter.
+        // Unset, the library's own (tests set them).
+        std::function<uint8_t(uint8_t)> Connect;
+        std::function<char(char)> Disk;
+    };
+    TCardDetection Detection;
+
+    // Seams for tests. Each job takes those it uses when it is made, so a worker never
+    // reads them from here.
+    struct TRunSeams {
+        // The update and the card read: free bytes of the card; unset, the drive's real
+        // figure.
+        std::function<int64_t(char drive)> FreeSpace;
+        // The update's copy worker, after the first block of each file.
+        std::function<void()> AfterFirstCopyBlock;
+        // The GUI thread, right after an update's encoder was started, with its process id.
+        std::function<void(int pid)> EncoderStarted;
+        // The card read's worker, when it starts.
+        std::function<void()> CardReadStarted;
+    };
+    TRunSeams Seams;
 
     struct TRuns;
     std::shared_ptr<TRuns> Runs;
     // ==== end of the update section =========================================
 
 private:
-    // ---- The add job (AddJob.cpp) ----------------------------------------------
-    struct TAddJob;
-    struct TFolderSearch;
-    // The files the add takes, and the listed ones it passes over.
-    void TakeFiles(TAddJob& job, const std::vector<std::string>& paths);
-    // Where every add begins: a first piece at once and, when files are left or its folder
-    // search goes on, the rest as a run on the next turns.
-    void StartAdding(std::shared_ptr<TAddJob> job);
-    void BeginAddRun(std::shared_ptr<TAddJob> job);
-    // The next pieces, one on each tick of the job's timer.
-    void AddInPieces(const std::shared_ptr<TAddJob>& job);
-    void AddingPiece(const std::shared_ptr<TAddJob>& job);
-    // One piece of an add: false once every file was tried.
-    bool AddSomeFiles(TAddJob& job, int pieceMs);
-    // Add directory with a piece length: the folder is searched on a worker, as part of the
-    // add's run, and the add goes on from what it found.
-    void TakeSearchResult(TAddJob& job);
-    void FolderSearchEnded(uint64_t serial);
+    // ---- The commands that make an add job (AddJob.cpp, the job in AddJob.h) ------------
     // Searches the folder on a worker and adds what it finds in pieces, to the playlist's
     // tracks or to the library.
     void AddFolderInPieces(const std::string& folder, int playlist, bool library);
     // The library's "Add files..." as an add in pieces; the library is shown and saved at
     // the end.
     void AddFilesToMediaDBInPieces(const std::vector<std::string>& paths);
-    // Adds one row the add's worker read (or names the file that failed).
-    void AddReadRow(TAddJob& job, TFileRowReader::TRead& read);
-    // Where every add ends: the master list, the view (in pieces after a run of pieces) and
-    // the files that failed; an add that ran as a run ends it here.
-    void FinishAdding(std::shared_ptr<TAddJob> job, bool viewInPieces);
-    void EndAddRun();
     // The lines of the playlist's entries [from, to), as the track view shows them.
-    void AppendPlaylistLines(int index, int from, int to, std::vector<TViewLine>& lines);
+    void AppendPlaylistLines(int index, int from, int to, TViewLines& lines);
     // The tag editor follows its row after a refresh.
     void FollowTagEditorRow();
     // Whether every line of the view names a row there is, by the row's own serial.

@@ -1,7 +1,7 @@
 // Card detection: the detection library's two calls over the drive table, and the
 // timer tick that sets the phone drive and reads the card once per insertion.
 #include "PhoneCard.h"
-#include "TrackManagerRuns.h"
+#include "TrackManager.h"
 
 #include "Drives.h"
 #include "RtFileUtils.h"
@@ -45,7 +45,7 @@ char InitTFCDisk(char) {
 
 void TTrackManager::TransFlashTimerTimer() {
     BV_ASSERT_GUI_THREAD();
-    auto& st = RunsOf(*this);
+    TCardDetection& st = Detection;
     // Ticks go on arriving while a read or a message box pumps; none runs inside another.
     if (st.InTick)
         return;
@@ -58,8 +58,8 @@ void TTrackManager::TransFlashTimerTimer() {
     const int32_t interval = std::clamp(Applied.TransFlashDetectInterval, DetectIntervalRange.Min,
                                         DetectIntervalRange.Max);
     try {
-        const auto connect = st.DetectConnect ? st.DetectConnect : InitTFCConnect;
-        const auto disk = st.DetectDisk ? st.DetectDisk : InitTFCDisk;
+        const auto connect = st.Connect ? st.Connect : InitTFCConnect;
+        const auto disk = st.Disk ? st.Disk : InitTFCDisk;
         if (connect(0) == 1) {
             const char letter =
                 static_cast<char>(std::toupper(static_cast<unsigned char>(disk('0'))));

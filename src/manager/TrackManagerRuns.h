@@ -17,8 +17,6 @@
 
 #include "BvThread.h"
 #include "Dispatcher.h"
-#include "PhoneCard.h"
-#include "SafeFiles.h"
 #include "TrackManager.h"
 
 #include <atomic>
@@ -100,27 +98,6 @@ struct TTrackManager::TRuns {
     void PostProgress(TProgressBarId bar, int delta, int position = -1);
     // GUI thread: applies every result the workers have put so far.
     void Flush();
-
-    // ---- Card detection (GUI thread) -------------------------------------------------
-    // A tick never runs inside another.
-    bool InTick = false;
-    // A detected letter that was refused, said once until another comes.
-    char RefusedDetected = 0;
-
-    // ---- Seams for tests -------------------------------------------------------------
-    // Free bytes of the card; unset, the drive's real figure (PhoneCard.h).
-    TPhoneCard::TFreeSpace FreeSpace;
-    // Called on the copy worker after the first block of each file.
-    std::function<void()> AfterFirstCopyBlock;
-    // Called on the GUI thread right after the encoder was started, with its process id.
-    std::function<void(int pid)> EncoderStarted;
-    // Called on the card-read worker when it starts.
-    std::function<void()> CardReadStarted;
-    // How long closing waits for what a stopped run still has going.
-    int CloseWaitMs = 10000;
-    // The card detection library: whether a card is present and its letter.
-    std::function<uint8_t(uint8_t)> DetectConnect;
-    std::function<char(char)> DetectDisk;
 
     // A liveness token the posted calls hold: cleared when the runs go.
     std::shared_ptr<TTrackManager*> Alive;

@@ -803,7 +803,7 @@ void TTrackManager::WaitForMediaDBSave() {
 // ---- Shutdown ----------------------------------------------------------------
 
 void TTrackManager::StopForClose() {
-    const std::vector<std::string> left = StopAndWaitForWorkers(Runs ? Runs->CloseWaitMs : 10000);
+    const std::vector<std::string> left = StopAndWaitForWorkers(CloseWaitMs);
     if (left.empty())
         return;
     std::string names;

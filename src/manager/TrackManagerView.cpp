@@ -45,22 +45,42 @@ void ForEachPlaylistLine(TTrackManager& m, int index, int from, int to, TAdd&& a
     }
 }
 
+// Room for the texts of the playlist's `count` lines, a little more than they will likely
+// take, so that the block they go into is seldom copied on the way and given back little:
+// a refresh of the shown playlist mostly shows the same texts again, another playlist's
+// lines are taken to be as long as its first.
+size_t ViewTextRoom(TTrackManager& m, int index, int count) {
+    if (count <= 0)
+        return 0;
+    const TListView& view = m.BvPlaylist;
+    double perLine = 0;
+    if (m.BvPlaylistShows == index && view.Count() > 0) {
+        perLine = static_cast<double>(view.Lines.Texts().Chars().size()) / view.Count();
+    } else {
+        ForEachPlaylistLine(m, index, 0, 1, [&](std::string_view text, int, int, uint64_t) {
+            perLine = static_cast<double>(text.size());
+        });
+    }
+    return static_cast<size_t>(perLine * 1.125 * count);
+}
+
 } // namespace
 
-void TTrackManager::AppendPlaylistLines(int index, int from, int to,
-                                        std::vector<TViewLine>& lines) {
+void TTrackManager::AppendPlaylistLines(int index, int from, int to, TViewLines& lines) {
+    // The texts go straight into the lines' block, with no string of their own on the way.
     ForEachPlaylistLine(*this, index, from, to,
                         [&](std::string_view text, int entry, int row, uint64_t serial) {
-                            lines.push_back({std::string(text), entry, row, serial});
+                            lines.Add(text, entry, row, serial);
                         });
 }
 
 void TTrackManager::ShowPlaylist(int index) {
     // The texts go straight into the view's block, with no string of their own on the way.
     TViewLines lines;
-    if (index >= 0 && index < MaxPlaylists)
-        lines.Reserve(static_cast<size_t>(Model.PlaylistTracks[static_cast<size_t>(index)].Count()),
-                      0);
+    if (index >= 0 && index < MaxPlaylists) {
+        const int count = Model.PlaylistTracks[static_cast<size_t>(index)].Count();
+        lines.Reserve(static_cast<size_t>(count), ViewTextRoom(*this, index, count));
+    }
     ForEachPlaylistLine(*this, index, 0, std::numeric_limits<int>::max(),
                         [&](std::string_view text, int entry, int row, uint64_t serial) {
                             lines.Add(text, entry, row, serial);
@@ -112,7 +132,8 @@ struct TTrackManager::TViewFill {
     int Next = 0;
     // The view's lines when the fill began: a refresh that came between shows newer ones.
     uint64_t Generation = 0;
-    std::vector<TViewLine> Lines;
+    TViewLines Lines;
+    bool Reserved = false;
     bool Built = false;
     std::function<void()> Done;
     TMainThreadTimer Timer;
@@ -155,8 +176,10 @@ void TTrackManager::ViewFillPiece() {
         const int count = fill->Playlist >= 0 && fill->Playlist < MaxPlaylists
                               ? Model.PlaylistTracks[static_cast<size_t>(fill->Playlist)].Count()
                               : 0;
-        if (fill->Lines.capacity() == 0)
-            fill->Lines.reserve(static_cast<size_t>(count));
+        if (!fill->Reserved)
+            fill->Lines.Reserve(static_cast<size_t>(count),
+                                ViewTextRoom(*this, fill->Playlist, count));
+        fill->Reserved = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(PieceMs());
         constexpr int Slice = 512;
         while (fill->Next < count && std::chrono::steady_clock::now() < until) {
@@ -166,6 +189,8 @@ void TTrackManager::ViewFillPiece() {
         }
         // The made lines are shown on a turn of their own.
         fill->Built = fill->Next >= count;
+        if (fill->Built)
+            fill->Lines.ShrinkToFit();
         return;
     }
     ended = true;

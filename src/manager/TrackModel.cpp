@@ -7,6 +7,7 @@
 #include "TrackTableRows.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 
 TBvMultiStringHolder MakeTrackTable() {
@@ -250,19 +251,35 @@ int TTrackModel::RowOfSerial(uint64_t serial) {
 
 void TTrackModel::SyncAllMusic() {
     TStringList& master = PlaylistTracks[0];
-    // Entries compare as texts, so "5" and "05" are two entries.
-    std::unordered_set<std::string> held(master.Items().begin(), master.Items().end());
-    auto add = [&](const std::string& entry) {
-        if (held.insert(entry).second)
-            master.Add(entry);
+    // Entries compare as texts, so "5" and "05" are two entries. They are read where they
+    // lie, and the master list's new ones are kept apart (a deque moves none of them) until
+    // every list has been read, so that no entry becomes a string of its own on the way.
+    std::unordered_set<std::string_view> held;
+    held.reserve(static_cast<size_t>(master.Count() + TrackCount()));
+    for (int j = 0; j < master.Count(); ++j)
+        held.insert(master.View(j));
+    std::deque<std::string> added;
+    auto add = [&](std::string_view entry) {
+        if (!held.contains(entry)) {
+            added.emplace_back(entry);
+            held.insert(added.back());
+        }
     };
-    for (auto& list : PlaylistTracks) {
-        const int count = list.Count();
-        for (int j = 0; j < count; ++j)
-            add(list[j]);
+    for (size_t p = 1; p < PlaylistTracks.size(); ++p) {
+        const TStringList& list = PlaylistTracks[p];
+        for (int j = 0; j < list.Count(); ++j)
+            add(list.View(j));
     }
     for (int r = 0; r < TrackCount(); ++r)
         add(std::to_string(r));
+    held.clear();
+    if (added.empty())
+        return;
+    master.BeginUpdate();
+    master.Reserve(master.Count() + static_cast<int>(added.size()));
+    for (std::string& entry : added)
+        master.Add(std::move(entry));
+    master.EndUpdate();
 }
 
 TDatabaseSnapshot TTrackModel::Snapshot(const TStrings& playlistNames) const {
@@ -276,8 +293,15 @@ TDatabaseSnapshot TTrackModel::Snapshot(const TStrings& playlistNames) const {
             s.Tracks[static_cast<size_t>(r)].*field = list.View(r);
     }
     s.PlaylistNames = playlistNames.Items();
-    for (int p = 0; p < playlistNames.Count() && p < MaxPlaylists; ++p)
-        s.PlaylistEntries.push_back(PlaylistTracks[static_cast<size_t>(p)].Items());
+    // The entries copied from where they lie: Items would first make the live list's every
+    // entry a string of its own, for good.
+    for (int p = 0; p < playlistNames.Count() && p < MaxPlaylists; ++p) {
+        const TStringList& list = PlaylistTracks[static_cast<size_t>(p)];
+        std::vector<std::string>& entries = s.PlaylistEntries.emplace_back();
+        entries.reserve(static_cast<size_t>(list.Count()));
+        for (int j = 0; j < list.Count(); ++j)
+            entries.emplace_back(list.View(j));
+    }
     s.PhoneDrive = PhoneDrive;
     s.UploadPath = UploadPath;
     return s;

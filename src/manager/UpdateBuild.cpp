@@ -35,7 +35,9 @@ TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
     snapshot.PhoneDrive = Card->Drive();
     auto onRunDrive = [this](const std::string& path) { return Card->Holds(path); };
     std::vector<int> newIndex(snapshot.Tracks.size(), -1);
-    TTrackRows kept;
+    // The rows kept are counted here and closed up in place at the end: a copy of them
+    // beside the snapshot would hold the whole table twice more for a moment.
+    size_t kept = 0;
     for (size_t r = 0; r < snapshot.Tracks.size(); ++r) {
         const TTrackRowSnapshot& row = snapshot.Tracks[r];
         // Listed only when it is there: a card file that went away (deleted by hand,
@@ -57,8 +59,7 @@ TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
                 ++MissingTracks;
                 continue;
             }
-            newIndex[r] = static_cast<int>(kept.size());
-            kept.push_back(row);
+            newIndex[r] = static_cast<int>(kept++);
         } else {
             m.Log.AddLog(m.Messages.Fmt(MessageName::LeftOutOfDb, {snapshot.Tracks[r].FileName}));
             ++MissingTracks;
@@ -76,8 +77,15 @@ TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
         }
         entries = std::move(renumbered);
     }
-    if (kept.size() != snapshot.Tracks.size())
-        snapshot.Tracks = std::move(kept);
+    if (kept != snapshot.Tracks.size()) {
+        // A row only ever moves towards the start, onto one already moved or left out.
+        for (size_t r = 0; r < snapshot.Tracks.size(); ++r) {
+            const int to = newIndex[r];
+            if (to >= 0 && static_cast<size_t>(to) != r)
+                snapshot.Tracks[static_cast<size_t>(to)] = std::move(snapshot.Tracks[r]);
+        }
+        snapshot.Tracks.resize(kept);
+    }
     return snapshot;
 }
 

@@ -188,9 +188,9 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
     bool first = true;
     options.Progress = [&](int percent) {
         Job.Runs.PostProgress(TProgressBarId::Copy, 0, percent);
-        if (first && Job.Runs.AfterFirstCopyBlock) {
+        if (first && Job.Seams.AfterFirstCopyBlock) {
             first = false;
-            Job.Runs.AfterFirstCopyBlock();
+            Job.Seams.AfterFirstCopyBlock();
         }
     };
     if (walk)

@@ -110,6 +110,8 @@ public:
 
     TTrackManager::TRuns& Runs;
     TTrackManager& Owner;
+    // The seams of tests, as they were when the job was made.
+    const TTrackManager::TRunSeams Seams;
 
     // ---- The job's workers, started by the job and ended with it ---------------------
     // The convert pass's encoders, one for each track it encodes at once (as many as the

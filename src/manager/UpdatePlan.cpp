@@ -26,13 +26,14 @@ TCardNaming NamingOf(const TOptions& options) {
 } // namespace
 
 TUpdateJob::TUpdateJob(TTrackManager::TRuns& runs)
-    : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner) {
+    : TRunJob(TTrackManager::TRunKind::Update), Runs(runs), Owner(runs.Owner),
+      Seams(runs.Owner.Seams) {
     slotTracks_.assign(ConvertWorkerCount(), -1);
     for (size_t slot = 0; slot < slotTracks_.size(); ++slot) {
         auto encoder = std::make_unique<TEncoderRun>(Runs.Cancel, Runs.Alive);
         encoder->Started = [this](int pid) {
-            if (Runs.EncoderStarted)
-                Runs.EncoderStarted(pid);
+            if (Seams.EncoderStarted)
+                Seams.EncoderStarted(pid);
         };
         // The encoder's own progress moves the encoding bar while the run is on, for the
         // first track in list order of those under way.
@@ -119,7 +120,7 @@ bool TUpdateJob::Plan() {
     // Nothing is done yet: the bars do not go on showing the end of an earlier run.
     Runs.Progress1Pos = Runs.Progress2Pos = Runs.ProgressAllPos = 0;
     Runs.ShowProgress(true);
-    Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Runs.FreeSpace);
+    Card = std::make_unique<TPhoneCard>(m.Model.PhoneDrive, m.Model.UploadPath, Seams.FreeSpace);
     const int64_t free = Card->Free();
     if (free < 0) {
         const std::string text = m.Messages.Fmt(MessageName::CardAbsent, {Card->DriveText()});
@@ -368,9 +369,12 @@ void TakeNamesOnTheCard(const TTrackModel& model, TPhoneCard& card) {
     const std::string uploadKey = AnsiUpperCase(card.UploadFolder());
     for (const TBvMultiStringHolder* table : {&model.TrackListHolder, &model.DeletedHolder}) {
         const TStringList& names = TrackColumn(*table, TTrackColumn::FileName);
-        for (int r = 0; r < names.Count(); ++r)
-            if (card.Holds(names[r]) && AnsiUpperCase(ExtractFilePath(names[r])) == uploadKey)
-                card.TakeName(ExtractFileName(names[r]));
+        // Read where they lie: a string per name would be the whole column once more.
+        for (int r = 0; r < names.Count(); ++r) {
+            const std::string_view name = names.View(r);
+            if (card.Holds(name) && AnsiUpperCase(ExtractFilePath(name)) == uploadKey)
+                card.TakeName(ExtractFileName(name));
+        }
     }
 }
 

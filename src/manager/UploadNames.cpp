@@ -85,13 +85,14 @@ int MasterPlaylistPosition(const TStrings& masterPlaylist, int row) {
 TUploadNameFields UploadNameFieldsOf(const TBvMultiStringHolder& tracks, int row,
                                      const TStrings& masterPlaylist) {
     TUploadNameFields f;
-    f.Artist = TrackColumn(tracks, TTrackColumn::Artist).Get(row);
-    f.Title = TrackColumn(tracks, TTrackColumn::Title).Get(row);
-    f.Album = TrackColumn(tracks, TTrackColumn::Album).Get(row);
-    f.Time = TrackColumn(tracks, TTrackColumn::Time).Get(row);
-    f.Size = TrackColumn(tracks, TTrackColumn::Size).Get(row);
-    f.FileName = TrackColumn(tracks, TTrackColumn::FileName).Get(row);
-    f.BitRate = TrackColumn(tracks, TTrackColumn::BitRate).Get(row);
+    // Read where they lie: Get would make every text of each column a string of its own.
+    f.Artist = TrackColumn(tracks, TTrackColumn::Artist).View(row);
+    f.Title = TrackColumn(tracks, TTrackColumn::Title).View(row);
+    f.Album = TrackColumn(tracks, TTrackColumn::Album).View(row);
+    f.Time = TrackColumn(tracks, TTrackColumn::Time).View(row);
+    f.Size = TrackColumn(tracks, TTrackColumn::Size).View(row);
+    f.FileName = TrackColumn(tracks, TTrackColumn::FileName).View(row);
+    f.BitRate = TrackColumn(tracks, TTrackColumn::BitRate).View(row);
     f.MasterPosition = MasterPlaylistPosition(masterPlaylist, row);
     return f;
 }

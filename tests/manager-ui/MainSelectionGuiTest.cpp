@@ -701,7 +701,7 @@ TEST_F(MainSelection, ClosingDuringAnAddInPiecesKeepsEveryAddedTrackListed) {
     dialogs.Buttons.push_back(IDYES);
     // The close's wait made long, so a close that waits it out stands apart from one that
     // ends after the current piece, however loaded the machine is.
-    RunsOf(M()).CloseWaitMs = 120000;
+    M().CloseWaitMs = 120000;
     QElapsedTimer closing;
     closing.start();
     Close();

@@ -45,7 +45,7 @@ struct THeldUpdate {
         T.M().ListBoxPlayLists.Items.Add("Mix");
         T.M().Model.PlaylistTracks[1].Add("1");
         T.M().RunSink = [this](TRunKind kind, bool running) { Events.push_back({kind, running}); };
-        T.State().AfterFirstCopyBlock = [this] {
+        T.M().Seams.AfterFirstCopyBlock = [this] {
             Copying.CountDown();
             Release.Wait();
         };
@@ -215,8 +215,8 @@ TEST(BusyGuard, EveryHeldCommandIsRefusedDuringAnUpdateAndEnabledAfter) {
     // The detection starts no read during the run.
     m.Options.cbAutoDetect = true;
     m.Model.TransFlashHandled = 0;
-    h.T.State().DetectConnect = [](uint8_t) { return uint8_t{1}; };
-    h.T.State().DetectDisk = [](char) { return 'E'; };
+    h.T.M().Detection.Connect = [](uint8_t) { return uint8_t{1}; };
+    h.T.M().Detection.Disk = [](char) { return 'E'; };
     m.TransFlashTimerTimer();
     EXPECT_EQ(0, m.Model.TransFlashHandled.load());
     EXPECT_EQ(TRunKind::Update, m.CurrentRun());
@@ -351,7 +351,7 @@ TEST(RunResults, RealEncoderMovesTheEncodingBarWhileItRuns) {
     // The bar's position while the encoder runs: after the encoder started and before the
     // track is said converted (the copy of its output comes after).
     bool started = false;
-    t.State().EncoderStarted = [&](int) { started = true; };
+    t.M().Seams.EncoderStarted = [&](int) { started = true; };
     bool moved = false;
     t.M().btnUpdateMobileClick();
     EXPECT_TRUE(WaitFor([&] {
@@ -376,7 +376,7 @@ TEST(CardReadWorker, ReadsOffTheGuiThreadAndStopLeavesTheResetState) {
 
     TLatch reading, release;
     std::thread::id readerThread;
-    t.State().CardReadStarted = [&] {
+    t.M().Seams.CardReadStarted = [&] {
         readerThread = std::this_thread::get_id();
         reading.CountDown();
         release.Wait();
@@ -399,7 +399,7 @@ TEST(CardReadWorker, ReadsOffTheGuiThreadAndStopLeavesTheResetState) {
     EXPECT_EQ((std::vector<TRunEvent>{{TRunKind::Read, true}, {TRunKind::Read, false}}), events);
 
     // Read again to the end: the track comes back.
-    t.State().CardReadStarted = nullptr;
+    t.M().Seams.CardReadStarted = nullptr;
     m.ReadiTuneDB1Click();
     EXPECT_TRUE(m.IsBusy());
     t.Pump();
@@ -419,7 +419,7 @@ TEST(ClosingDuringARun, NoKeepsTheRunAndYesStopsItWithTheOldDatabaseWhole) {
     EXPECT_TRUE(m.IsBusy());
 
     // Yes: the copy worker is still held, so the bounded wait ends and names it.
-    h.T.State().CloseWaitMs = 300;
+    h.T.M().CloseWaitMs = 300;
     h.T.Ui.Answers = {TQuestionResult::Yes};
     EXPECT_TRUE(m.FormCloseQuery());
     ASSERT_EQ(1u, h.T.Ui.Warnings.size());
@@ -446,7 +446,7 @@ TEST(ClosingDuringARun, YesInTheMiddleOfACopyWaitsForTheWorkersAndSaves) {
     t.Add(WindowsPathOf(big));
     // The copy waits after its first block until the run is stopped.
     TLatch copying;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         copying.CountDown();
         // Held until Stop, however long a loaded machine takes to press it.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

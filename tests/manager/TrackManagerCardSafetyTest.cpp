@@ -442,7 +442,7 @@ TEST(UpdateSummary, EncoderWritingNoiseAndTracksThatDoNotFitAreCountedAndWarned)
     m.Model.TrackListHolder.StringsByName("BitRate").Put(2, "64");
     // Room for the small file only, beside the room kept for the database.
     const int64_t room = DatabaseRoomNeeded(m.Model.Snapshot(m.ListBoxPlayLists.Items));
-    t.State().FreeSpace = [room](char) { return 20000 + room; };
+    t.M().Seams.FreeSpace = [room](char) { return 20000 + room; };
     t.Update();
     EXPECT_TRUE(t.Logged("Could not convert loud.mp3: The encoder's output is no audio"))
         << t.AllLog();

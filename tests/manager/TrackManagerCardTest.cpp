@@ -558,13 +558,13 @@ TEST(CardDetection, OneReadPerInsertionAndTheSlowerPoll) {
         if (line.find("Reading iTunes database...") != std::string::npos)
             ++reads;
     });
-    auto& st = t.State();
-    st.DetectConnect = [&](uint8_t) {
+    auto& st = t.M().Detection;
+    st.Connect = [&](uint8_t) {
         const uint8_t a = answers.front();
         answers.erase(answers.begin());
         return a;
     };
-    st.DetectDisk = [](char) { return 'e'; };
+    st.Disk = [](char) { return 'e'; };
 
     answers = {1, 1};
     m.TransFlashTimerTimer();
@@ -602,7 +602,7 @@ TEST(CardDetection, OneReadPerInsertionAndTheSlowerPoll) {
     m.Options.cbAutoReadDB = true;
     m.Model.TransFlashHandled = 0;
     m.Model.PhoneDrive = 'C';
-    st.DetectDisk = [](char) { return 'Q'; };
+    st.Disk = [](char) { return 'Q'; };
     answers = {1, 1};
     m.TransFlashTimerTimer();
     t.Pump();
@@ -611,7 +611,7 @@ TEST(CardDetection, OneReadPerInsertionAndTheSlowerPoll) {
 
     // A tick inside another does nothing; detection off does nothing.
     int nested = 0;
-    st.DetectConnect = [&](uint8_t) {
+    st.Connect = [&](uint8_t) {
         ++nested;
         m.TransFlashTimerTimer();
         return uint8_t(2);
@@ -629,7 +629,7 @@ TEST(CardDetection, TheLibraryCallsLookAtTheDriveTable) {
     TCardRun t;
     // The only removable drive is taken; one with the phone's folders wins over others.
     t.M().Options.cbAutoDetect = true;
-    EXPECT_FALSE(t.State().DetectConnect); // the real calls are in use
+    EXPECT_FALSE(t.M().Detection.Connect); // the real calls are in use
     const std::string other = t.Folder.Path("other");
     fs::create_directories(other);
     setenv("BRISVANE_DRIVES", ("E=" + t.Card + ":removable;F=" + other + ":removable").c_str(), 1);

@@ -61,7 +61,7 @@ TEST(PhoneDrive, AnUpdateKeepsTheDriveItStartedOn) {
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
     t.Add(t.PcFile("v11_only.mp3", "two.mp3"));
     TLatch copying, release;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         if (copying.Done())
             return;
         copying.CountDown();
@@ -76,8 +76,8 @@ TEST(PhoneDrive, AnUpdateKeepsTheDriveItStartedOn) {
     // So is a card found meanwhile: the drive and the selector stay as they are.
     t.M().Options.cbAutoDetect = true;
     t.M().Options.cbAutoReadDB = false;
-    t.State().DetectConnect = [](uint8_t) { return uint8_t{1}; };
-    t.State().DetectDisk = [](char) { return 'F'; };
+    t.M().Detection.Connect = [](uint8_t) { return uint8_t{1}; };
+    t.M().Detection.Disk = [](char) { return 'F'; };
     std::vector<char> selected;
     t.Ui.DriveSelector = [&](char letter) {
         selected.push_back(letter);
@@ -131,8 +131,8 @@ TEST(PhoneDrive, CardDetectionChoosesOnlyWhatTheSelectorTakes) {
         m.Options.cbAutoReadDB = true;
         m.Model.PhoneDrive = 'E';
         const char reported = c.reported;
-        t.State().DetectConnect = [](uint8_t) { return uint8_t{1}; };
-        t.State().DetectDisk = [reported](char) { return reported; };
+        t.M().Detection.Connect = [](uint8_t) { return uint8_t{1}; };
+        t.M().Detection.Disk = [reported](char) { return reported; };
         t.Ui.DriveSelector = [&](char) { return c.selectorTakes; };
         int reads = 0;
         m.Log.SetSink([&](const std::string& line) {

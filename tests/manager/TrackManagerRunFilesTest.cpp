@@ -220,7 +220,7 @@ TEST_P(RunFails, ItsCopiesGoAndTheOldDatabaseStays) {
         t.Add(BigMp3(t, name));
     int copies = 0;
     bool setUp = true;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         if (++copies == 3)
             setUp = c.AtThirdCopy(t);
     };
@@ -244,7 +244,7 @@ TEST_P(RunFails, ItsCopiesGoAndTheOldDatabaseStays) {
     }
     // The next run finds nothing of it either way, and lists every track.
     t.LogLines.clear();
-    t.State().AfterFirstCopyBlock = nullptr;
+    t.M().Seams.AfterFirstCopyBlock = nullptr;
     t.Update();
     ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
     EXPECT_EQ(CardFiles(t), ListedNames('E'));
@@ -301,7 +301,7 @@ TEST_P(SourceChangesWhileCopied, OnlyThatTrackIsLeftOutWithItsReason) {
     t.Add(big);
     t.Add(t.PcFile("v24_utf8_vbr.mp3", "other.mp3"));
     bool changed = false;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         if (!changed)
             c.Change(ToLinuxPath(big));
         changed = true;
@@ -353,7 +353,7 @@ TEST_P(FullCardMetAgain, ThePhoneKeepsItsList) {
     }
     const int64_t cardBytes = 1024 * 1024;
     auto update = [&](TTrackManager& m, TScriptedManagerUi& ui) {
-        RunsOf(m).FreeSpace = ScriptedCard(t.Card, cardBytes);
+        m.Seams.FreeSpace = ScriptedCard(t.Card, cardBytes);
         ReencodeOptions(m);
         m.Options.cbCheckSpace = checkSpace;
         for (const std::string& f : files)
@@ -457,7 +457,7 @@ TEST(RunMessages, CardUnmountedDuringTheRunIsSaidToBeGone) {
     ReencodeOptions(t.M());
     t.Add(MakeMp3(t, "loud.mp3", 2.0, 192));
     bool unmounted = false;
-    t.State().EncoderStarted = [&](int) { unmounted = umount2(t.Card.c_str(), MNT_DETACH) == 0; };
+    t.M().Seams.EncoderStarted = [&](int) { unmounted = umount2(t.Card.c_str(), MNT_DETACH) == 0; };
     t.Update();
     if (!unmounted)
         umount2(t.Card.c_str(), MNT_DETACH);

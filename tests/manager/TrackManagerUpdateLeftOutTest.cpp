@@ -324,7 +324,7 @@ public:
             mounted_ = mount("tmpfs", card_.c_str(), "tmpfs", 0, options.c_str()) == 0;
         }
         if (!mounted_)
-            t.State().FreeSpace = [card = card_, bytes](char) {
+            t.M().Seams.FreeSpace = [card = card_, bytes](char) {
                 // A copy renamed while this counts: counted again from the start.
                 for (;;) {
                     try {

@@ -201,7 +201,7 @@ TEST(TrackManagerUpdate,
     t.Add(t.PcFile("v11_only.mp3", "two.mp3"));
     const std::string theirs = t.Card + "/mobile/audio/two.mp3";
     bool taken = false;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         if (taken)
             return;
         taken = true;
@@ -255,7 +255,7 @@ TEST(TrackManagerUpdate, NotEnoughSpaceWarnsBeforeStarting) {
                        std::string("t").append(std::to_string(i)).append(".mp3")));
         t.M().Model.TrackListHolder.StringsByName("Size").Put(i, "1048576");
     }
-    t.State().FreeSpace = [](char) { return int64_t(1048576); };
+    t.M().Seams.FreeSpace = [](char) { return int64_t(1048576); };
     t.M().btnUpdateMobileClick();
     ASSERT_EQ(1u, t.Ui.Warnings.size());
     EXPECT_EQ("Not enough space to store files on mobile.\rYou need to free 4096 Kbytes.",
@@ -276,7 +276,7 @@ TEST(TrackManagerUpdate, CardTooSmallSkipsToTheDeletedListAndGoesOn) {
     t.M().Options.cbBitrate = "320";
     // Room for the small file only, beside the room kept for the database.
     const int64_t room = DatabaseRoomNeeded(t.M().Model.Snapshot(t.M().ListBoxPlayLists.Items));
-    t.State().FreeSpace = [room](char) { return 20000 + room; };
+    t.M().Seams.FreeSpace = [room](char) { return 20000 + room; };
     t.Update();
     EXPECT_TRUE(t.Logged("Not enough space! Skeeping file big.mp3")) << t.AllLog();
     EXPECT_TRUE(fs::exists(t.Card + "/mobile/audio/small.mp3"));
@@ -379,7 +379,7 @@ TEST(TrackManagerUpdate, StopDuringACopyKeepsTheOldDatabase) {
     }
     t.Add(WindowsPathOf(bigPath));
     TLatch copying, stopped;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         copying.CountDown();
         stopped.Wait();
     };
@@ -411,7 +411,7 @@ TEST(TrackManagerUpdate, CardFolderVanishingMidRunEndsItClearly) {
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
     t.Add(t.PcFile("v11_only.mp3", "two.mp3"));
     TLatch copying, pulled;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         if (copying.Done())
             return;
         copying.CountDown();
@@ -885,7 +885,7 @@ TEST(TrackManagerConvert, StopDuringEncodingOrDecodingEndsTheEncoderProcess) {
         ReencodeOptions(t.M(), format);
         t.Add(WindowsPathOf(mp3));
         int pid = 0;
-        t.State().EncoderStarted = [&](int started) {
+        t.M().Seams.EncoderStarted = [&](int started) {
             pid = started;
             t.M().btnCancelClick();
         };
@@ -927,7 +927,7 @@ TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     t.M().Options.ComboConvParams = "hold-memory 400";
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud.mp3"));
     std::thread stopper;
-    t.State().EncoderStarted = [&](int pid) {
+    t.M().Seams.EncoderStarted = [&](int pid) {
         stopper = std::thread([&t, pid] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (ResidentMiB(pid) >= 0 && ResidentMiB(pid) < 400 &&
@@ -951,7 +951,7 @@ TEST(TrackManagerUpdate, ClosingDuringARunStopsAndWaits) {
     t.WriteOldDb(OldDatabase());
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
     TLatch copying, release;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         copying.CountDown();
         release.Wait();
     };
@@ -969,7 +969,7 @@ TEST(TrackManagerUpdate, ResultsFindTheirRowBySerialAfterRowsMoved) {
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "first.mp3"));
     t.Add(t.PcFile("v11_only.mp3", "second.mp3"));
     TLatch copying, release;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         if (copying.Done())
             return;
         copying.CountDown();
@@ -1106,7 +1106,7 @@ TEST(TrackManagerUpdate, StopDuringACopyLeavesTheFileTheOldDatabaseListsWhole) {
     t.Ui.Answers.push_back(TQuestionResult::Yes);
     t.Add(bigFile("pc/new/big.mp3", "v11_only.mp3"));
     TLatch copying, stopped;
-    t.State().AfterFirstCopyBlock = [&] {
+    t.M().Seams.AfterFirstCopyBlock = [&] {
         copying.CountDown();
         stopped.Wait();
     };
@@ -1259,7 +1259,7 @@ TEST(TrackManagerConvert, StopDuringEncodesSideBySideEndsEveryEncoder) {
         t.Add(path);
     const size_t together = std::min<size_t>(cores, names.size());
     std::vector<int> pids;
-    t.State().EncoderStarted = [&](int pid) {
+    t.M().Seams.EncoderStarted = [&](int pid) {
         pids.push_back(pid);
         if (pids.size() == together)
             t.M().btnCancelClick();
@@ -1296,7 +1296,7 @@ TEST(TrackManagerConvert, CardFillingDuringEncodesSideBySideSkipsWhatDoesNotFit)
     const int64_t room =
         DatabaseRoomNeeded(t.M().Model.Snapshot(t.M().ListBoxPlayLists.Items)) + 3 * 100 * 1024;
     const std::string card = t.Card;
-    t.State().FreeSpace = [room, card](char) {
+    t.M().Seams.FreeSpace = [room, card](char) {
         int64_t used = 0;
         std::error_code error;
         for (const auto& e : fs::recursive_directory_iterator(card, error))

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         const std::string release = hold;
         const char* after = std::getenv("BV_CHILD_HOLD_AFTER");
         const int holdAt = after ? std::atoi(after) : 0;
-        RunsOf(m).AfterFirstCopyBlock = [release, holdAt] {
+        m.Seams.AfterFirstCopyBlock = [release, holdAt] {
             static int copies = 0;
             if (copies++ != holdAt)
                 return;

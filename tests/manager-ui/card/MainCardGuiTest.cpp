@@ -358,7 +358,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     M().Model.UpdateAllMusic();
     M().RefreshTrackView();
     // The second file's copy waits after its first block until Stop is pressed.
-    auto& st = RunsOf(M());
+    auto& st = M().Seams;
     std::atomic<int> files{0};
     std::atomic<bool> second{false};
     st.AfterFirstCopyBlock = [&] {
@@ -407,7 +407,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     M().Options.comboConverters = "lame";
     M().AddMp3ToTrackList(WindowsPathOf(mp3));
     M().Model.UpdateAllMusic();
-    auto& st = RunsOf(M());
+    auto& st = M().Seams;
     std::atomic<int> pid{0};
     st.EncoderStarted = [&](int started) { pid = started; };
     Click(form->btnUpdateMobile);
@@ -432,7 +432,7 @@ TEST_F(MainCardTest, ClosingInTheMiddleOfACopyAsksStopsAndSaves) {
     M().AddMp3ToTrackList(BigFile("big.mp3", 40));
     M().Model.UpdateAllMusic();
     // The copy waits after its first block until the run is stopped.
-    auto& st = RunsOf(M());
+    auto& st = M().Seams;
     std::atomic<bool> copying{false};
     st.AfterFirstCopyBlock = [&] {
         copying = true;
@@ -469,7 +469,7 @@ TEST_F(MainCardTest, DuringAnUpdateTheHeldCommandsDoNothingAndWorkAfter) {
     M().AddMp3ToTrackList(BigFile("big.mp3", 300));
     M().Model.UpdateAllMusic();
     M().RefreshTrackView();
-    auto& st = RunsOf(M());
+    auto& st = M().Seams;
     std::atomic<bool> copying{false}, release{false};
     st.AfterFirstCopyBlock = [&] {
         copying = true;
@@ -516,7 +516,7 @@ TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
     M().RefreshTrackView();
     M().Options.cbCheckSpace = true;
     // The card is made to look nearly full.
-    RunsOf(M()).FreeSpace = [](char) { return int64_t{4096}; };
+    M().Seams.FreeSpace = [](char) { return int64_t{4096}; };
     // The real message box, drawn over the window and answered with the keyboard.
     SetDialogResponder(nullptr);
     std::string text;
