@@ -42,6 +42,10 @@ function(bv_add_test)
   cmake_parse_arguments(A "TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  # The manager's tests keep whole databases on their cards, made by the test-only writer.
+  if("bv_manager" IN_LIST A_LIBS OR "bv_manager_ui" IN_LIST A_LIBS)
+    target_link_libraries(${A_NAME} PRIVATE bv_database_images)
+  endif()
   target_compile_definitions(${A_NAME} PRIVATE
     BV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     BV_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,6 +103,38 @@ TLargeBuffer ReadDatabaseFile(const std::string& fileName) {
     if (got < bytes.Size())
         ThrowShortRead(fileName, got, size);
     return bytes;
+}
+
+TDatabaseFileCheck CheckDatabaseFile(const std::string& fileName) {
+    int64_t size = 0;
+    const TFileDescriptor fd = OpenDatabaseFile(fileName, size);
+    const auto fileSize = static_cast<size_t>(size);
+    TDatabaseFileCheck check;
+    check.Size = fileSize;
+    TContentHash hash;
+    TDatabaseWalk walk;
+    walk.Begin(fileSize);
+    std::vector<char> buffer(std::min(fileSize, DatabasePieceBytes) + TDatabaseWalk::HeadBytes);
+    size_t base = 0, held = 0;
+    for (;;) {
+        const size_t want = std::min(buffer.size() - held, fileSize - base - held);
+        const size_t got = ReadSome(fd, buffer.data() + held, want, fileName);
+        hash.Add({buffer.data() + held, got});
+        held += got;
+        if (got < want)
+            ThrowShortRead(fileName, base + held, size);
+        // The walk keeps the start of a record whose fixed fields the piece cuts.
+        const size_t need = walk.Feed({buffer.data(), held}, base);
+        if (base + held == fileSize)
+            break;
+        const size_t keep = base + held - std::max(need, base);
+        std::memmove(buffer.data(), buffer.data() + (held - keep), keep);
+        base += held - keep;
+        held = keep;
+    }
+    check.ContentHash = hash.Value();
+    check.Structure = walk.Finish();
+    return check;
 }
 
 namespace {

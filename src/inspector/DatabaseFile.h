@@ -19,6 +19,16 @@ constexpr int64_t MaxDatabaseFileSize = 256 * 1024 * 1024;
 // or cannot be read whole.
 TLargeBuffer ReadDatabaseFile(const std::string& fileName);
 
+// What a look at the file, without reading its tracks, finds: its size, its fingerprint
+// (TContentHash, as a scan's ContentHash) and whether its records fit together.
+struct TDatabaseFileCheck {
+    uint64_t Size = 0;
+    uint64_t ContentHash = 0;
+    TDatabaseVerdict Structure;
+};
+// Reads the file piece by piece; raises what ReadDatabaseFile raises.
+TDatabaseFileCheck CheckDatabaseFile(const std::string& fileName);
+
 // The piece of the file read at a time: small enough to stay in the processor's cache
 // while it is scanned, large enough that the reads cost little (each read is a call
 // into the system, which on a virtual machine costs many microseconds).

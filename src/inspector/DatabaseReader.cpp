@@ -474,6 +474,9 @@ void TDatabaseReader::Start(size_t fileSize, const TReaderContext& context, bool
     itemRoom_ = fileSize / TPlaylistItemRecord::Length;
     result_ = {};
     result_.Size = fileSize;
+    walk_.Begin(fileSize);
+    hash_ = {};
+    hashedTo_ = 0;
     // A report runs to about three times the file; growing it step by step
     // would copy it over and over.
     if (withReport)
@@ -569,6 +572,17 @@ THmSearch HmSearch() {
 
 size_t TDatabaseReader::Feed(std::string_view bytes, size_t base) {
     const size_t end = base + bytes.size();
+    if (end > hashedTo_ && base <= hashedTo_) {
+        hash_.Add(bytes.substr(hashedTo_ - base));
+        hashedTo_ = end;
+    }
+    // The walk may need a record's first bytes again that the scan is done with.
+    const size_t walkNeeds = walk_.Feed(bytes, base);
+    return std::min(walkNeeds, FeedScan(bytes, base));
+}
+
+size_t TDatabaseReader::FeedScan(std::string_view bytes, size_t base) {
+    const size_t end = base + bytes.size();
     if (stopped_)
         return end;
     const bool last = end >= fileSize_;
@@ -649,6 +663,8 @@ TScanResult TDatabaseReader::Finish() {
         // A track that is the file's last record has nothing after it to hand it over.
         HandOver(result);
     CheckLastPlaylist(result);
+    result.Structure = walk_.Finish();
+    result.ContentHash = hash_.Value();
     if (temp_)
         ownTables_.MoveTo(*temp_, *uids_);
     if (!result.Completed && withReport_) {

@@ -5,6 +5,8 @@
 
 #include "BvStringHolder.h"
 #include "CardTables.h"
+#include "ContentHash.h"
+#include "DatabaseStructure.h"
 #include "RecordReport.h"
 #include "iTunesDB.h"
 
@@ -44,6 +46,12 @@ struct TScanResult {
     bool MasterPlaylistCut = false;
     bool CutPlaylistDropped = false;
     int CutPlaylistItems = 0;
+    // The file's records walked by their lengths: whether the read took the file whole,
+    // and if not, how far it did.
+    TDatabaseVerdict Structure;
+    // A fingerprint of the file's bytes (TContentHash), to tell later whether the file is
+    // still the one read.
+    uint64_t ContentHash = 0;
 };
 
 // A track whose record was read, waiting for its texts; its numbers are written out
@@ -86,6 +94,7 @@ public:
     static constexpr size_t MinFeedBytes = 2 * 4096;
 
 private:
+    size_t FeedScan(std::string_view bytes, size_t base);
     void Start(size_t fileSize, const TReaderContext& context, bool withReport);
     void Reset();
     void HandOver(TScanResult& result);
@@ -123,6 +132,11 @@ private:
     TScanResult result_;
     // The report's scan: one record reused record after record, its strings keeping their room.
     TDecodedRecord rec_;
+    // The walk by the lengths and the fingerprint, fed the same pieces; the bytes before
+    // hashedTo_ are in the fingerprint.
+    TDatabaseWalk walk_;
+    TContentHash hash_;
+    size_t hashedTo_ = 0;
 
     bool inTrackList_ = false;
     bool inPlaylist_ = false;

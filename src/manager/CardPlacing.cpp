@@ -249,7 +249,9 @@ std::optional<TCardListing> TPhoneCard::Listing() const {
     context.IsInTrackList = [](std::string_view) { return false; };
     TCardTables tables;
     try {
-        if (!ReadDatabase(tables, context).Completed)
+        // A database that did not read whole may list files the read did not reach.
+        const TScanResult scan = ReadDatabase(tables, context);
+        if (!scan.Completed || !scan.Structure.Whole())
             return std::nullopt;
     } catch (const Exception&) {
         return std::nullopt;

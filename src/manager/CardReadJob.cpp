@@ -244,18 +244,27 @@ void TCardReadJob::ReadTheDatabase(TFileNameSet& listed) {
         ReadError = e.Message();
         return;
     }
-    LogWhatTheReadLeftOut();
+    LogWhatTheReadLeftOut(Card->DatabaseFile());
     PlaylistRows = PlaylistRowsOf(Temp, Uids);
     Runs.PostLog(msg.Text(MessageName::BuildingPlaylists));
 }
 
-void TCardReadJob::LogWhatTheReadLeftOut() {
+void TCardReadJob::LogWhatTheReadLeftOut(const std::string& db) {
     const TManagerMessages& msg = Texts;
     const TScanResult& result = Scan;
     if (result.DroppedPlaylists > 0)
         Runs.PostLog(msg.Fmt(MessageName::ExtraPlaylists, {IntToStr(result.DroppedPlaylists)}));
-    if (!result.Completed)
+    // A database that did not read whole is never taken for a smaller card without a word.
+    if (!result.Structure.Whole()) {
+        DamageText = DatabaseDamageText(msg, db, result) + " " +
+                     DatabaseTracksReadText(msg, result,
+                                            TrackColumn(Temp, TTrackColumn::UID).Count()) +
+                     " " +
+                     msg.Fmt(MessageName::DbReplacedLater, {std::string(DamagedDatabaseName)});
+        Runs.PostLog(DamageText);
+    } else if (!result.Completed) {
         Runs.PostLog(msg.Text(MessageName::DbCutShort));
+    }
     if (result.DamagedRecords > 0)
         Runs.PostLog(msg.Fmt(MessageName::DbDamagedRecords, {IntToStr(result.DamagedRecords)}));
     // Tracks and items the read leaves out are said once, so none goes silently.
@@ -312,6 +321,7 @@ void TCardReadJob::Apply() {
             ResetAfterFailedRead(m);
         } else if (reads) {
             ApplyRead(viewLater);
+            warning = DamageText;
         } else if (Kind == TTrackManager::TRunKind::FileScan) {
             ApplyFileScan();
         } else if (Kind == TTrackManager::TRunKind::DeadCheck) {
@@ -330,6 +340,7 @@ void TCardReadJob::ApplyRead(bool& viewLater) {
     if (DatabaseFound) {
         m.ListBoxPlayLists.Items.Clear();
         m.ListBoxPlayLists.ItemIndex = -1;
+        m.Model.CardDatabasePrint = {true, Scan.Size, Scan.ContentHash};
         // The keys change hands: copying a large card's took a while.
         for (size_t p = 0; p < Uids.size(); ++p) {
             m.Model.PlaylistTrackUIDs[p].Clear();
@@ -343,6 +354,9 @@ void TCardReadJob::ApplyRead(bool& viewLater) {
                 dead[static_cast<size_t>(first) + i] = true;
         DeleteDeadRows(m.Model, dead);
     } else {
+        // A card without a database: one that appears before the next update was written
+        // by someone else.
+        m.Model.CardDatabasePrint = {};
         DropNonRows(m.Model);
     }
     if (Kind == TTrackManager::TRunKind::Scan) {

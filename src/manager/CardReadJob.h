@@ -56,6 +56,8 @@ struct TCardReadJob : TRunJob {
     std::string ReadError;
     bool CardThere = true;
     TScanResult Scan;
+    // The database did not read whole: what the log and the box say of it.
+    std::string DamageText;
     TBvMultiStringHolder Temp = MakeTempStringHolder();
     TPlaylistLists Uids;
     // Per playlist, per entry: the row of Temp the entry names, -1 for none.
@@ -67,7 +69,7 @@ struct TCardReadJob : TRunJob {
 
 private:
     void ReadTheDatabase(TFileNameSet& listed);
-    void LogWhatTheReadLeftOut();
+    void LogWhatTheReadLeftOut(const std::string& db);
     // The files, `count` of them, by index.
     void FindDeadFiles(size_t count, const std::function<std::string_view(size_t)>& files);
     // The results applied by kind; viewLater set when the run ends on a later turn.
@@ -89,6 +91,14 @@ std::shared_ptr<TCardReadJob> LockedCardJob(TTrackManager& m, TTrackManager::TRu
 void SearchCardFiles(TTrackManager& owner, TCardReadJob& job, TFileNameSet& listed,
                      const std::atomic<uint8_t>& cancel,
                      const std::function<void(const std::string&)>& log);
+
+// What a read found wrong with a database that did not read whole, for the log and a box:
+// the file, why, and how far it read (empty for a whole one); and how many tracks it gave
+// of those its track list names (TrackManagerCard.cpp).
+std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& path,
+                               const TScanResult& scan);
+std::string DatabaseTracksReadText(const TManagerMessages& msg, const TScanResult& scan,
+                                   int tracksRead);
 
 // The values of one column of a table.
 std::vector<std::string> ColumnOf(const TBvMultiStringHolder& table, TTrackColumn name);

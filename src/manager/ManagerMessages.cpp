@@ -76,6 +76,19 @@ constexpr TBuiltIn BuiltInMessages[] = {
      "the card unless a track of the same name takes their place. Update anyway?"},
     {MessageName::CardNotReadKept, "Nothing was changed. Use \"Read iTunesDB\" to take the "
                                    "card's tracks into the track list, then update."},
+    {MessageName::CardDbChanged,
+     "The database on the memory card %s was changed since this track list was read from it or "
+     "written to it, perhaps by another Brisvane window. Updating now replaces it with this "
+     "list's database, and the phone loses %s tracks from its list that this list does not hold "
+     "(their files stay on the card). Update anyway?"},
+    {MessageName::CardDbChangedKept,
+     "Nothing was changed. Use \"Read iTunesDB\" to take the card's database as it is now into "
+     "the track list, then update."},
+    {MessageName::CardDbDamagedReplace,
+     "%s Updating replaces it with this track list's database; the old file is kept on the card "
+     "as %s. Update anyway?"},
+    {MessageName::CardDbKept, "Nothing was changed: the card's damaged database stays as it is."},
+    {MessageName::DbKeptAside, "The damaged database was kept on the memory card as %s."},
     {MessageName::SourceUnreadable, "%s cannot be read (%s); it was left out."},
     {MessageName::NoPlayableAudio, "%s holds no playable audio (%s); it was left out."},
     {MessageName::CopiedAsIs, "%s could not be re-encoded, so it was copied as it is: %s"},
@@ -123,6 +136,21 @@ constexpr TBuiltIn BuiltInMessages[] = {
                              "again when it has finished."},
     {MessageName::LinkSkipped, "%s on the memory card is a symbolic link to another place; the "
                                "files behind it were not taken as the card's."},
+    {MessageName::DbNotWhole, "The database %s is damaged (%s): only its first %s of %s bytes "
+                              "could be read as whole records."},
+    {MessageName::DbDamaged, "The database %s is damaged (%s)."},
+    {MessageName::DbTracksRead, "%s tracks were read of the %s its track list names."},
+    {MessageName::DbNoTrackList, "No track list was found in it; %s tracks were read."},
+    {MessageName::DbReplacedLater,
+     "An update asks before it replaces the file, and keeps the old one on the card as %s."},
+    {MessageName::DbDamageEmpty, "the file is empty"},
+    {MessageName::DbDamageNoHeader, "it does not begin with a database header"},
+    {MessageName::DbDamageCut, "it ends inside a record"},
+    {MessageName::DbDamageShort, "it ends before all the records it states"},
+    {MessageName::DbDamageUnexpected, "a record stands where another kind belongs"},
+    {MessageName::DbDamageLength, "a record's length does not fit the record that holds it"},
+    {MessageName::DbDamageCount, "a record holds more or fewer records than it states"},
+    {MessageName::DbDamageTrailing, "bytes follow the end its header states"},
     {MessageName::CardSystemDrive,
      "The card was reported on the system drive %s:, which is never used as the phone drive."},
     {MessageName::CardNotListed, "The card's drive %s: could not be chosen as the phone drive."},

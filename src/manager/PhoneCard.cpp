@@ -3,16 +3,23 @@
 
 #include "AudioKind.h"
 #include "CardDatabaseReader.h"
+#include "DatabaseFile.h"
 #include "Drives.h"
 #include "Files.h"
 #include "FolderSearch.h"
 #include "RtFileUtils.h"
+#include "ScopeExit.h"
 #include "TrackManager.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -495,7 +502,8 @@ bool TPhoneCard::HasDatabase() const {
 
 bool TPhoneCard::WriteDatabase(const TDatabaseSnapshot& snapshot,
                                const std::atomic<uint8_t>& cancel,
-                               const std::function<void(TDbStep)>& said) const {
+                               const std::function<void(TDbStep)>& said, bool keepOldAside,
+                               TDatabaseWritten* written) const {
     if (!Present())
         throw ECardGone(DriveText());
     const std::string folder = DatabaseFolder();
@@ -511,9 +519,61 @@ bool TPhoneCard::WriteDatabase(const TDatabaseSnapshot& snapshot,
         return false;
     if (!Present())
         throw ECardGone(DriveText());
-    ContainedReplaceFile(DatabaseFile(),
-                         [&image](const TImagePieceSink& write) { image.Write(write); });
+    // The damaged database the user chose to replace is kept first; when it cannot be, it is
+    // not replaced.
+    std::string keptAs;
+    if (keepOldAside && HasDatabase())
+        keptAs = KeepDatabaseAside();
+    // The print of what is written, so the next update knows the card's database as its
+    // writer's own.
+    TContentHash hash;
+    ContainedReplaceFile(DatabaseFile(), [&image, &hash](const TImagePieceSink& write) {
+        image.Write([&](std::string_view piece) {
+            hash.Add(piece);
+            write(piece);
+        });
+    });
+    if (written)
+        *written = {{true, image.Size(), hash.Value()}, keptAs};
     return true;
+}
+
+std::string TPhoneCard::KeepDatabaseAside() const {
+    const std::string db = DatabaseFile();
+    const std::string first = DatabaseFolder() + std::string(DamagedDatabaseName);
+    std::string aside = first;
+    for (int n = 2; FileExists(aside); ++n)
+        aside = first + IntToStr(n);
+    const std::string linux = ResolvePath(db);
+    struct stat st {};
+    if (::lstat(linux.c_str(), &st) != 0)
+        throw EInOutError(Format("Cannot read file \"%s\". %s", {db, std::strerror(errno)}));
+    if (!S_ISREG(st.st_mode)) {
+        // Nothing to copy from what is no file: it is moved out of the database's way.
+        if (!RenameFile(db, aside))
+            throw EInOutError(Format("Cannot rename \"%s\" to \"%s\".", {db, aside}));
+        return aside;
+    }
+    // A copy, so the card keeps a database in its place until the new one replaces it.
+    const int fd = ::open(linux.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw EInOutError(Format("Cannot open file \"%s\". %s", {db, std::strerror(errno)}));
+    const TScopeExit closed([fd] { ::close(fd); });
+    ContainedReplaceFile(aside, [&](const std::function<void(std::string_view)>& write) {
+        std::vector<char> piece(1 << 20);
+        for (;;) {
+            const ssize_t n = ::read(fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw EInOutError(
+                    Format("Cannot read file \"%s\". %s", {db, std::strerror(errno)}));
+            if (n == 0)
+                break;
+            write({piece.data(), static_cast<size_t>(n)});
+        }
+    });
+    return aside;
 }
 
 TScanResult TPhoneCard::ReadDatabase(TCardTables& tables, const TReaderContext& context) const {
@@ -524,30 +584,63 @@ TScanResult TPhoneCard::ReadDatabase(TCardTables& tables, const TReaderContext& 
 int TPhoneCard::TracksTheListLacks(
     const std::function<bool(std::string_view)>& isListed,
     const std::function<bool(const TTrackRowSnapshot&)>& held) const {
+    return LookAtDatabase(isListed, held).Lacking;
+}
+
+TCardDatabaseNow
+TPhoneCard::LookAtDatabase(const std::function<bool(std::string_view)>& isListed,
+                           const std::function<bool(const TTrackRowSnapshot&)>& held,
+                           const TDatabasePrint* known) const {
+    TCardDatabaseNow now;
     if (!HasDatabase())
-        return 0;
-    TReaderContext context;
-    context.PhoneDrive = drive_;
-    context.IsInTrackList = isListed;
-    TCardTables tables;
+        return now;
+    now.Exists = true;
     try {
-        ReadDatabase(tables, context);
+        // A card the list read or wrote and nobody changed since, the usual case, needs no
+        // read of its tracks: a look at its bytes tells.
+        if (known) {
+            const TDatabaseFileCheck quick = CheckDatabaseFile(DatabaseFile());
+            if (quick.Structure.Whole() &&
+                *known == TDatabasePrint{true, quick.Size, quick.ContentHash}) {
+                now.Scan.Size = quick.Size;
+                now.Scan.ContentHash = quick.ContentHash;
+                now.Scan.Structure = quick.Structure;
+                return now;
+            }
+        }
+        TReaderContext context;
+        context.PhoneDrive = drive_;
+        context.IsInTrackList = isListed;
+        TCardTables tables;
+        now.Scan = ReadDatabase(tables, context);
+        now.TracksRead = tables.Rows();
+        for (int r = 0; r < tables.Rows(); ++r) {
+            TTrackRowSnapshot entry;
+            entry.FileName = tables.View(r, TTrackColumn::FileName);
+            if (isListed(entry.FileName))
+                continue;
+            entry.Artist = tables.View(r, TTrackColumn::Artist);
+            entry.Title = tables.View(r, TTrackColumn::Title);
+            entry.Size = tables.View(r, TTrackColumn::Size);
+            if (!held(entry) && FileExists(entry.FileName))
+                ++now.Lacking;
+        }
+    } catch (const Exception& e) {
+        // A database that cannot be read lists none the phone could keep; replacing it is
+        // asked all the same.
+        now.ReadError = e.Message();
+        now.Lacking = 0;
+    }
+    return now;
+}
+
+bool TPhoneCard::LinkToDatabase() const {
+    try {
+        const std::string folder = DatabaseFolder();
+        return !TContainedRoot::OfDrive(folder).FirstLink(folder).empty();
     } catch (const Exception&) {
-        return 0;
+        return false;
     }
-    int lacking = 0;
-    for (int r = 0; r < tables.Rows(); ++r) {
-        TTrackRowSnapshot entry;
-        entry.FileName = tables.View(r, TTrackColumn::FileName);
-        if (isListed(entry.FileName))
-            continue;
-        entry.Artist = tables.View(r, TTrackColumn::Artist);
-        entry.Title = tables.View(r, TTrackColumn::Title);
-        entry.Size = tables.View(r, TTrackColumn::Size);
-        if (!held(entry) && FileExists(entry.FileName))
-            ++lacking;
-    }
-    return lacking;
 }
 
 bool TPhoneCard::HasDatabaseFolder() const {

@@ -17,6 +17,7 @@
 
 #include "CardPlacing.h"
 #include "CardTables.h"
+#include "ContentHash.h"
 #include "DatabaseReader.h"
 #include "SafeFiles.h"
 #include "TrackFileCopy.h"
@@ -126,6 +127,31 @@ struct TPutResult {
     bool NotThere = false;
 };
 
+// ---- The card's database as it is now -------------------------------------------------------
+
+// What an update finds of the card's database before it writes one: whether it is there,
+// whether it reads whole, its print, and the tracks it lists that the list lacks.
+struct TCardDatabaseNow {
+    bool Exists = false;
+    std::string ReadError; // not empty when it could not be read at all
+    TScanResult Scan;      // for a database known by its print alone: size, print, walk
+    int Lacking = 0;
+    int TracksRead = 0; // when it was read for its tracks
+    TDatabasePrint Print() const { return {Exists, Scan.Size, Scan.ContentHash}; }
+    // It is there but did not read whole: replacing it would lose what was not read.
+    bool Damaged() const { return Exists && (!ReadError.empty() || !Scan.Structure.Whole()); }
+};
+
+// How a database write went, beside its bytes landing on the card.
+struct TDatabaseWritten {
+    TDatabasePrint Print;   // what was written
+    std::string KeptAsideAs; // where the old file was kept, when it was
+};
+
+// The name a damaged database is kept under on the card, in its folder, when an update
+// replaces it (with a number after it when that name is taken).
+inline constexpr std::string_view DamagedDatabaseName = "iTunesDB.damaged";
+
 // ---- The card ------------------------------------------------------------------------------
 
 class TPhoneCard {
@@ -207,8 +233,12 @@ public:
     // Writes the database of the snapshot in place of the card's, whole or not at all. False
     // when stopped before the card's file was touched; raises on failure (ELinkRefused for
     // a link in the way, EInOutError for a card gone, and whatever the image refuses).
+    // With keepOldAside, the database there is first copied beside itself as
+    // DamagedDatabaseName (moved, when it is no file); when it cannot be kept, it is not
+    // replaced. `written`, when given, tells what was written and where the old one went.
     bool WriteDatabase(const TDatabaseSnapshot& snapshot, const std::atomic<uint8_t>& cancel,
-                       const std::function<void(TDbStep)>& said) const;
+                       const std::function<void(TDbStep)>& said, bool keepOldAside = false,
+                       TDatabaseWritten* written = nullptr) const;
     // The one reader of the card's database: its tracks and playlists into tables. Raises
     // EInOutError when it cannot be read.
     TScanResult ReadDatabase(TCardTables& tables, const TReaderContext& context) const;
@@ -243,6 +273,14 @@ public:
     // list are removed and the journal cleared; nothing is removed while the database cannot
     // be read. The caller holds the card's lock. How many were removed.
     int RemoveFilesOfUnfinishedRuns() const;
+    // The database as it is now, read once, its lacking tracks counted as above. A database
+    // whose bytes are still `known` (a print of this card's, the list's own) and read whole
+    // is not read for its tracks: nothing in it is the list's to lack.
+    TCardDatabaseNow LookAtDatabase(const std::function<bool(std::string_view)>& isListed,
+                                    const std::function<bool(const TTrackRowSnapshot&)>& held,
+                                    const TDatabasePrint* known = nullptr) const;
+    // Whether a link stands in the way of the database folder (nothing is read through one).
+    bool LinkToDatabase() const;
     bool HasDatabaseFolder() const;
     // Deletes the database's folder with everything in it (a link there goes as a link).
     // Raises ELinkRefused for a link on the way; true when nothing is left.
@@ -260,6 +298,9 @@ public:
     static bool DriveThere(char letter);
 
 private:
+    // Keeps the database there aside before it is replaced; the name it was kept as.
+    std::string KeepDatabaseAside() const;
+
     char drive_;
     std::string uploadPath_;
     TFreeSpace freeSpace_;

@@ -4,6 +4,52 @@
 
 #include "RtFileUtils.h"
 
+std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& path,
+                               const TScanResult& scan) {
+    const TDatabaseVerdict& v = scan.Structure;
+    std::string_view reason;
+    switch (v.Damage) {
+    case TDatabaseDamage::None:
+        return {};
+    case TDatabaseDamage::Empty:
+        reason = MessageName::DbDamageEmpty;
+        break;
+    case TDatabaseDamage::NoHeader:
+        reason = MessageName::DbDamageNoHeader;
+        break;
+    case TDatabaseDamage::CutShort:
+        // Whole records to its last byte, but fewer than its counts state.
+        reason = v.WholeBytes >= scan.Size ? MessageName::DbDamageShort : MessageName::DbDamageCut;
+        break;
+    case TDatabaseDamage::UnexpectedRecord:
+        reason = MessageName::DbDamageUnexpected;
+        break;
+    case TDatabaseDamage::BadLength:
+        reason = MessageName::DbDamageLength;
+        break;
+    case TDatabaseDamage::CountDisagrees:
+        reason = MessageName::DbDamageCount;
+        break;
+    case TDatabaseDamage::TrailingBytes:
+        reason = MessageName::DbDamageTrailing;
+        break;
+    }
+    // How far it read says nothing when it read every byte, or there was none.
+    if (v.WholeBytes >= scan.Size)
+        return msg.Fmt(MessageName::DbDamaged, {path, msg.Text(reason)});
+    return msg.Fmt(MessageName::DbNotWhole, {path, msg.Text(reason),
+                                    IntToStr(static_cast<int64_t>(v.WholeBytes)),
+                                    IntToStr(static_cast<int64_t>(scan.Size))});
+}
+
+std::string DatabaseTracksReadText(const TManagerMessages& msg, const TScanResult& scan,
+                                   int tracksRead) {
+    if (scan.Structure.TracksListed < 0)
+        return msg.Fmt(MessageName::DbNoTrackList, {IntToStr(tracksRead)});
+    return msg.Fmt(MessageName::DbTracksRead,
+                   {IntToStr(tracksRead), IntToStr(scan.Structure.TracksListed)});
+}
+
 // One card, one run: the lock is taken before a read's reset
 // and held until the job has ended.
 std::shared_ptr<TCardReadJob> LockedCardJob(TTrackManager& m, TTrackManager::TRunKind kind) {

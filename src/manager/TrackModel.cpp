@@ -257,6 +257,7 @@ void TTrackModel::ClearTracks() {
         list.Clear();
     serials_.clear();
     ListReadFromDrive = 0;
+    CardDatabasePrint = {};
 }
 
 uint64_t TTrackModel::RowSerial(int row) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BvStringHolder.h"
+#include "ContentHash.h"
 #include "PackedTable.h"
 #include "TrackColumns.h"
 #include "iTunesDB.h"
@@ -69,6 +70,10 @@ public:
     // The card whose database the track list was last read from, or written to, in this
     // run; 0 when the list was never read from a card or was emptied since.
     char ListReadFromDrive = 0;
+    // That card's database as the list last saw it: its size and fingerprint when it was
+    // read, or as this program wrote it. An update compares it with the card's database
+    // now: another window or program may have written the card since.
+    TDatabasePrint CardDatabasePrint;
 
     // Read by the update workers while the GUI thread sets them.
     std::atomic<uint8_t> CancelRequested{0};

@@ -97,17 +97,23 @@ void TUpdateJob::BuildPass() {
     Runs.PostProgress(TProgressBarId::Copy, 0, 100);
     Runs.PostProgress(TProgressBarId::Encode, 0, 100);
     std::string failure;
+    TDatabaseWritten done;
     try {
-        // The build worker of the run: the database of the snapshot in place of the card's.
-        const bool written =
-            Card->WriteDatabase(BuildSnapshot, cancel, [&](TPhoneCard::TDbStep step) {
+        // The build worker of the run: the database of the snapshot in place of the card's,
+        // a damaged one the user chose to replace kept aside first.
+        const bool written = Card->WriteDatabase(
+            BuildSnapshot, cancel,
+            [&](TPhoneCard::TDbStep step) {
                 Runs.PostLog(msg.Text(
                     step == TPhoneCard::TDbStep::CreatingFolders ? MessageName::CreatingDirectories
                     : step == TPhoneCard::TDbStep::Building      ? MessageName::BuildingiTunesDB
                                                                  : MessageName::SavingiTunesDB));
-            });
+            },
+            KeepDamagedAside, &done);
         if (!written)
             return;
+        if (!done.KeptAsideAs.empty())
+            Runs.PostLog(msg.Fmt(MessageName::DbKeptAside, {done.KeptAsideAs}));
         Runs.PostLog(msg.Text(MessageName::MobileUpdated));
     } catch (const ECardGone&) {
         failure = msg.Fmt(MessageName::CardAbsent, {Card->DriveText()});
@@ -118,9 +124,10 @@ void TUpdateJob::BuildPass() {
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    Runs.Post([this, failure](TTrackManager& m) {
+    Runs.Post([this, failure, done](TTrackManager& m) {
         if (failure.empty()) {
             BuildWritten = true;
+            Written = done;
             StopTag = 0;
         } else {
             BuildFailed = true;
@@ -137,8 +144,10 @@ void TUpdateJob::BuildFinish() {
     // Everything the worker found is applied before its end is.
     Runs.Flush();
     // The phone now lists what the track list holds.
-    if (BuildWritten)
+    if (BuildWritten) {
         Owner.Model.ListReadFromDrive = Card->Drive();
+        Owner.Model.CardDatabasePrint = Written.Print;
+    }
     const bool stopped = Runs.Cancel && !BuildFailed;
     if (!BuildWritten)
         Owner.Log.AddLog(

@@ -182,6 +182,11 @@ public:
     std::string FailureText; // the first reason a pass failed
     bool BuildFailed = false;
     bool BuildWritten = false;
+    // The card's database did not read whole and the user chose to replace it: the build
+    // keeps the old file aside on the card first.
+    bool KeepDamagedAside = false;
+    // What the build wrote, for the next update to know the card's database as this list's.
+    TDatabaseWritten Written;
     TDatabaseSnapshot BuildSnapshot;
 
 private:

@@ -4,6 +4,7 @@
 #include "UpdateJob.h"
 
 #include "AudioKind.h"
+#include "CardReadJob.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
 
@@ -127,12 +128,17 @@ bool TUpdateJob::Plan() {
         TellNotStarted(text);
         return false;
     }
-    if (!EnoughSpace(free) || !UploadFolderAndEncoderUsable() || !CardReadOrAsked())
+    if (!EnoughSpace(free) || !UploadFolderAndEncoderUsable())
         return false;
     // One card, one run: another process updating or reading the same card would mix its
-    // files and its database with this run's.
+    // files and its database with this run's. The card's database is looked at under the
+    // lock, so no other window writes it between the look and this run's write.
     if (!LockCard(m, CardLock)) {
         m.Ui().ShowLog();
+        return false;
+    }
+    if (!CardReadOrAsked()) {
+        CardLock.Unlock();
         return false;
     }
     if (!MakeCardReady())
@@ -235,11 +241,15 @@ bool TUpdateJob::UploadFolderAndEncoderUsable() {
     return true;
 }
 
-// A list that was never read from this card would write a database without the card's
-// tracks, and the phone would lose them from its list: the user is asked first.
+// A list that was never read from this card, or read before another window or program
+// wrote the card's database, would write a database without the tracks it does not know,
+// and the phone would lose them from its list; a database that did not read whole would be
+// lost for good. The user is asked first, No being the answer that changes nothing.
 bool TUpdateJob::CardReadOrAsked() {
     TTrackManager& m = Owner;
-    if (m.Model.ListReadFromDrive == Card->Drive())
+    // Nothing is read through a link in the database's way: making the card ready refuses
+    // it and says so.
+    if (Card->LinkToDatabase())
         return true;
     // Each card path a row of the list would be uploaded to, and the rows that would.
     const TCardNaming naming = NamingOf(m.Options);
@@ -277,14 +287,45 @@ bool TUpdateJob::CardReadOrAsked() {
         return false;
     };
     const TFileNameSet listed(TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName));
-    if (const int lacking = Card->TracksTheListLacks(
-            [&listed](std::string_view p) { return listed.Contains(p); }, held);
-        lacking > 0) {
-        if (!m.Ui().AskYesNo(
-                m.Messages.Fmt(MessageName::CardNotRead, {Card->DriveText(), IntToStr(lacking)}))) {
-            m.Log.AddLog(m.Messages.Text(MessageName::CardNotReadKept));
+    // Read from this card, or written to it by this list: known by its print.
+    const bool readHere = m.Model.ListReadFromDrive == Card->Drive();
+    const TCardDatabaseNow now =
+        Card->LookAtDatabase([&listed](std::string_view p) { return listed.Contains(p); },
+                             held, readHere ? &m.Model.CardDatabasePrint : nullptr);
+    if (now.Damaged()) {
+        // What it holds that the new one would not: the tracks it names beyond those read.
+        const std::string damage =
+            now.ReadError.empty()
+                ? DatabaseDamageText(m.Messages, Card->DatabaseFile(), now.Scan) + " " +
+                      DatabaseTracksReadText(m.Messages, now.Scan, now.TracksRead)
+                : m.Messages.Fmt(MessageName::ReadFailed, {now.ReadError});
+        if (!m.Ui().AskYesNo(m.Messages.Fmt(MessageName::CardDbDamagedReplace,
+                                            {damage, std::string(DamagedDatabaseName)}))) {
+            m.Log.AddLog(m.Messages.Text(MessageName::CardDbKept));
+            m.Ui().ShowLog();
             return false;
         }
+        KeepDamagedAside = true;
+        return true;
+    }
+    if (!readHere) {
+        if (now.Lacking > 0 && !m.Ui().AskYesNo(m.Messages.Fmt(
+                                   MessageName::CardNotRead, {Card->DriveText(), IntToStr(now.Lacking)}))) {
+            m.Log.AddLog(m.Messages.Text(MessageName::CardNotReadKept));
+            m.Ui().ShowLog();
+            return false;
+        }
+        return true;
+    }
+    // Unchanged since the list saw it: it holds nothing the list does not know of. Gone
+    // since: nothing of it can be lost.
+    if (!now.Exists || now.Print() == m.Model.CardDatabasePrint)
+        return true;
+    if (!m.Ui().AskYesNo(
+            m.Messages.Fmt(MessageName::CardDbChanged, {Card->DriveText(), IntToStr(now.Lacking)}))) {
+        m.Log.AddLog(m.Messages.Text(MessageName::CardDbChangedKept));
+        m.Ui().ShowLog();
+        return false;
     }
     return true;
 }

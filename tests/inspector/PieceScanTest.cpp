@@ -82,6 +82,13 @@ void ExpectSameScan(const TScan& whole, const TScan& pieces) {
     EXPECT_EQ(a.MasterPlaylistCut, b.MasterPlaylistCut);
     EXPECT_EQ(a.CutPlaylistDropped, b.CutPlaylistDropped);
     EXPECT_EQ(a.CutPlaylistItems, b.CutPlaylistItems);
+    // The walk by the lengths and the fingerprint see the same file in pieces as whole.
+    EXPECT_EQ(a.Structure.Damage, b.Structure.Damage);
+    EXPECT_EQ(a.Structure.WholeBytes, b.Structure.WholeBytes);
+    EXPECT_EQ(a.Structure.TracksListed, b.Structure.TracksListed);
+    EXPECT_EQ(a.Structure.TracksWhole, b.Structure.TracksWhole);
+    EXPECT_EQ(a.Structure.PlaylistsWhole, b.Structure.PlaylistsWhole);
+    EXPECT_EQ(a.ContentHash, b.ContentHash);
 }
 
 class TPieceFile {
@@ -114,6 +121,13 @@ public:
                                                  pieces.Context, withReport, piece);
                 ExpectSameScan(whole, pieces);
             }
+            // The look without the scan finds the same walk and fingerprint.
+            const TDatabaseFileCheck check = CheckDatabaseFile(path_);
+            EXPECT_EQ(whole.Result.Size, check.Size);
+            EXPECT_EQ(whole.Result.ContentHash, check.ContentHash);
+            EXPECT_EQ(whole.Result.Structure.Damage, check.Structure.Damage);
+            EXPECT_EQ(whole.Result.Structure.WholeBytes, check.Structure.WholeBytes);
+            EXPECT_EQ(whole.Result.Structure.TracksWhole, check.Structure.TracksWhole);
         }
     }
 

@@ -32,7 +32,7 @@ struct THeldUpdate {
     std::vector<TRunEvent> Events;
 
     explicit THeldUpdate(int blocks = 3) {
-        T.WriteOldDb("old database");
+        T.WriteOldDb(OldDatabase());
         const std::string big = T.Folder.Path("pc/big.mp3");
         std::string bytes = ReadWholeFile(TagFixture("v23_latin1_cbr.mp3"));
         std::string data;
@@ -428,14 +428,14 @@ TEST(ClosingDuringARun, NoKeepsTheRunAndYesStopsItWithTheOldDatabaseWhole) {
     m.FormClose();
     h.T.Pump();
     EXPECT_FALSE(m.IsBusy());
-    EXPECT_EQ("old database", h.T.Db());
+    EXPECT_EQ(OldDatabase(), h.T.Db());
     EXPECT_FALSE(fs::exists(h.T.Card + "/mobile/audio/big.mp3"));
     EXPECT_TRUE(fs::exists(h.T.Folder.Path("pc/brisvane.ini")));
 }
 
 TEST(ClosingDuringARun, YesInTheMiddleOfACopyWaitsForTheWorkersAndSaves) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     const std::string big = t.Folder.Path("pc/big.mp3");
     // Frames of a real MP3 over and over: only a file that plays is copied.
     const std::string frames = ReadWholeFile(TagFixture("v23_latin1_cbr.mp3"));
@@ -460,7 +460,7 @@ TEST(ClosingDuringARun, YesInTheMiddleOfACopyWaitsForTheWorkersAndSaves) {
     EXPECT_TRUE(t.Ui.Warnings.empty()) << t.Ui.Warnings[0];
     EXPECT_FALSE(t.M().IsBusy());
     t.M().FormClose();
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/big.mp3"));
     EXPECT_TRUE(fs::exists(t.Folder.Path("pc/brisvane.ini")));
 }

@@ -183,7 +183,7 @@ TEST(CardLock, TwoUpdatesOfOneCardStartedTogetherOneIsRefused) {
 TEST(CardLock, ACardInUseRefusesEveryCardCommand) {
     TCardRun t;
     fs::create_directories(t.Card + "/iTunes/iTunes_Control/iTunes");
-    WriteWholeFile(t.Card + "/iTunes/iTunes_Control/iTunes/iTunesDB", "kept");
+    WriteWholeFile(t.Card + "/iTunes/iTunes_Control/iTunes/iTunesDB", OldDatabase());
     TFolderLock other;
     ASSERT_TRUE(other.TryLock(t.Card));
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
@@ -199,7 +199,7 @@ TEST(CardLock, ACardInUseRefusesEveryCardCommand) {
     EXPECT_EQ(5, std::count_if(t.Ui.Warnings.begin(), t.Ui.Warnings.end(), [](const auto& w) {
                   return w.find("E: is being used by another run") != std::string::npos;
               }));
-    EXPECT_EQ("kept", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     EXPECT_EQ(1, t.M().Model.TrackCount()) << "the read did not reset the track list";
     EXPECT_FALSE(fs::exists(t.Card + "/mobile"));
     // Once the other run has let go, the card is there for this one.

@@ -215,14 +215,16 @@ TEST(CardRead, DamagedOrMissingDatabaseLeavesASoundState) {
         const char* Name;
         bool WriteDb;
         std::string Bytes;
-        const char* Warning; // the failed read's message, nullptr when there is none
+        const char* Warning; // the box's message, nullptr when there is none
+        bool ReadFailed;     // the file could not be read at all
     };
     for (const TCase& c :
-         {TCase{"no database", false, "", nullptr},
-          TCase{"garbage", true, std::string(3000, '\x7f'), nullptr},
-          TCase{"cut short", true, "mhbd\x00\x00\x00\x68", nullptr},
-          TCase{"a folder in its place", true, "folder", "is not a file"},
-          TCase{"larger than any phone's", true, "huge", "is 268435457 bytes long"}}) {
+         {TCase{"no database", false, "", nullptr, false},
+          TCase{"garbage", true, std::string(3000, '\x7f'),
+                "does not begin with a database header", false},
+          TCase{"cut short", true, "mhbd\x00\x00\x00\x68", "is damaged", false},
+          TCase{"a folder in its place", true, "folder", "is not a file", true},
+          TCase{"larger than any phone's", true, "huge", "is 268435457 bytes long", true}}) {
         TCardRun t;
         t.Add(t.PcFile("v23_latin1_cbr.mp3", "pc.mp3"));
         if (c.WriteDb && c.Bytes == "folder") {
@@ -237,7 +239,11 @@ TEST(CardRead, DamagedOrMissingDatabaseLeavesASoundState) {
         t.Pump();
         if (c.Warning) {
             ASSERT_EQ(1u, t.Ui.Warnings.size()) << c.Name;
-            EXPECT_EQ(0u, t.Ui.Warnings[0].find("Could not read the database")) << c.Name;
+            // A damaged file is read as far as it goes and said to be damaged; one that
+            // cannot be read at all is said so.
+            EXPECT_EQ(0u, t.Ui.Warnings[0].find(c.ReadFailed ? "Could not read the database"
+                                                             : "The database "))
+                << t.Ui.Warnings[0];
             EXPECT_NE(std::string::npos, t.Ui.Warnings[0].find(c.Warning)) << t.Ui.Warnings[0];
             EXPECT_TRUE(t.Logged(t.Ui.Warnings[0])) << c.Name;
         } else {
@@ -307,7 +313,10 @@ TEST(CardRead, DamagedLengthCostsOnlyItsRecord) {
     EXPECT_EQ((std::vector<std::string>{"1"}), Entries(t.M(), 1));
     EXPECT_TRUE(t.Logged("1 damaged records of the database were skipped")) << t.AllLog();
     EXPECT_FALSE(t.Logged("The database ends early")) << t.AllLog();
-    EXPECT_TRUE(t.Ui.Warnings.empty());
+    // The file did not read whole: said once, in the log and a box.
+    ASSERT_EQ(1u, t.Ui.Warnings.size());
+    EXPECT_NE(std::string::npos, t.Ui.Warnings[0].find("2 tracks were read of the 2"))
+        << t.Ui.Warnings[0];
 }
 
 // Tracks whose location climbs out with ".." and items outside any playlist
@@ -366,8 +375,12 @@ TEST(CardRead, DatabaseCutInsideItsMasterPlaylistGetsAllMusicBack) {
     EXPECT_EQ(0, t.M().ListBoxPlayLists.ItemIndex);
     EXPECT_EQ((std::vector<std::string>{"0", "1", "2"}), Entries(t.M(), 0));
 
+    // The cut database is replaced when the user says so, and kept aside.
+    t.Ui.Answers.push_back(TQuestionResult::Yes);
     t.Update();
+    ASSERT_EQ(1u, t.Ui.Questions.size());
     ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+    EXPECT_EQ(bytes.substr(0, master + 60), ReadWholeFile(t.DbPath() + ".damaged"));
     const DatabaseChecker::TResult written = DatabaseChecker::Check(t.Db());
     ASSERT_TRUE(written.Ok()) << written.Error;
     // The same database as the first update wrote: its master list in both playlist sets.

@@ -34,7 +34,7 @@ TEST(PhoneDrive, CardCommandsWarnAndDoNothingWithoutADrive) {
         for (const auto& c : commands) {
             SCOPED_TRACE(std::string(c.command) + " with drive " + (d.drive ? d.drive : '0'));
             TCardRun t;
-            t.WriteOldDb("old database");
+            t.WriteOldDb(OldDatabase());
             fs::create_directories(t.Card + "/mobile");
             fs::copy_file(TagFixture("v23_latin1_cbr.mp3"), t.Card + "/mobile/on-card.mp3");
             t.Add(t.PcFile("v11_only.mp3", "pc.mp3"));
@@ -42,7 +42,7 @@ TEST(PhoneDrive, CardCommandsWarnAndDoNothingWithoutADrive) {
             c.run(t.M());
             t.Pump();
             EXPECT_EQ((std::vector<std::string>{d.warning}), t.Ui.Warnings);
-            EXPECT_EQ("old database", t.Db());
+            EXPECT_EQ(OldDatabase(), t.Db());
             EXPECT_EQ(1, t.M().Model.TrackCount());
             EXPECT_TRUE(t.Ui.DriveSelectorStates.empty());
         }

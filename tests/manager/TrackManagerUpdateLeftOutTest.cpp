@@ -489,7 +489,7 @@ TEST(TrackManagerUpdateLeftOut, UnusableEncoderIsRefusedBeforeAnythingIsCopied) 
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.why, EncoderProblem(c.setting));
         TCardRun t;
-        t.WriteOldDb("old database");
+        t.WriteOldDb(OldDatabase());
         t.M().Options.cbAutoEncode = true;
         t.M().Options.cbBitrate = "112";
         t.M().Options.comboM4ABitrate = "64";
@@ -502,7 +502,7 @@ TEST(TrackManagerUpdateLeftOut, UnusableEncoderIsRefusedBeforeAnythingIsCopied) 
             EXPECT_TRUE(t.Logged("cannot be used: " + std::string(c.why))) << t.AllLog();
             EXPECT_EQ(1u, t.Ui.Warnings.size());
             EXPECT_TRUE(CardFiles(t.Card).empty()) << "nothing was copied";
-            EXPECT_EQ("old database", t.Db());
+            EXPECT_EQ(OldDatabase(), t.Db());
         } else {
             EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
             ExpectDatabaseListsPlayable(t, {"quiet.mp3", "loud.mp3"});

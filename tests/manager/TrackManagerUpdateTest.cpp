@@ -195,7 +195,7 @@ TEST(TrackManagerUpdate, NewTrackNeverOverwritesTheCardFileOfAnotherRow) {
 TEST(TrackManagerUpdate,
      NameTakenByAnotherProcessDuringTheRunIsNeverOverwrittenAndOnlyThatTrackIsLeftOut) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     fs::create_directories(t.Card + "/mobile/audio");
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
     t.Add(t.PcFile("v11_only.mp3", "two.mp3"));
@@ -266,7 +266,7 @@ TEST(TrackManagerUpdate, NotEnoughSpaceWarnsBeforeStarting) {
 
 TEST(TrackManagerUpdate, CardTooSmallSkipsToTheDeletedListAndGoesOn) {
     TCardRun t;
-    t.WriteOldDb("old");
+    t.WriteOldDb(OldDatabase());
     const std::string big = t.PcFile("v23_latin1_cbr.mp3", "big.mp3");
     const std::string small = t.PcFile("v24_utf8_vbr.mp3", "small.mp3");
     t.Add(big);
@@ -368,7 +368,7 @@ TEST(TrackManagerUpdate, RenamedCardFileAlwaysEndsWithTheTracksExtension) {
 
 TEST(TrackManagerUpdate, StopDuringACopyKeepsTheOldDatabase) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     const std::string bigPath = t.Folder.Path("pc/big.mp3");
     {
         std::string bytes = ReadWholeFile(TagFixture("v23_latin1_cbr.mp3"));
@@ -396,7 +396,7 @@ TEST(TrackManagerUpdate, StopDuringACopyKeepsTheOldDatabase) {
     t.M().btnCancelClick();
     stopped.CountDown();
     t.Pump();
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
     EXPECT_FALSE(t.Logged("Mobile updated!"));
     EXPECT_FALSE(t.Logged("All files were successfuly copied."));
@@ -433,7 +433,7 @@ TEST(TrackManagerUpdate, CardFolderVanishingMidRunEndsItClearly) {
 
 TEST(TrackManagerUpdate, ReadOnlyCardFailsAndKeepsTheOldDatabase) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     fs::create_directories(t.Card + "/mobile/audio");
     bool mounted = false;
     if (geteuid() == 0) {
@@ -455,7 +455,7 @@ TEST(TrackManagerUpdate, ReadOnlyCardFailsAndKeepsTheOldDatabase) {
         for (const char* d : {"", "/mobile", "/mobile/audio", "/iTunes", "/iTunes/iTunes_Control",
                               "/iTunes/iTunes_Control/iTunes"})
             chmod((t.Card + d).c_str(), 0755);
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     EXPECT_TRUE(t.Logged("Copying failed:")) << t.AllLog();
     EXPECT_TRUE(t.Logged("Update failed."));
     EXPECT_FALSE(t.Logged("Mobile updated!"));
@@ -471,7 +471,7 @@ TEST(TrackManagerUpdate, ReadOnlyCardFailsAndKeepsTheOldDatabase) {
 
 TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     // A read-only database file is refused even to root, so the copy pass succeeds
     // and only the database write fails.
     chmod(t.DbPath().c_str(), 0444);
@@ -486,7 +486,7 @@ TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
     EXPECT_TRUE(t.Logged("Update failed."));
     EXPECT_FALSE(t.Logged("Mobile updated!"));
     EXPECT_FALSE(t.Logged("Update stopped."));
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     // No temporary file of the failed write is left beside the database.
     int files = 0;
     for (const auto& e : fs::directory_iterator(fs::path(t.DbPath()).parent_path())) {
@@ -810,7 +810,7 @@ TEST(TrackManagerConvert, QuotedEncoderPathWithABlankRuns) {
 
 TEST(TrackManagerConvert, MissingEncoderFailsTheRunAndKeepsTheOldDatabase) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     ReencodeOptions(t.M(), 0);
     t.M().Options.comboConverters = "\"C:\\no\\such\\encoder\"";
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "loud.mp3"));
@@ -821,14 +821,14 @@ TEST(TrackManagerConvert, MissingEncoderFailsTheRunAndKeepsTheOldDatabase) {
     EXPECT_FALSE(t.Logged("All files were successfuly encoded."));
     EXPECT_FALSE(t.Logged("Copying file")) << "nothing is copied before the encoder is checked";
     EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/quiet.mp3"));
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
 }
 
 // An encoder that is there but will not start fails every worker that takes a track at
 // once: the run fails, and says why once, not once per worker.
 TEST(TrackManagerConvert, AnEncoderThatWillNotStartIsNamedOnce) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     ReencodeOptions(t.M(), 0);
     const std::string encoder = t.Folder.Path("bin/lame");
     fs::create_directories(t.Folder.Path("bin"));
@@ -847,7 +847,7 @@ TEST(TrackManagerConvert, AnEncoderThatWillNotStartIsNamedOnce) {
             EXPECT_EQ(1, times) << line << "\n" << t.AllLog();
         }
     }
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
 }
 
 TEST(TrackManagerConvert, FailingEncodingLeavesTheTrackOffTheCardAndGoesOn) {
@@ -881,7 +881,7 @@ TEST(TrackManagerConvert, StopDuringEncodingOrDecodingEndsTheEncoderProcess) {
     ASSERT_EQ(0, std::system(("lame --quiet -b 192 '" + wav + "' '" + mp3 + "'").c_str()));
     for (int format : {0, 1}) {
         TCardRun t;
-        t.WriteOldDb("old database");
+        t.WriteOldDb(OldDatabase());
         ReencodeOptions(t.M(), format);
         t.Add(WindowsPathOf(mp3));
         int pid = 0;
@@ -895,7 +895,7 @@ TEST(TrackManagerConvert, StopDuringEncodingOrDecodingEndsTheEncoderProcess) {
         EXPECT_EQ(before, WatcherDescriptors()) << format;
         ASSERT_GT(pid, 0) << format;
         EXPECT_TRUE(WaitProcessGone(pid)) << format;
-        EXPECT_EQ("old database", t.Db()) << format;
+        EXPECT_EQ(OldDatabase(), t.Db()) << format;
         EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
         EXPECT_FALSE(t.Logged("Copying file")) << format;
         EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/long.mp3")) << format;
@@ -920,7 +920,7 @@ long ResidentMiB(int pid) {
 
 TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     ReencodeOptions(t.M(), 0);
     // An encoder that takes a moment to end once killed: it has much memory to give back.
     t.M().Options.comboConverters = BV_CHILD_HELPER;
@@ -943,12 +943,12 @@ TEST(TrackManagerConvert, StoppedRunEndsOnlyAfterTheEncoderWatcherLetGo) {
     stopper.join();
     EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
     EXPECT_EQ(before, after);
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
 }
 
 TEST(TrackManagerUpdate, ClosingDuringARunStopsAndWaits) {
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
     TLatch copying, release;
     t.M().Seams.AfterFirstCopyBlock = [&] {
@@ -961,7 +961,7 @@ TEST(TrackManagerUpdate, ClosingDuringARunStopsAndWaits) {
     t.M().FormClose();
     releaser.join();
     EXPECT_FALSE(t.M().IsBusy());
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
 }
 
 TEST(TrackManagerUpdate, ResultsFindTheirRowBySerialAfterRowsMoved) {
@@ -1251,7 +1251,7 @@ TEST(TrackManagerConvert, StopDuringEncodesSideBySideEndsEveryEncoder) {
     if (cores < 2)
         GTEST_SKIP() << "one core encodes one track at a time";
     TCardRun t;
-    t.WriteOldDb("old database");
+    t.WriteOldDb(OldDatabase());
     ReencodeOptions(t.M(), 0);
     // Long sources keep the encoders busy.
     const std::vector<std::string> names = {"one.mp3", "two.mp3", "three.mp3", "four.mp3"};
@@ -1268,7 +1268,7 @@ TEST(TrackManagerConvert, StopDuringEncodesSideBySideEndsEveryEncoder) {
     ASSERT_EQ(together, pids.size()) << t.AllLog();
     for (int pid : pids)
         EXPECT_TRUE(WaitProcessGone(pid)) << pid;
-    EXPECT_EQ("old database", t.Db());
+    EXPECT_EQ(OldDatabase(), t.Db());
     EXPECT_TRUE(t.Logged("Update stopped.")) << t.AllLog();
     // Nothing the old database does not list is left on the card, and the private folder
     // of the run is gone.

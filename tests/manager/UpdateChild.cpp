@@ -7,9 +7,12 @@
 //
 // BV_CHILD_ENCODE=1 re-encodes the tracks above 112 kbit/s with lame. BV_CHILD_HOLD=<file>
 // makes the first copy wait after its first block, once "<file>.holding" is made, until
-// <file> exists; with BV_CHILD_HOLD_AFTER=<n> the copy that waits is the one after n copies. Every
-// log line and warning goes to the standard output. Exit code 0 when the update wrote the database,
-// 3 when it did not.
+// <file> exists; with BV_CHILD_HOLD_AFTER=<n> the copy that waits is the one after n copies.
+// BV_CHILD_READ=1 reads the card's database into the track list first; BV_CHILD_WAIT=<file>
+// then makes "<file>.read" and waits until <file> exists before the files are added.
+// BV_CHILD_ANSWER=no answers No to the update's questions (else Yes). Every log line,
+// question and warning goes to the standard output. Exit code 0 when the update wrote the
+// database, 3 when it did not.
 //
 // BV_CHILD_LIBRARY_SAVES=1 instead saves one library after another on the library's worker
 // until the child is killed: library n has 40 + n % 90 rows, each of whose values is
@@ -29,6 +32,21 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+
+namespace {
+
+// Turns the program's loop (posted calls and timers: a read ends with the track view's
+// fill on a timer) until the run that is on ends, then runs what it left pending.
+void WaitIdle(TTrackManager& m) {
+    while (m.IsBusy()) {
+        CheckSynchronize(20);
+        FireDueTimers();
+    }
+    while (CheckSynchronize(0) || FireDueTimers() > 0) {
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -71,6 +89,17 @@ int main(int argc, char** argv) {
         m.Options.rbM4A_CBR = true;
         m.Options.comboConverters = "lame";
     }
+    if (const char* read = std::getenv("BV_CHILD_READ"); read && *read == '1') {
+        m.ReadiTuneDB1Click();
+        WaitIdle(m);
+    }
+    if (const char* wait = std::getenv("BV_CHILD_WAIT"); wait && *wait) {
+        const std::string go = wait;
+        std::ofstream(go + ".read").put('1');
+        struct stat st;
+        for (int i = 0; i < 6000 && ::stat(go.c_str(), &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     for (int i = 3; i < argc; ++i) {
         const std::string file = ToWindowsPath(argv[i]);
         const bool m4a = LowerCase(ExtractFileExt(file)) == ".m4a";
@@ -94,13 +123,14 @@ int main(int argc, char** argv) {
     }
     // A list never read from the card asks before the card's other tracks leave the phone's
     // list: the runs here mean to write their own list.
-    ui.Answers.push_back(TQuestionResult::Yes);
+    const char* answer = std::getenv("BV_CHILD_ANSWER");
+    ui.Answers.push_back(answer && std::string(answer) == "no" ? TQuestionResult::No
+                                                               : TQuestionResult::Yes);
     m.btnUpdateMobileClick();
-    while (m.IsBusy())
-        CheckSynchronize(20);
-    while (CheckSynchronize(0)) {
-    }
+    WaitIdle(m);
     m.FormClose();
+    for (const std::string& q : ui.Questions)
+        std::printf("QUESTION: %s\n", q.c_str());
     for (const std::string& w : ui.Warnings)
         std::printf("WARNING: %s\n", w.c_str());
     return updated ? 0 : 3;

@@ -8,6 +8,7 @@
 
 #include "AudioFixtures.h"
 #include "DatabaseChecker.h"
+#include "DatabaseImages.h"
 #include "ManagerPump.h"
 #include "Dispatcher.h"
 #include "Drives.h"
@@ -25,6 +26,14 @@
 namespace BvTest {
 
 namespace fs = std::filesystem;
+
+// A whole database of no tracks, as a card that an earlier run left: the tests that keep
+// the card's database see it stay byte for byte. (A file that is no database would be a
+// damaged one, which an update asks before it replaces.)
+inline const std::string& OldDatabase() {
+    static const std::string db = BuildDatabase(TDatabaseSnapshot{});
+    return db;
+}
 
 inline std::string TagFixture(const std::string& name) {
     return std::string(BV_TEST_DATA_DIR) + "/tags/" + name;

@@ -10,8 +10,10 @@ bv_add_test(NAME trackmanager_cardsafety_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackManagerCardSafetyTest.cpp
   LIBS bv_audio_fixtures bv_manager
   TSAN TIMEOUT 600)
-add_executable(bv_update_child ${CMAKE_CURRENT_LIST_DIR}/UpdateChild.cpp)
-target_link_libraries(bv_update_child PRIVATE bv_manager)
+if(NOT TARGET bv_update_child)
+  add_executable(bv_update_child ${CMAKE_CURRENT_LIST_DIR}/UpdateChild.cpp)
+  target_link_libraries(bv_update_child PRIVATE bv_manager)
+endif()
 add_dependencies(trackmanager_cardsafety_tests bv_update_child)
 target_compile_definitions(trackmanager_cardsafety_tests PRIVATE
   BV_UPDATE_CHILD="$<TARGET_FILE:bv_update_child>")

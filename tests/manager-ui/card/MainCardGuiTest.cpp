@@ -2,7 +2,9 @@
 // the "Stop" button, keys in the menus, right-clicks for the context menus, the dialogs
 // answered through the gui layer's seam. "E:" is a temporary card folder.
 #include "AudioFixtures.h"
+#include "DatabaseImages.h"
 #include "DatabaseReader.h"
+#include "LibgpodReader.h"
 #include "Dispatcher.h"
 #include "MainWindowFixture.h"
 #include "Menus.h"
@@ -15,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -24,7 +27,19 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <thread>
+
+namespace {
+
+// A whole database of no tracks as the card's old one (a file that is no database would be
+// a damaged one, which the update asks before it replaces).
+const std::string& OldDatabase() {
+    static const std::string db = BuildDatabase(TDatabaseSnapshot{});
+    return db;
+}
+
+} // namespace
 
 namespace {
 
@@ -337,7 +352,7 @@ TEST_F(MainCardTest, AutomaticDetectionReadsAPresentCardOnceAndOnlyOnce) {
 TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().AddMp3ToTrackList(BigFile("big1.mp3", 3));
     M().AddMp3ToTrackList(BigFile("big2.mp3", 4));
     M().Model.UpdateAllMusic();
@@ -367,7 +382,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     EXPECT_TRUE(form->btnCancel->Visible());
     Click(form->btnCancel);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     // The file being copied is not left half-written, and the one copied whole goes too: no
     // database lists it.
     EXPECT_EQ((std::vector<std::string>{}), CardFiles());
@@ -386,7 +401,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     ASSERT_EQ(0, std::system(("lame --quiet -b 192 '" + wav + "' '" + mp3 + "'").c_str()));
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().Options.cbAutoEncode = true;
     M().Options.cbBitrate = "112";
     M().Options.comboConverters = "lame";
@@ -402,7 +417,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
     EXPECT_GT(form->ProgressBar2->Position(), 0);
     Click(form->btnCancel);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     EXPECT_TRUE(CardFiles().empty());
     // The encoder is gone (or only waits to be reaped).
     const std::string stat = "/proc/" + std::to_string(pid.load()) + "/stat";
@@ -413,7 +428,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfAReencodeEndsTheEncoder) {
 TEST_F(MainCardTest, ClosingInTheMiddleOfACopyAsksStopsAndSaves) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().AddMp3ToTrackList(BigFile("big.mp3", 40));
     M().Model.UpdateAllMusic();
     // The copy waits after its first block until the run is stopped.
@@ -439,7 +454,7 @@ TEST_F(MainCardTest, ClosingInTheMiddleOfACopyAsksStopsAndSaves) {
     PumpEvents();
     EXPECT_FALSE(M().IsBusy());
     EXPECT_FALSE(form->Widget()->isVisible());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     EXPECT_TRUE(CardFiles().empty());
     EXPECT_TRUE(fs::exists(Pc + "/brisvane.ini"));
     delete form;
@@ -495,7 +510,7 @@ TEST_F(MainCardTest, DuringAnUpdateTheHeldCommandsDoNothingAndWorkAfter) {
 TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
     MakeWindow();
     fs::create_directories(fs::path(DbPath()).parent_path());
-    WriteWholeFile(DbPath(), "old database");
+    WriteWholeFile(DbPath(), OldDatabase());
     M().AddMp3ToTrackList(BigFile("big.mp3", 8));
     M().Model.UpdateAllMusic();
     M().RefreshTrackView();
@@ -520,8 +535,89 @@ TEST_F(MainCardTest, NotEnoughSpaceAsksBeforeAnything) {
     EXPECT_NE(std::string::npos, text.find("Not enough space to store files on mobile.")) << text;
     EXPECT_NE(std::string::npos, text.find("You need to free")) << text;
     EXPECT_FALSE(M().IsBusy());
-    EXPECT_EQ("old database", ReadWholeFile(DbPath()));
+    EXPECT_EQ(OldDatabase(), ReadWholeFile(DbPath()));
     EXPECT_TRUE(CardFiles().empty());
+}
+
+// ---- A damaged card database ------------------------------------------------------
+
+// "Read iTunesDB" of a cut database says so in a real box; the update then asks in a real
+// box before it replaces it: No (its letter key; a Yes/No box has no Cancel, so Escape does
+// nothing there) leaves the card's file as it was; Yes (a click on the button) keeps the old
+// file aside on the card and writes a whole database, which libgpod reads.
+TEST_F(MainCardTest, DamagedDatabaseIsSaidAndReplacedOnlyWhenAsked) {
+    MakeWindow();
+    fs::create_directories(fs::path(DbPath()).parent_path());
+    const std::string damaged = BuildDatabase(TDatabaseSnapshot{}).substr(0, 150);
+    WriteWholeFile(DbPath(), damaged);
+    SetDialogResponder(nullptr);
+    // Each box is looked for until it shows, read, pictured over the window and answered
+    // as a person would: `answer` gets the box.
+    auto answerBox = [&](const std::function<void()>& start,
+                         const std::function<void(QWidget*)>& answer, const std::string& shot) {
+        std::string text;
+        int boxes = 0;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            // Every box that shows is answered, the first one read and pictured.
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            if (boxes++ == 0) {
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    text += label->text().toStdString() + "\n";
+                SaveShot(shot, box);
+            }
+            answer(box);
+        });
+        poll.start();
+        start();
+        EXPECT_TRUE(WaitUntil([&] { return boxes > 0; })) << "no box showed";
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(1, boxes) << "one box, answered once";
+        return text;
+    };
+    auto key = [](Qt::Key k) { return [k](QWidget* box) { QTest::keyClick(box, k); }; };
+    const std::string read = answerBox([&] { Click(form->btnReadDB); }, key(Qt::Key_Return),
+                                       "main_card_damaged_database.png");
+    EXPECT_NE(std::string::npos, read.find("is damaged")) << read;
+    EXPECT_NE(std::string::npos, read.find("only its first")) << read;
+    EXPECT_NE(std::string::npos, read.find("iTunesDB.damaged")) << read;
+    EXPECT_TRUE(Logged("is damaged"));
+
+    fs::create_directories(Pc + "/music");
+    fs::copy_file(Fixture("v23_latin1_cbr.mp3"), Pc + "/music/one.mp3");
+    // The folder dialog through the seam, the boxes real again after it.
+    dialogs.Install();
+    AddDirectoryByKeys(Pc + "/music");
+    SetDialogResponder(nullptr);
+    const std::string asked = answerBox([&] { Click(form->btnUpdateMobile); }, key(Qt::Key_N),
+                                        "main_card_damaged_database_question.png");
+    EXPECT_NE(std::string::npos, asked.find("Update anyway?")) << asked;
+    EXPECT_EQ(damaged, ReadWholeFile(DbPath()));
+    EXPECT_FALSE(fs::exists(DbPath() + ".damaged"));
+    EXPECT_TRUE(CardFiles().empty());
+    // The log shows its lines on the next tick of its timer.
+    EXPECT_TRUE(WaitUntil([&] { return Logged("Nothing was changed"); })) << Log();
+
+    // Asked again, the mouse on "Yes".
+    answerBox([&] { Click(form->btnUpdateMobile); },
+              [](QWidget* box) {
+                  for (QPushButton* b : box->findChildren<QPushButton*>())
+                      if (b->text().remove('&') == "Yes")
+                          QTest::mouseClick(b, Qt::LeftButton);
+              },
+              "main_card_damaged_database_question_again.png");
+    dialogs.Install();
+    EXPECT_TRUE(WaitUntil([&] { return Logged("Mobile updated!"); })) << Log();
+    EXPECT_EQ(damaged, ReadWholeFile(DbPath() + ".damaged"));
+    EXPECT_EQ(std::vector<std::string>{"one.mp3"}, CardFiles());
+    const TGpodDatabase gpod = ReadWithLibgpod(DbPath());
+    ASSERT_FALSE(GpodDumpProgram().empty()) << "gpod_dump could not be built";
+    EXPECT_TRUE(gpod.Read) << gpod.Report;
+    EXPECT_NE(std::string::npos, gpod.Report.find("path=:mobile:audio:one.mp3")) << gpod.Report;
+    SaveShot("main_card_damaged_database_replaced.png");
 }
 
 } // namespace
