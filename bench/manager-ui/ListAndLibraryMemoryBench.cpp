@@ -152,7 +152,8 @@ TFigures OneRun(benchmark::State& state, TListFill fill, int rows) {
     form->BvGroupMediaDB->Collapse(false);
     PumpGui();
     TypeKey(form, Qt::Key_Q, "q");
-    PumpGui();
+    // A loaded machine may take more than a turn to show the library's lines.
+    PumpUntil([&] { return !m.FillingMediaDBList() && m.MediaDBList.Count() == rows; });
     if (m.MediaDBList.Count() != rows)
         state.SkipWithError("the library is not shown");
     if (fill == ByCardRead) {

@@ -1,5 +1,7 @@
 #include "HeapPeak.h"
 
+#include "LargeBuffers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -44,6 +46,12 @@ void CountedFree(void* p) {
     Count(-static_cast<int64_t>(malloc_usable_size(p)));
     std::free(p);
 }
+
+// The blocks large containers map on their own are counted as the heap's.
+[[maybe_unused]] const bool mappedBlocksCounted = [] {
+    CountMappedBlock = &Count;
+    return true;
+}();
 
 } // namespace
 

@@ -121,8 +121,8 @@ struct TLocationParts {
     size_t Size() const { return Head.size() + Tail.size(); }
 };
 
-TLocationParts LocationOf(const TTrackRowSnapshot& row, const TBuildContext& c) {
-    const std::string& path = row.FileName;
+TLocationParts LocationOf(const TTrackRowView& row, const TBuildContext& c) {
+    const std::string_view path = row.FileName;
     // The drive compared as LowerCase compares it: ASCII letters without regard to case.
     if (path.size() >= 2 && path[1] == ':' &&
         AsciiLower(path[0]) == AsciiLower(c.Snapshot.PhoneDrive))
@@ -141,7 +141,7 @@ struct TTrackTexts {
     TLocationParts Location;
 };
 
-TTrackTexts TextsOf(const TTrackRowSnapshot& row, const TBuildContext& c) {
+TTrackTexts TextsOf(const TTrackRowView& row, const TBuildContext& c) {
     TTrackTexts t{{{{TStringRecord::stArtist, row.Artist},
                     {TStringRecord::stTitle, row.Title},
                     {TStringRecord::stAlbum, row.Album},
@@ -183,7 +183,7 @@ struct TTrackNumbers {
 };
 
 // Raises for a number the file cannot take.
-TTrackNumbers NumbersOf(const TTrackRowSnapshot& row) {
+TTrackNumbers NumbersOf(const TTrackRowView& row) {
     TTrackNumbers n;
     n.TimeMs = TimeTextToMs(row.Time);
     const int64_t size = RowInt64(row.Size);
@@ -246,7 +246,7 @@ private:
 };
 
 // Writes track row r, its string records behind it.
-void WriteTrack(TImageOut& out, const TTrackRowSnapshot& row, const TTrackNumbers& n, int32_t r,
+void WriteTrack(TImageOut& out, const TTrackRowView& row, const TTrackNumbers& n, int32_t r,
                 const TBuildContext& c) {
     TTrackRecord::TFields f;
     f.TimeMs = n.TimeMs;
@@ -283,6 +283,18 @@ void WriteTrack(TImageOut& out, const TTrackRowSnapshot& row, const TTrackNumber
 }
 
 } // namespace
+
+TTrackRowView TPackedTrackRows::operator[](size_t i) const {
+    const int row = Rows[i];
+    TTrackRowView v;
+    std::string_view TTrackRowView::*const fields[8] = {
+        &TTrackRowView::Artist, &TTrackRowView::Title,    &TTrackRowView::Album,
+        &TTrackRowView::Time,   &TTrackRowView::Size,     &TTrackRowView::FileName,
+        &TTrackRowView::BitRate, &TTrackRowView::UID};
+    for (size_t c = 0; c < Columns.size(); ++c)
+        v.*fields[c] = Columns[c]->View(row);
+    return v;
+}
 
 // What a write needs beyond the snapshot, made before the first byte: the upload folder,
 // every number of the rows and entries read, the items' random bytes drawn, the lengths
@@ -352,10 +364,10 @@ void WriteImage(TImageOut& out, const TImagePlan& p) {
     char* at = out.Reserve(TDataSetRecord::Length + TListRecord::Length);
     TDataSetRecord::Write(at, Wrap32(static_cast<int64_t>(p.TrackSet)), TDataSetRecord::dsTracks);
     TListRecord::Write(at + TDataSetRecord::Length, TListRecord::TrackListTag,
-                       static_cast<int32_t>(s.Tracks.size()));
+                       static_cast<int32_t>(TrackCount(s)));
     out.Advance(TDataSetRecord::Length + TListRecord::Length);
-    for (size_t r = 0; r < s.Tracks.size(); ++r)
-        WriteTrack(out, s.Tracks[r], p.Tracks[r], static_cast<int32_t>(r), c);
+    for (size_t r = 0; r < p.Tracks.size(); ++r)
+        WriteTrack(out, TrackRow(s, r), p.Tracks[r], static_cast<int32_t>(r), c);
     // The same playlists twice, random item bytes included.
     for (const int32_t type : {TDataSetRecord::dsPodcasts, TDataSetRecord::dsPlaylists}) {
         TDataSetRecord::Write(out.Reserve(TDataSetRecord::Length),
@@ -377,9 +389,11 @@ void WriteImage(TImageOut& out, const TImagePlan& p) {
 TDatabaseImageWriter::TDatabaseImageWriter(const TDatabaseSnapshot& s)
     : plan_(std::make_unique<TImagePlan>(TImagePlan{ContextOf(s), {}, {}, {}})) {
     TImagePlan& p = *plan_;
-    p.Tracks.reserve(s.Tracks.size());
+    const size_t tracks = TrackCount(s);
+    p.Tracks.reserve(tracks);
     size_t tracksBytes = 0;
-    for (const TTrackRowSnapshot& row : s.Tracks) {
+    for (size_t r = 0; r < tracks; ++r) {
+        const TTrackRowView row = TrackRow(s, r);
         TTrackNumbers& n = p.Tracks.emplace_back(NumbersOf(row));
         const size_t bytes = TrackBytes(TextsOf(row, p.Context));
         n.Bytes = static_cast<uint32_t>(bytes);

@@ -40,14 +40,47 @@ struct TTrackRowSnapshot {
 // at a time.
 using TTrackRows = std::vector<TTrackRowSnapshot, TLargePageAllocator<TTrackRowSnapshot>>;
 
+// A row's eight texts where they lie, for reading a row of either kind the same way.
+struct TTrackRowView {
+    std::string_view Artist, Title, Album, Time, Size, FileName, BitRate, UID;
+    TTrackRowView() = default;
+    TTrackRowView(const TTrackRowSnapshot& row)
+        : Artist(row.Artist), Title(row.Title), Album(row.Album), Time(row.Time), Size(row.Size),
+          FileName(row.FileName), BitRate(row.BitRate), UID(row.UID) {}
+};
+
+// Rows kept as eight columns of text (in the order of TTrackRowSnapshot's members), each
+// shared with the table it was taken from when that table keeps its texts so: a hundred
+// thousand rows as a string per text would hold the whole list twice more. Lists the rows
+// Rows names, in that order. The columns are never changed in place, so a worker reads them
+// while the table they came from goes on changing.
+struct TPackedTrackRows {
+    std::array<std::shared_ptr<const TTextColumn>, 8> Columns;
+    std::vector<int> Rows;
+    size_t size() const { return Rows.size(); }
+    bool empty() const { return Rows.empty(); }
+    // The i-th row listed; the columns must hold its row.
+    TTrackRowView operator[](size_t i) const;
+};
+
 struct TDatabaseSnapshot {
     TTrackRows Tracks;
+    // Rows listed after Tracks: the program's update hands its track list over this way.
+    TPackedTrackRows PackedTracks;
     std::vector<std::string> PlaylistNames;
     // Entry lists by playlist; a playlist without a list here has no items.
     std::vector<std::vector<std::string>> PlaylistEntries;
     char PhoneDrive = 'E';
     std::string UploadPath = "\\mobile\\audio\\";
 };
+
+// The rows a snapshot lists, Tracks' then PackedTracks'; the r-th of them.
+inline size_t TrackCount(const TDatabaseSnapshot& s) {
+    return s.Tracks.size() + s.PackedTracks.size();
+}
+inline TTrackRowView TrackRow(const TDatabaseSnapshot& s, size_t r) {
+    return r < s.Tracks.size() ? TTrackRowView(s.Tracks[r]) : s.PackedTracks[r - s.Tracks.size()];
+}
 
 // Playing time in milliseconds from a Time text ("3:5", "03:05"); raises
 // EConvertError when the minutes or seconds are no numbers.

@@ -311,8 +311,17 @@ std::vector<std::string> TPhoneCard::EndPlacing(const TDatabaseSnapshot* written
     std::set<std::string> listed;
     bool known = true;
     if (written) {
-        for (const TTrackRowSnapshot& row : written->Tracks)
-            listed.insert(AnsiUpperCase(row.FileName));
+        // Only whether the placed files are listed is asked: the names of the database's
+        // other tracks (a hundred thousand of them) are not kept.
+        std::set<std::string> placedKeys;
+        for (const TPlacedFile& f : placed)
+            placedKeys.insert(AnsiUpperCase(DriveText() + f.Path));
+        const size_t tracks = TrackCount(*written);
+        for (size_t r = 0; r < tracks && !placedKeys.empty(); ++r) {
+            auto key = placedKeys.find(AnsiUpperCase(TrackRow(*written, r).FileName));
+            if (key != placedKeys.end())
+                listed.insert(placedKeys.extract(key));
+        }
     } else if (Present()) {
         if (const std::optional<TCardListing> listing = Listing())
             for (const auto& [key, row] : *listing)

@@ -208,7 +208,7 @@ int64_t TSpaceReservation::Reserved() const {
 }
 
 int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned) {
-    const int64_t tracks = static_cast<int64_t>(planned.Tracks.size());
+    const int64_t tracks = static_cast<int64_t>(TrackCount(planned));
     int64_t image = 0;
     try {
         image = static_cast<int64_t>(TDatabaseImageWriter(planned).Size());

@@ -306,11 +306,11 @@ void TTrackManager::btnRemoveClick() {
         if (row < 0 || row >= rows || remove[static_cast<size_t>(row)])
             continue;
         remove[static_cast<size_t>(row)] = true;
-        const std::string& fileName = fileNames.Get(row);
+        const std::string_view fileName = fileNames.View(row);
         int cardFile = -1;
         if (card.Holds(fileName)) {
             cardFile = static_cast<int>(cardFiles.size());
-            cardFiles.push_back(fileName);
+            cardFiles.emplace_back(fileName);
         }
         doomed.push_back({row, cardFile});
     }

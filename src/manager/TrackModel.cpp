@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <numeric>
 #include <unordered_set>
 
 TBvMultiStringHolder MakeTrackTable() {
@@ -36,7 +37,12 @@ int CanonicalRow(std::string_view text, int rows) {
 
 } // namespace
 
-TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
+TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {
+    // A long list's texts stay a block per column while rows are only added and removed.
+    for (auto* table : {&TrackListHolder, &DeletedHolder})
+        for (int i = 0; i < table->MultipleStrings().Count(); ++i)
+            table->MultipleStrings().Items(i).Strings().KeepTextBlock();
+}
 
 void TTrackModel::ResetRunFlags() {
     CancelRequested = 0;
@@ -338,14 +344,17 @@ void TTrackModel::SyncAllMusic() {
 
 TDatabaseSnapshot TTrackModel::Snapshot(const TStrings& playlistNames) const {
     TDatabaseSnapshot s;
+    // The list's own blocks of text where it keeps them (a card read's), else its texts
+    // packed: a string per text would hold a long list twice more.
     const int rows = TrackCount();
-    s.Tracks.resize(static_cast<size_t>(rows));
     for (TTrackColumn column : TrackColumns) {
-        const TStringList& list = TrackColumn(TrackListHolder, column);
-        const auto field = TrackRowField(column);
-        for (int r = 0; r < rows; ++r)
-            s.Tracks[static_cast<size_t>(r)].*field = list.View(r);
+        auto& text = s.PackedTracks.Columns[static_cast<size_t>(column)];
+        text = TrackColumn(TrackListHolder, column).SharedText();
+        if (rows > 0)
+            text->View(rows - 1); // a column short of rows raises here, not on the build's worker
     }
+    s.PackedTracks.Rows.resize(static_cast<size_t>(rows));
+    std::iota(s.PackedTracks.Rows.begin(), s.PackedTracks.Rows.end(), 0);
     s.PlaylistNames = playlistNames.Items();
     // The entries copied from where they lie: Items would first make the live list's every
     // entry a string of its own, for good.

@@ -34,20 +34,21 @@ TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
     TDatabaseSnapshot snapshot = m.Model.Snapshot(m.ListBoxPlayLists.Items);
     snapshot.PhoneDrive = Card->Drive();
     auto onRunDrive = [this](const std::string& path) { return Card->Holds(path); };
-    std::vector<int> newIndex(snapshot.Tracks.size(), -1);
-    // The rows kept are counted here and closed up in place at the end: a copy of them
-    // beside the snapshot would hold the whole table twice more for a moment.
+    TPackedTrackRows& rows = snapshot.PackedTracks;
+    std::vector<int> newIndex(rows.size(), -1);
+    // The rows kept are counted here and closed up in place at the end.
     size_t kept = 0;
-    for (size_t r = 0; r < snapshot.Tracks.size(); ++r) {
-        const TTrackRowSnapshot& row = snapshot.Tracks[r];
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const TTrackRowView row = rows[r];
+        const std::string fileName(row.FileName);
         // Listed only when it is there: a card file that went away (deleted by hand,
         // never copied) would send the phone to nothing.
-        if (onRunDrive(row.FileName) && !Card->FileThere(row.FileName)) {
-            m.Log.AddLog(m.Messages.Fmt(MessageName::GoneFromCard, {row.FileName}));
+        if (onRunDrive(fileName) && !Card->FileThere(fileName)) {
+            m.Log.AddLog(m.Messages.Fmt(MessageName::GoneFromCard, {fileName}));
             ++MissingTracks;
             continue;
         }
-        if (onRunDrive(row.FileName)) {
+        if (onRunDrive(fileName)) {
             bool fits = true;
             try {
                 fits = TrackSizeFits(row.Size);
@@ -55,36 +56,39 @@ TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
                 // Not a number at all: the build reports it.
             }
             if (!fits) {
-                m.Log.AddLog(m.Messages.Fmt(MessageName::TooLargeForDb, {row.FileName, row.Size}));
+                m.Log.AddLog(m.Messages.Fmt(MessageName::TooLargeForDb, {fileName, row.Size}));
                 ++MissingTracks;
                 continue;
             }
             newIndex[r] = static_cast<int>(kept++);
         } else {
-            m.Log.AddLog(m.Messages.Fmt(MessageName::LeftOutOfDb, {snapshot.Tracks[r].FileName}));
+            m.Log.AddLog(m.Messages.Fmt(MessageName::LeftOutOfDb, {fileName}));
             ++MissingTracks;
         }
     }
     // Every entry written names a track of the database: a placeholder or an entry
     // past the rows would send the phone to a track that is not there.
+    // The entries are closed up in place: a copy of a hundred thousand would be held beside them.
     for (auto& entries : snapshot.PlaylistEntries) {
-        std::vector<std::string> renumbered;
-        for (const std::string& e : entries) {
+        size_t written = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
             int32_t v = 0;
-            if (TryStrToInt(e, v) && v >= 0 && v < static_cast<int32_t>(newIndex.size()) &&
-                newIndex[static_cast<size_t>(v)] >= 0)
-                renumbered.push_back(IntToStr(newIndex[static_cast<size_t>(v)]));
+            if (!TryStrToInt(entries[i], v) || v < 0 || v >= static_cast<int32_t>(newIndex.size()) ||
+                newIndex[static_cast<size_t>(v)] < 0)
+                continue;
+            std::string& to = entries[written++];
+            to = IntToStr(newIndex[static_cast<size_t>(v)]);
         }
-        entries = std::move(renumbered);
+        entries.resize(written);
     }
-    if (kept != snapshot.Tracks.size()) {
+    if (kept != rows.size()) {
         // A row only ever moves towards the start, onto one already moved or left out.
-        for (size_t r = 0; r < snapshot.Tracks.size(); ++r) {
+        for (size_t r = 0; r < rows.size(); ++r) {
             const int to = newIndex[r];
             if (to >= 0 && static_cast<size_t>(to) != r)
-                snapshot.Tracks[static_cast<size_t>(to)] = std::move(snapshot.Tracks[r]);
+                rows.Rows[static_cast<size_t>(to)] = rows.Rows[r];
         }
-        snapshot.Tracks.resize(kept);
+        rows.Rows.resize(kept);
     }
     return snapshot;
 }

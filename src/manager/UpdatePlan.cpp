@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -476,14 +477,27 @@ void TUpdateJob::KeepRoomForTheDatabase() {
     TTrackManager& m = Owner;
     TDatabaseSnapshot planned = m.Model.Snapshot(m.ListBoxPlayLists.Items);
     planned.PhoneDrive = Card->Drive();
+    // The file names the jobs will give their rows, in a column of their own: the other
+    // columns stay the list's.
+    std::unordered_map<int, std::string> dests;
     auto plan = [&](uint64_t serial, const std::string& dest) {
         const int row = m.Model.RowOfSerial(serial);
-        if (row >= 0 && static_cast<size_t>(row) < planned.Tracks.size())
-            planned.Tracks[static_cast<size_t>(row)].FileName = dest;
+        if (row >= 0 && static_cast<size_t>(row) < planned.PackedTracks.size())
+            dests[row] = dest;
     };
     for (const TCopyJob& job : CopyJobs)
         plan(job.Serial, Card->UploadFolder() + job.UploadName);
     for (const TConvertJob& job : ConvertJobs)
         plan(job.Serial, job.Dest);
+    if (!dests.empty()) {
+        auto& column = planned.PackedTracks.Columns[static_cast<size_t>(TTrackColumn::FileName)];
+        auto names = std::make_shared<TTextColumn>();
+        names->Reserve(column->Count(), column->Chars().size());
+        for (int r = 0; r < column->Count(); ++r) {
+            const auto dest = dests.find(r);
+            names->Add(dest != dests.end() ? std::string_view(dest->second) : column->View(r));
+        }
+        column = std::move(names);
+    }
     Card->KeepRoomForDatabase(planned);
 }

@@ -28,6 +28,33 @@ void TStrings::MakeStringsFromText() const {
     text_.reset();
 }
 
+std::shared_ptr<const TTextColumn> TStrings::SharedText() const {
+    if (text_)
+        return text_;
+    size_t bytes = 0;
+    for (const std::string& item : items_)
+        bytes += item.size();
+    auto text = std::make_shared<TTextColumn>();
+    text->Reserve(static_cast<int>(items_.size()), bytes);
+    for (const std::string& item : items_)
+        text->Add(item);
+    return text;
+}
+
+TTextColumn* TStrings::OwnBlock() {
+    if (!keepBlock_ || !objects_.empty() || typeid(*this) != typeid(TStringList) ||
+        static_cast<const TStringList&>(*this).Sorted())
+        return nullptr;
+    if (!text_) {
+        if (!items_.empty())
+            return nullptr;
+        text_ = std::make_shared<TTextColumn>();
+    } else if (text_.use_count() > 1) {
+        text_ = std::make_shared<TTextColumn>(*text_);
+    }
+    return text_.get();
+}
+
 void TStrings::Put(int index, std::string value) {
     CheckIndex(index);
     MakeStrings();
@@ -51,6 +78,13 @@ void TStrings::PutObject(int index, TObject* object) {
 }
 
 int TStrings::Add(std::string value) {
+    if (TTextColumn* block = OwnBlock()) {
+        block->ReserveMore(1, value.size());
+        const int index = block->Add(value);
+        ItemChanged(TStringsChangeKind::Inserted, index);
+        Changed();
+        return index;
+    }
     MakeStrings();
     items_.push_back(std::move(value));
     if (!objects_.empty())
@@ -96,6 +130,23 @@ void TStrings::MoveStringsFrom(TStrings& other) {
         other.Changed();
         return;
     }
+    if (other.objects_.empty() && (text_ || Empty()) && OwnBlock()) {
+        // A list that keeps a block takes the texts into it.
+        const int count = other.Count();
+        size_t bytes = 0;
+        for (int i = 0; i < count; ++i)
+            bytes += other.View(i).size();
+        text_->ReserveMore(static_cast<size_t>(count), bytes);
+        BeginUpdate();
+        TScopeExit done([this] { EndUpdate(); });
+        for (int i = 0; i < count; ++i) {
+            const int index = text_->Add(other.View(i));
+            ItemChanged(TStringsChangeKind::Inserted, index);
+            Changed();
+        }
+        other.Clear();
+        return;
+    }
     other.MakeStrings();
     MakeStrings();
     items_.reserve(items_.size() + other.items_.size());
@@ -107,6 +158,27 @@ void TStrings::MoveStringsFrom(TStrings& other) {
 }
 
 void TStrings::AppendMoved(std::vector<std::string>& texts) {
+    if (!texts.empty() && (text_ || Empty()) && OwnBlock()) {
+        size_t bytes = 0;
+        for (const std::string& text : texts)
+            bytes += text.size();
+        text_->ReserveMore(texts.size(), bytes);
+        if (text_->Empty()) {
+            // One change for all of them, as an empty list takes a whole vector.
+            for (const std::string& text : texts)
+                text_->Add(text);
+            texts.clear();
+            ItemChanged(TStringsChangeKind::Reset);
+            Changed();
+            return;
+        }
+        BeginUpdate();
+        TScopeExit done([this] { EndUpdate(); });
+        for (std::string& text : texts)
+            Add(std::move(text));
+        texts.clear();
+        return;
+    }
     if (Empty() && typeid(*this) == typeid(TStringList) &&
         !static_cast<const TStringList&>(*this).Sorted()) {
         text_.reset();
@@ -138,7 +210,7 @@ void TStrings::AppendText(TTextColumn text) {
         text_.reset();
         if (text.Empty())
             return;
-        text_ = std::make_shared<const TTextColumn>(std::move(text));
+        text_ = std::make_shared<TTextColumn>(std::move(text));
         ItemChanged(TStringsChangeKind::Reset);
         Changed();
         return;
@@ -180,6 +252,17 @@ void TStrings::Delete(int index) {
 }
 
 void TStrings::DeleteFlagged(const std::vector<bool>& remove, std::vector<std::string>* removed) {
+    if (!removed && text_ && OwnBlock()) {
+        // The entries that stay close up in the block, in one pass.
+        const size_t flagged = std::min(remove.size(), static_cast<size_t>(text_->Count()));
+        if (std::find(remove.begin(), remove.begin() + static_cast<std::ptrdiff_t>(flagged),
+                      true) == remove.begin() + static_cast<std::ptrdiff_t>(flagged))
+            return;
+        text_->Remove(remove);
+        ItemChanged(TStringsChangeKind::Reset);
+        Changed();
+        return;
+    }
     MakeStrings();
     const size_t flagged = std::min(remove.size(), items_.size());
     size_t first = 0;
@@ -259,6 +342,8 @@ bool TStrings::MoveFlaggedTo(const std::vector<bool>& remove, const std::vector<
     if (&to == this || typeid(*this) != typeid(TStringList) || typeid(to) != typeid(TStringList) ||
         static_cast<const TStringList&>(to).Sorted() || !objects_.empty())
         return false;
+    if (text_ && (to.text_ || to.Empty()) && to.keepBlock_ && OwnBlock() && to.OwnBlock())
+        return MoveFlaggedBlockTo(remove, rows, to);
     // Either list may still keep its entries as a block of text (a card just read).
     MakeStrings();
     to.MakeStrings();
@@ -305,6 +390,43 @@ bool TStrings::MoveFlaggedTo(const std::vector<bool>& remove, const std::vector<
     }
     to.BeginUpdate();
     for (size_t i = base; i < to.items_.size(); ++i)
+        to.ItemChanged(TStringsChangeKind::Inserted, static_cast<int>(i));
+    to.EndUpdate();
+    return true;
+}
+
+bool TStrings::MoveFlaggedBlockTo(const std::vector<bool>& remove, const std::vector<int>& rows,
+                                  TStrings& to) {
+    TTextColumn& from = *text_;
+    TTextColumn& into = *to.text_;
+    const size_t n = static_cast<size_t>(from.Count());
+    const size_t flagged = std::min(remove.size(), n);
+    size_t bytes = 0;
+    for (int row : rows) {
+        if (row < 0 || static_cast<size_t>(row) >= flagged || !remove[static_cast<size_t>(row)])
+            throw EListError(Format("List index out of bounds (%d)", {row}));
+        bytes += from.View(row).size();
+    }
+    const size_t base = static_cast<size_t>(into.Count());
+    into.ReserveMore(rows.size(), bytes);
+    for (int row : rows)
+        into.Add(from.View(row));
+    const bool any = std::find(remove.begin(), remove.begin() + static_cast<std::ptrdiff_t>(flagged),
+                               true) != remove.begin() + static_cast<std::ptrdiff_t>(flagged);
+    if (any) {
+        from.Remove(remove);
+        ItemChanged(TStringsChangeKind::Reset);
+        Changed();
+    }
+    if (rows.empty())
+        return true;
+    if (base == 0) {
+        to.ItemChanged(TStringsChangeKind::Reset);
+        to.Changed();
+        return true;
+    }
+    to.BeginUpdate();
+    for (size_t i = base; i < base + rows.size(); ++i)
         to.ItemChanged(TStringsChangeKind::Inserted, static_cast<int>(i));
     to.EndUpdate();
     return true;

@@ -69,6 +69,15 @@ public:
     // A card of a hundred thousand tracks read into the track list is eight hundred thousand
     // texts: a string and an allocation for each cost more than the read of the file.
     void AppendText(TTextColumn text);
+    // Lets a plain unsorted list without objects keep its entries as one block of text while
+    // they are only appended (Add, AppendMoved) or removed by flags (DeleteFlagged without
+    // `removed`, MoveFlaggedTo into another such list): a track list of a hundred thousand
+    // rows added one by one then costs its text, not a string and an allocation for each.
+    // Any other change makes the entries strings, as for a block a card read hands over.
+    void KeepTextBlock() { keepBlock_ = true; }
+    // The entries as one block of text that stays as it is while the list goes on changing:
+    // the list's own block, shared, when it keeps one, else a copy of its strings packed.
+    std::shared_ptr<const TTextColumn> SharedText() const;
     virtual void Insert(int index, std::string value);
     // Virtual, like Add and Insert, so that a list whose entries live in a control can route
     // every change through that control's messages.
@@ -160,9 +169,18 @@ protected:
 
 private:
     void MakeStringsFromText() const;
+    // The list's block, made its own (copied when another list or a snapshot shares it) and
+    // ready to change, when the list keeps one (see KeepTextBlock); null otherwise.
+    TTextColumn* OwnBlock();
+    // MoveFlaggedTo between two lists that keep blocks.
+    bool MoveFlaggedBlockTo(const std::vector<bool>& remove, const std::vector<int>& rows,
+                            TStrings& to);
+
     // The entries while the list keeps them as a block of text, items_ then empty; null
-    // otherwise. Never changed in place: copies of the list share it.
-    mutable std::shared_ptr<const TTextColumn> text_;
+    // otherwise. Changed in place only while no one else holds it: copies of the list and
+    // snapshots share it.
+    mutable std::shared_ptr<TTextColumn> text_;
+    bool keepBlock_ = false;
 };
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };

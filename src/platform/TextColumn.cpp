@@ -47,11 +47,13 @@ void TTextColumn::Reserve(int count, size_t bytes) {
 
 namespace {
 
-// The room, in bytes, a block that must hold `needed` is given when it has `had`. From a
-// sixteenth of a large page on, the faults of small pages cost more than one large page.
+// The room, in bytes, a block that must hold `needed` is given when it has `had`. A block of
+// several large pages is given whole ones, whose faults cost less than those of small pages;
+// a smaller one is not: the large page past its end would be held whole once touched, up to
+// 2 MiB for a column of a few hundred kilobytes.
 size_t GrownRoom(size_t needed, size_t had) {
     size_t room = std::max(needed, had * 2);
-    if (room >= LargePageBytes / 16)
+    if (room >= 4 * LargePageBytes)
         room = (room + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
     return room;
 }

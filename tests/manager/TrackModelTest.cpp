@@ -145,9 +145,9 @@ TEST(TrackModel, SnapshotFeedsTheBuild) {
     m.PlaylistTracks[0] = TStringList{"0"};
     TStringList names{"All music"};
     const TDatabaseSnapshot s = m.Snapshot(names);
-    ASSERT_EQ(1u, s.Tracks.size());
-    EXPECT_EQ("C:\\m\\1.mp3", s.Tracks[0].FileName);
-    EXPECT_EQ("1:1", s.Tracks[0].Time);
+    ASSERT_EQ(1u, TrackCount(s));
+    EXPECT_EQ("C:\\m\\1.mp3", TrackRow(s, 0).FileName);
+    EXPECT_EQ("1:1", TrackRow(s, 0).Time);
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"0"}}), s.PlaylistEntries);
     EXPECT_EQ('G', s.PhoneDrive);
     EXPECT_EQ("\\up\\", s.UploadPath);

@@ -380,6 +380,25 @@ TEST(TStrings, AListKeepingABlockOfTextBehavesAsOneOfStrings) {
                  l.MoveFlaggedTo({false, true, false, true, false, false, true}, {6, 1}, to);
              return std::to_string(applied) + to.Text();
          }},
+        {"flagged entries deleted, none handed out", [](TStringList& l) {
+             l.DeleteFlagged({false, true, true, false, false, false, true});
+             l.DeleteFlagged({false, false});
+             return std::string(l.View(1));
+         }},
+        {"texts appended", [](TStringList& l) {
+             std::vector<std::string> more = {"u", "", "v"};
+             l.AppendMoved(more);
+             return std::to_string(more.size()) + l.Get(l.Count() - 1);
+         }},
+        {"flagged entries moved to a list that keeps a block", [](TStringList& l) {
+             TStringList to;
+             to.KeepTextBlock();
+             to.Add("kept");
+             const bool applied =
+                 l.MoveFlaggedTo({false, true, false, true, false, false, true}, {6, 1}, to);
+             const bool again = l.MoveFlaggedTo({true, true, true, true}, {3, 0, 2, 1}, to);
+             return std::to_string(applied) + std::to_string(again) + to.Text();
+         }},
         {"flagged entries of another list moved in", [](TStringList& l) {
              TStringList from;
              for (const char* t : {"m", "n", "o", "p"})
@@ -390,27 +409,36 @@ TEST(TStrings, AListKeepingABlockOfTextBehavesAsOneOfStrings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TStringList strings, block;
-        for (const std::string& t : texts)
+        // A list of strings; one handed a block; one that keeps a block as entries are added.
+        TStringList strings, block, kept;
+        kept.KeepTextBlock();
+        for (const std::string& t : texts) {
             strings.Add(t);
+            kept.Add(t);
+        }
         block.AppendText(ColumnOf(texts));
-        std::vector<int> seen[2];
-        std::vector<int> changes(2, 0);
-        TStringList* lists[] = {&strings, &block};
-        for (int k = 0; k < 2; ++k) {
+        std::vector<int> seen[3];
+        std::vector<int> changes(3, 0);
+        TStringList* lists[] = {&strings, &block, &kept};
+        for (int k = 0; k < 3; ++k) {
             lists[k]->OnChange = [&changes, k](TStrings&) { ++changes[static_cast<size_t>(k)]; };
             lists[k]->OnItemChange = [&seen, k](TStrings&, const TStringsChange& change) {
                 seen[k].insert(seen[k].end(), {static_cast<int>(change.Kind), change.Index,
                                                change.Other});
             };
         }
-        EXPECT_EQ(c.Run(strings), c.Run(block));
-        EXPECT_EQ(strings.Items(), block.Items());
-        EXPECT_EQ(strings.Text(), block.Text());
-        EXPECT_EQ(seen[0], seen[1]);
-        EXPECT_EQ(changes[0], changes[1]);
-        for (int i = 0; i < strings.Count(); ++i)
-            EXPECT_EQ(strings.GetObject(i), block.GetObject(i));
+        const std::string answer = c.Run(strings);
+        EXPECT_EQ(answer, c.Run(block));
+        EXPECT_EQ(answer, c.Run(kept));
+        for (int k = 1; k < 3; ++k) {
+            SCOPED_TRACE(k == 1 ? "handed a block" : "keeping a block");
+            EXPECT_EQ(strings.Text(), lists[k]->Text());
+            EXPECT_EQ(strings.Items(), lists[k]->Items());
+            EXPECT_EQ(seen[0], seen[k]);
+            EXPECT_EQ(changes[0], changes[k]);
+            for (int i = 0; i < strings.Count(); ++i)
+                EXPECT_EQ(strings.GetObject(i), lists[k]->GetObject(i));
+        }
     }
 }
 
@@ -433,6 +461,31 @@ TEST(TStrings, CopiesOfABlockOfTextChangeApart) {
     EXPECT_THROW(untouched.View(1), EListError);
     EXPECT_THROW(untouched.Get(-1), EListError);
     EXPECT_EQ("a", untouched.View(0));
+}
+
+// The block a list hands out stays as it was while the list goes on changing, whether the
+// list kept its entries as a block or as strings.
+TEST(TStrings, ASharedBlockStaysAsItWas) {
+    TStringList kept;
+    kept.KeepTextBlock();
+    TStringList strings;
+    for (const char* t : {"a", "bb", "ccc"}) {
+        kept.Add(t);
+        strings.Add(t);
+    }
+    for (TStringList* list : {&kept, &strings}) {
+        const std::shared_ptr<const TTextColumn> shared = list->SharedText();
+        list->Add("dddd");
+        list->DeleteFlagged({true, false, true});
+        list->Put(0, "x");
+        EXPECT_EQ((std::vector<std::string>{"a", "bb", "ccc"}), shared->Items());
+        EXPECT_EQ((std::vector<std::string>{"x", "dddd"}), list->Items());
+    }
+    // Taken twice without a change between, it is the same block.
+    TStringList again;
+    again.KeepTextBlock();
+    again.Add("e");
+    EXPECT_EQ(again.SharedText().get(), again.SharedText().get());
 }
 
 // Deleting the flagged entries at once leaves what deleting them one by one from the last up
@@ -533,9 +586,17 @@ TEST(TStrings, MoveFlaggedToLeavesWhatDeletingAndAppendingLeave) {
          1,
          true},
     };
+    // Lists of strings, and lists that keep a block each (which take every move: a block
+    // moves its texts as cheaply into an empty list as into any).
+    for (const bool keep : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(std::string(c.Name) + (keep ? ", keeping blocks" : ""));
+        const bool applies = keep || c.Applies;
         TStringList list, to, expected, expectedTo;
+        if (keep) {
+            list.KeepTextBlock();
+            to.KeepTextBlock();
+        }
         for (int i = 0; i < 8; ++i) {
             // Long texts live outside the string, short ones inside: both must move whole.
             const std::string text =
@@ -559,9 +620,16 @@ TEST(TStrings, MoveFlaggedToLeavesWhatDeletingAndAppendingLeave) {
         to.OnItemChange = [&](TStrings&, const TStringsChange& change) {
             inserted += change.Kind == TStringsChangeKind::Inserted ? 1 : 0;
         };
-        const std::vector<std::string> listBefore = list.Items(), toBefore = to.Items();
-        ASSERT_EQ(c.Applies, list.MoveFlaggedTo(c.Remove, c.Rows, to));
-        if (!c.Applies) {
+        // Read entry by entry: Items would make a block strings.
+        const auto texts = [](const TStringList& l) {
+            std::vector<std::string> all;
+            for (int i = 0; i < l.Count(); ++i)
+                all.emplace_back(l.View(i));
+            return all;
+        };
+        const std::vector<std::string> listBefore = texts(list), toBefore = texts(to);
+        ASSERT_EQ(applies, list.MoveFlaggedTo(c.Remove, c.Rows, to));
+        if (!applies) {
             EXPECT_EQ(listBefore, list.Items());
             EXPECT_EQ(toBefore, to.Items());
             continue;
@@ -583,10 +651,18 @@ TEST(TStrings, MoveFlaggedToLeavesWhatDeletingAndAppendingLeave) {
     EXPECT_FALSE(list.MoveFlaggedTo({false, true}, {1}, other));
     EXPECT_FALSE(list.MoveFlaggedTo({false, true}, {1}, list));
     // A row that is not flagged, or past the flags, changes nothing.
+    TStringList block, blockTo;
+    block.KeepTextBlock();
+    blockTo.KeepTextBlock();
+    for (const char* text : {"a", "b", "c", "d"})
+        block.Add(text);
     for (const int row : {0, 3, -1}) {
         EXPECT_THROW(list.MoveFlaggedTo({false, true}, {1, row}, to), EListError) << row;
         EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), list.Items());
         EXPECT_TRUE(to.Empty());
+        EXPECT_THROW(block.MoveFlaggedTo({false, true}, {1, row}, blockTo), EListError) << row;
+        EXPECT_EQ("a\r\nb\r\nc\r\nd\r\n", block.Text());
+        EXPECT_TRUE(blockTo.Empty());
     }
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), other.Items());
 }
