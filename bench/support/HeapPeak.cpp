@@ -1,7 +1,5 @@
 #include "HeapPeak.h"
 
-#include "LargeBuffers.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -46,12 +44,6 @@ void CountedFree(void* p) {
     Count(-static_cast<int64_t>(malloc_usable_size(p)));
     std::free(p);
 }
-
-// The blocks large containers map on their own are counted as the heap's.
-[[maybe_unused]] const bool mappedBlocksCounted = [] {
-    CountMappedBlock = &Count;
-    return true;
-}();
 
 } // namespace
 

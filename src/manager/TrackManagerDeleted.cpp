@@ -45,7 +45,7 @@ void AddDeletedLines(const TBvMultiStringHolder& table, const std::string& displ
         columns[static_cast<size_t>(column)] = &TrackColumn(table, column);
     int r = from;
     const TDisplayTemplate::TFieldReader field = [&](TTrackColumn column) {
-        return std::string_view(columns[static_cast<size_t>(column)]->Get(r));
+        return columns[static_cast<size_t>(column)]->View(r);
     };
     for (; r < to; ++r) {
         try {

@@ -57,7 +57,7 @@ void TTrackModel::GetMediaDBField(int row, TTrackColumn column, std::string& res
 }
 
 void TTrackModel::GetDeletedField(int row, TTrackColumn column, std::string& result) const {
-    result = TrackColumn(DeletedHolder, column).Get(row);
+    result = TrackColumn(DeletedHolder, column).View(row);
 }
 
 int TTrackModel::TrackCount() const {
@@ -151,7 +151,7 @@ int TTrackModel::AppendTracks(TBvMultiStringHolder& table, int rows) {
 void TTrackModel::DeleteTrack(int row, uint8_t toDeleted) {
     SyncSerials();
     for (TTrackColumn c : TrackColumns)
-        TrackColumn(TrackListHolder, c).Get(row); // a bad row raises before anything changes
+        TrackColumn(TrackListHolder, c).View(row); // a bad row raises before anything changes
 
     // The renumbered lists are computed first and swapped in only when complete.
     std::vector<std::vector<std::string>> renumbered(PlaylistTracks.size());

@@ -408,13 +408,31 @@ bool TStrings::MoveFlaggedBlockTo(const std::vector<bool>& remove, const std::ve
         bytes += from.View(row).size();
     }
     const size_t base = static_cast<size_t>(into.Count());
-    into.ReserveMore(rows.size(), bytes);
-    for (int row : rows)
-        into.Add(from.View(row));
-    const bool any = std::find(remove.begin(), remove.begin() + static_cast<std::ptrdiff_t>(flagged),
-                               true) != remove.begin() + static_cast<std::ptrdiff_t>(flagged);
-    if (any) {
-        from.Remove(remove);
+    size_t count = 0;
+    for (size_t i = 0; i < flagged; ++i)
+        count += remove[i] ? 1 : 0;
+    if (base == 0 && rows.size() == count && 2 * count >= n &&
+        std::adjacent_find(rows.begin(), rows.end(), std::greater_equal<int>()) == rows.end()) {
+        // Most entries go, in their order, to an empty list: they close up in this list's
+        // own block, which `to` then takes, and the few that stay go to a block of their own.
+        auto stay = std::make_shared<TTextColumn>();
+        std::vector<bool> stays(n, false);
+        for (size_t i = 0; i < n; ++i) {
+            stays[i] = i >= flagged || !remove[i];
+            if (stays[i])
+                stay->Add(from.View(static_cast<int>(i)));
+        }
+        from.Remove(stays);
+        to.text_.swap(text_);
+        text_ = std::move(stay);
+    } else {
+        into.ReserveMore(rows.size(), bytes);
+        for (int row : rows)
+            into.Add(from.View(row));
+        if (count > 0)
+            from.Remove(remove);
+    }
+    if (count > 0) {
         ItemChanged(TStringsChangeKind::Reset);
         Changed();
     }

@@ -1,7 +1,6 @@
 #include "LargeBuffers.h"
 
 #include <cstdint>
-#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -27,50 +26,6 @@ void AdviseLargePages(void* data, size_t size) {
     const auto end = (reinterpret_cast<uintptr_t>(data) + size) / page * page;
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-void (*CountMappedBlock)(int64_t bytes) = nullptr;
-
-namespace {
-
-size_t MappedLength(size_t bytes) {
-    const size_t page = bytes >= LargePage ? LargePage : PageSize();
-    return (bytes + page - 1) / page * page;
-}
-
-} // namespace
-
-void* MapBlock(size_t bytes) {
-    const size_t length = MappedLength(bytes);
-    // A large block is mapped a large page longer, and what lies before its first boundary
-    // and after its end is given back at once.
-    const size_t slack = bytes >= LargePage ? LargePage : 0;
-    void* raw = ::mmap(nullptr, length + slack, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    auto at = reinterpret_cast<uintptr_t>(raw);
-    if (slack > 0) {
-        const uintptr_t aligned = (at + LargePage - 1) / LargePage * LargePage;
-        if (aligned > at)
-            ::munmap(raw, aligned - at);
-        if (at + slack > aligned)
-            ::munmap(reinterpret_cast<void*>(aligned + length), at + slack - aligned);
-        at = aligned;
-        // Only the large pages the block fills: the last one, partly past its end, would
-        // be held whole once touched.
-        ::madvise(reinterpret_cast<void*>(at), bytes / LargePage * LargePage, MADV_HUGEPAGE);
-    }
-    if (CountMappedBlock)
-        CountMappedBlock(static_cast<int64_t>(length));
-    return reinterpret_cast<void*>(at);
-}
-
-void UnmapBlock(void* data, size_t bytes) noexcept {
-    const size_t length = MappedLength(bytes);
-    ::munmap(data, length);
-    if (CountMappedBlock)
-        CountMappedBlock(-static_cast<int64_t>(length));
 }
 
 TLargeBuffer::TLargeBuffer(size_t size) : size_(size) {

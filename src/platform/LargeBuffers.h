@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <new>
 #include <string_view>
 
@@ -15,23 +14,10 @@ void AdviseLargePages(void* data, size_t size);
 // The size of one large page; an array smaller than this cannot have one.
 inline constexpr size_t LargePageBytes = size_t{2} << 20;
 
-// Blocks of this size or more that a large container holds are mapped on their own and go
-// back to the system when freed. From the allocator's heap, a block that grows step by step
-// (a long list's texts added one by one) would leave each smaller step it outgrew behind as
-// a hole the process still holds: together as much again as the block itself.
-inline constexpr size_t OwnMappingBytes = size_t{64} << 10;
-// A block of that size or more, placed on a large page's boundary and advised to large
-// pages when it is at least one; std::bad_alloc when the system refuses it.
-void* MapBlock(size_t bytes);
-void UnmapBlock(void* data, size_t bytes) noexcept;
-// When set, told of each block mapped (its bytes) and unmapped (minus its bytes): a program
-// that counts its allocations counts these too.
-extern void (*CountMappedBlock)(int64_t bytes);
-
 // Allocates arrays for containers that may hold many megabytes: an array of at least a
 // large page is placed on a large page's boundary and advised to large pages, so it is
-// first touched a large page at a time rather than 4 KiB at a time; one of OwnMappingBytes
-// or more is mapped on its own; a smaller one is allocated as usual.
+// first touched a large page at a time rather than 4 KiB at a time; a smaller one is
+// allocated as usual.
 template <class T> struct TLargePageAllocator {
     using value_type = T;
 
@@ -42,16 +28,16 @@ template <class T> struct TLargePageAllocator {
         if (n > static_cast<size_t>(-1) / sizeof(T))
             throw std::bad_array_new_length();
         const size_t bytes = n * sizeof(T);
-        if (bytes < OwnMappingBytes)
+        if (bytes < LargePageBytes)
             return static_cast<T*>(::operator new(bytes, std::align_val_t(alignof(T))));
-        return static_cast<T*>(MapBlock(bytes));
+        void* data = ::operator new(bytes, std::align_val_t(LargePageBytes));
+        AdviseLargePages(data, bytes);
+        return static_cast<T*>(data);
     }
     void deallocate(T* data, size_t n) noexcept {
         const size_t bytes = n * sizeof(T);
-        if (bytes < OwnMappingBytes)
-            ::operator delete(data, std::align_val_t(alignof(T)));
-        else
-            UnmapBlock(data, bytes);
+        ::operator delete(data, bytes < LargePageBytes ? std::align_val_t(alignof(T))
+                                                       : std::align_val_t(LargePageBytes));
     }
     template <class U>
     friend bool operator==(const TLargePageAllocator&, const TLargePageAllocator<U>&) noexcept {
