@@ -210,6 +210,9 @@ public:
     // The name the upload folder gives the wanted one: a CardFileName, with " (2)",
     // " (3)" ... before its extension when taken (letter case aside). Its card path.
     std::string ClaimUploadName(const std::string& wanted);
+    // Lets go of the names once the run has placed its files: a card of a hundred thousand
+    // tracks holds megabytes of them.
+    void ForgetNames() { names_.Reset(); }
 
     // ---- Files -----------------------------------------------------------------------------
     // A file already on the card counts as the same when its size and its modification time

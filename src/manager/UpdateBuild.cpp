@@ -196,6 +196,10 @@ void TUpdateJob::FinishRun() {
     Running = false;
     // What the run put on the card and no database lists goes before the card is let go.
     EndPlacing();
+    // Neither the names nor the snapshot is read again: they go before the view is made anew.
+    if (Card)
+        Card->ForgetNames();
+    BuildSnapshot = {};
     CardLock.Unlock();
     Owner.Ui().SetDriveSelectorEnabled(true);
     Owner.RefreshTrackView();
