@@ -5,6 +5,8 @@
 
 #include "RtFileUtils.h"
 
+#include <malloc.h>
+
 void TUpdateJob::StartBuildWhenDone() {
     TTrackManager& m = Owner;
     if (!CopyDone || !ConvertDone || !Running)
@@ -200,6 +202,7 @@ void TUpdateJob::FinishRun() {
     if (Card)
         Card->ForgetNames();
     BuildSnapshot = {};
+    malloc_trim(0);
     CardLock.Unlock();
     Owner.Ui().SetDriveSelectorEnabled(true);
     Owner.RefreshTrackView();

@@ -137,7 +137,7 @@ std::string TUploadNamer::Claim(const std::string& name) {
     std::string stem, ext;
     SplitName(name, stem, ext);
     std::string candidate = name;
-    for (int n = 2; !used_.insert(AnsiUpperCase(candidate)).second; ++n) {
+    for (int n = 2; !used_.Insert(AnsiUpperCase(candidate)); ++n) {
         std::string suffix = " (" + std::to_string(n) + ")";
         std::string cut = stem;
         if (cut.size() + suffix.size() + ext.size() > MaxNameBytes)
@@ -148,5 +148,5 @@ std::string TUploadNamer::Claim(const std::string& name) {
 }
 
 bool TUploadNamer::IsClaimed(const std::string& name) const {
-    return used_.count(AnsiUpperCase(name)) != 0;
+    return used_.Contains(AnsiUpperCase(name));
 }

@@ -50,8 +50,9 @@ public:
     std::string Claim(const std::string& name);
     // Whether the name (letter case aside) was already given.
     bool IsClaimed(const std::string& name) const;
-    void Reset() { used_.clear(); }
+    void Reset() { used_.Clear(); }
 
 private:
-    std::set<std::string> used_;
+    // A card of a hundred thousand tracks has as many names taken.
+    TTextSet used_;
 };

@@ -1,6 +1,7 @@
 #include "TextColumn.h"
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -204,4 +205,40 @@ std::string TTextColumn::Text() const {
         out += "\r\n";
     }
     return out;
+}
+
+size_t TTextSet::Find(std::string_view text) const {
+    const size_t mask = slots_.size() - 1;
+    size_t slot = std::hash<std::string_view>()(text) & mask;
+    while (slots_[slot] != 0 && texts_.View(static_cast<int>(slots_[slot] - 1)) != text)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void TTextSet::Grow() {
+    // At most half the slots are used, so a search meets an empty one soon.
+    std::vector<uint32_t> slots(std::max<size_t>(16, slots_.size() * 2), 0);
+    slots_.swap(slots);
+    for (int i = 0; i < texts_.Count(); ++i)
+        slots_[Find(texts_.View(i))] = static_cast<uint32_t>(i + 1);
+}
+
+bool TTextSet::Insert(std::string_view text) {
+    if (2 * (static_cast<size_t>(texts_.Count()) + 1) > slots_.size())
+        Grow();
+    const size_t slot = Find(text);
+    if (slots_[slot] != 0)
+        return false;
+    texts_.ReserveMore(1, text.size());
+    slots_[slot] = static_cast<uint32_t>(texts_.Add(text) + 1);
+    return true;
+}
+
+bool TTextSet::Contains(std::string_view text) const {
+    return !slots_.empty() && slots_[Find(text)] != 0;
+}
+
+void TTextSet::Clear() {
+    texts_.Clear();
+    slots_ = {};
 }

@@ -78,3 +78,25 @@ private:
     std::basic_string<char, std::char_traits<char>, TLargePageAllocator<char>> chars_;
     std::vector<uint32_t, TLargePageAllocator<uint32_t>> ends_;
 };
+
+// A set of texts kept in one column, found through a table of their places: a hundred
+// thousand names cost their characters and a few bytes each, not a string and a tree node
+// each. Texts compare byte for byte.
+class TTextSet {
+public:
+    // True when the text was not held yet; it is held from now on.
+    bool Insert(std::string_view text);
+    bool Contains(std::string_view text) const;
+    int Count() const { return texts_.Count(); }
+    // Empties the set and gives back its memory.
+    void Clear();
+
+private:
+    // The slot that holds the text, or the empty one where it would go.
+    size_t Find(std::string_view text) const;
+    void Grow();
+
+    TTextColumn texts_;
+    // For each slot, the text's index plus one; 0 for an empty slot.
+    std::vector<uint32_t> slots_;
+};

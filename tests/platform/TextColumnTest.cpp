@@ -137,3 +137,29 @@ TEST(TTextColumn, RowsAddedWholeMatchEntriesAddedOneByOne) {
     }
     EXPECT_GE(whole.HeldBytes(), size_t{1} << 22);
 }
+
+// A set of texts holds each text once, byte for byte, through the growth of its table and
+// after being emptied.
+TEST(TTextSet, HoldsEachTextOnce) {
+    TTextSet set;
+    EXPECT_FALSE(set.Contains(""));
+    EXPECT_TRUE(set.Insert(""));
+    EXPECT_FALSE(set.Insert(""));
+    EXPECT_TRUE(set.Insert("A.MP3"));
+    EXPECT_TRUE(set.Insert("a.mp3"));
+    EXPECT_TRUE(set.Insert(std::string("x\0y", 3)));
+    EXPECT_FALSE(set.Contains("x"));
+    EXPECT_TRUE(set.Contains(std::string("x\0y", 3)));
+    for (int i = 0; i < 5000; ++i)
+        EXPECT_TRUE(set.Insert("NAME " + std::to_string(i) + ".MP3"));
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_FALSE(set.Insert("NAME " + std::to_string(i) + ".MP3"));
+        EXPECT_TRUE(set.Contains("NAME " + std::to_string(i) + ".MP3"));
+    }
+    EXPECT_FALSE(set.Contains("NAME 5000.MP3"));
+    EXPECT_EQ(5004, set.Count());
+    set.Clear();
+    EXPECT_EQ(0, set.Count());
+    EXPECT_FALSE(set.Contains("A.MP3"));
+    EXPECT_TRUE(set.Insert("A.MP3"));
+}
