@@ -3,7 +3,7 @@
 // and fresh in the copy's buffer), and the copy without and with it.
 #include "BvMpegFrameWalk.h"
 #include "Drives.h"
-#include "TrackFileCopy.h"
+#include "CardFiles.h"
 
 #include <benchmark/benchmark.h>
 

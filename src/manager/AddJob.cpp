@@ -7,7 +7,7 @@
 #include "Files.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <chrono>
 #include <optional>

@@ -5,23 +5,24 @@
 //   - the card's lock for a run, and the guard against a floppy letter or no drive;
 //   - the room a run keeps for the database, and the space the workers reserve;
 //   - what a killed run left on the card (Leftovers), and which files a run is placing there
-//     (its journal, CardPlacing.h/.cpp), so that none stays that no database lists;
-//   - the name each file gets on the card (CardFileName and ClaimUploadName: every name is
-//     one FAT32 and exFAT hold, unique in its folder without regard to case);
-//   - putting a file there (PutFile: the copy pass and the convert pass both);
+//     (its journal, CardFiles.h/.cpp), so that none stays that no database lists;
+//   - the name each file gets on the card (CardNames.h/.cpp: CardFileName, UploadNameFor and
+//     ClaimUploadName; every name is one FAT32 and exFAT hold, unique in its folder without
+//     regard to case);
+//   - putting a file there (PutFile, CardFiles.h/.cpp: the copy pass and the convert pass
+//     both);
 //   - writing the database and the one reader of it; deleting its folder;
 //   - the music files the card file scan finds there (FindMusicFiles).
 // The card is FAT32 or exFAT, also when a test maps a Linux folder as the card: the
 // program's own rules refuse or replace what such a card would, not the file system.
 #pragma once
 
-#include "CardPlacing.h"
+#include "CardFiles.h"
+#include "CardNames.h"
 #include "CardTables.h"
 #include "ContentHash.h"
 #include "DatabaseReader.h"
 #include "SafeFiles.h"
-#include "TrackFileCopy.h"
-#include "UploadNames.h"
 #include "iTunesDB.h"
 
 #include <atomic>
@@ -38,30 +39,6 @@ class TTrackManager;
 
 // The card is not there (any more).
 BV_DECLARE_EXCEPTION(ECardGone, EInOutError);
-
-// ---- Names on the card --------------------------------------------------------------------
-
-// The one rule for a name on the card: the characters FAT32 and exFAT refuse
-// (" * / : < > ? \ | and control characters, and bytes that are no UTF-8, also when the
-// path carries them escaped) become "_", a trailing dot or blank goes, and a name longer
-// than 255 UTF-16 units (or 255 bytes, which a folder mapped as the card holds) is cut,
-// keeping its extension. Never empty.
-std::string CardFileName(std::string_view wanted);
-// Whether FAT32 and exFAT hold the name as it stands (no folder part).
-bool IsCardFileName(std::string_view name);
-
-// How a track is named on the card: its own file name, or the rename template's.
-struct TCardNaming {
-    bool Rename = false;
-    std::string Template;    // the options' rename template
-    std::string KbpsCaption; // the "kbps" label the template's "<bitrate>" ends with
-};
-
-// The name a track wants on the card before it is made unique in its folder: its own file
-// name or the rename template's (its own when the template fails), with newExt (".m4a")
-// in place of its extension when given; always a CardFileName.
-std::string UploadNameFor(const TUploadNameFields& fields, const TCardNaming& naming,
-                          std::string_view newExt = {});
 
 // ---- Free space handed out to a run ------------------------------------------------------
 
@@ -251,10 +228,10 @@ public:
                            const std::function<bool(const TTrackRowSnapshot&)>& held) const;
     // What the card's database lists: each track's card file (upper case, with its drive)
     // and its row as the database describes it. Nullopt when the database is there but
-    // cannot be read whole; empty when the card has none (CardPlacing.cpp).
+    // cannot be read whole; empty when the card has none (CardFiles.cpp).
     std::optional<TCardListing> Listing() const;
 
-    // ---- The files a run places (CardPlacing.cpp) --------------------------------------
+    // ---- The files a run places (CardFiles.cpp) ----------------------------------------
     // From now on every file PutFile places is named in the card's journal, flushed, before
     // it takes its name there. The caller holds the card's lock until EndPlacing.
     void BeginPlacing();

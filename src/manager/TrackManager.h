@@ -64,9 +64,8 @@
 //   TrackManagerHints.cpp      the information hint's mouse, timer and panel handlers,
 //                              HintText, PlaceHint
 //   DisplayTemplate.cpp        the display template and time helpers (free functions)
-// Beside them: TrackModel (the track tables), TrackTableRows (whole-row changes),
-// UploadNames (the names tracks get on the card) and Placeholders (how the three
-// templates are read).
+// Beside them: TrackModel (the track tables and their whole-row changes), CardNames (the
+// names tracks get on the card) and Placeholders (how the three templates are read).
 #pragma once
 
 #include "BvStringHolder.h"

@@ -11,7 +11,7 @@
 #include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
-#include "TrackFileCopy.h"
+#include "CardFiles.h"
 
 bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row) {
     // The same figures the row builders take when a track is added.

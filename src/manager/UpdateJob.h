@@ -12,13 +12,13 @@
 // once both are.
 #pragma once
 
-#include "CardPlacing.h"
+#include "CardFiles.h"
 #include "DatabaseReader.h"
 #include "EncoderRun.h"
 #include "PhoneCard.h"
 #include "SafeFiles.h"
 #include "TrackManagerRuns.h"
-#include "UploadNames.h"
+#include "CardNames.h"
 
 #include <cstdint>
 #include <map>

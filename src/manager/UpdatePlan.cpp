@@ -255,6 +255,8 @@ bool TUpdateJob::CardReadOrAsked() {
     const TCardNaming naming = NamingOf(m.Options);
     std::vector<TTrackRowSnapshot> rows;
     std::map<std::string, std::vector<size_t>> wanted;
+    const std::vector<int> positions =
+        MasterPlaylistPositions(m.Model.PlaylistTracks[0], m.Model.TrackCount());
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
         TTrackRowSnapshot row;
         m.Model.GetTrackField(r, TTrackColumn::FileName, row.FileName);
@@ -263,7 +265,7 @@ bool TUpdateJob::CardReadOrAsked() {
         m.Model.GetTrackField(r, TTrackColumn::Artist, row.Artist);
         m.Model.GetTrackField(r, TTrackColumn::Title, row.Title);
         const TUploadNameFields fields =
-            UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]);
+            UploadNameFieldsOf(m.Model.TrackListHolder, r, positions);
         std::set<std::string> names = {CardFileName(ExtractFileName(row.FileName)),
                                        UploadNameFor(fields, naming)};
         if (m.TrackWouldBeReencoded(r)) {
@@ -403,6 +405,8 @@ void TUpdateJob::PlanJobs() {
     TakeNamesOnTheCard(m.Model, *Card);
     Convert = ConvertSettingsOf(m.Options);
     const TCardNaming naming = NamingOf(m.Options);
+    const std::vector<int> positions =
+        MasterPlaylistPositions(m.Model.PlaylistTracks[0], m.Model.TrackCount());
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
         std::string fileName;
         m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
@@ -414,7 +418,7 @@ void TUpdateJob::PlanJobs() {
         if (!TryStrToInt64(Trim(sizeText), listedSize))
             listedSize = -1;
         const TUploadNameFields fields =
-            UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]);
+            UploadNameFieldsOf(m.Model.TrackListHolder, r, positions);
         const std::string name = UploadNameFor(fields, naming);
         if (m.TrackWouldBeReencoded(r)) {
             TConvertJob job;

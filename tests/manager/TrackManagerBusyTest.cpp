@@ -3,7 +3,7 @@
 #include "UpdateTestSupport.h"
 
 #include "RtFileUtils.h"
-#include "TrackFileCopy.h"
+#include "CardFiles.h"
 
 #include <chrono>
 #include <thread>

@@ -6,7 +6,7 @@
 
 #include "PhoneCard.h"
 #include "RtFileUtils.h"
-#include "TrackFileCopy.h"
+#include "CardFiles.h"
 
 #include <fstream>
 #include <map>

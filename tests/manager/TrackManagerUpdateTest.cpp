@@ -3,7 +3,7 @@
 #include "CodecGate.h"
 #include "PhoneCard.h"
 #include "RtFileUtils.h"
-#include "TrackFileCopy.h"
+#include "CardFiles.h"
 
 #include <algorithm>
 #include <csignal>

@@ -9,7 +9,7 @@
 #include "MainWindowFixture.h"
 #include "Menus.h"
 #include "RtFileUtils.h"
-#include "TrackFileCopy.h"
+#include "CardFiles.h"
 #include "TrackManagerRuns.h"
 
 #include <QAbstractItemView>
