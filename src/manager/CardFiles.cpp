@@ -270,7 +270,8 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
     return put;
 }
 
-// ---- The journal of the files a run places -------------------------------------------------------
+// ---- The journal of the files a run places
+// -------------------------------------------------------
 
 namespace {
 

@@ -94,7 +94,8 @@ TFileCopyResult CopyTrackFile(const std::string& source, const std::string& dest
                               const TFileCopyOptions& options, const TManagerLog& log,
                               const std::string& copiedText = " was successfully copied");
 
-// ---- The journal of the files a run places -------------------------------------------------------
+// ---- The journal of the files a run places
+// -------------------------------------------------------
 
 // The journal's name, in the database folder of the card.
 inline constexpr std::string_view PlacingJournalName = ".bvplacing";

@@ -121,7 +121,7 @@ struct TCardDatabaseNow {
 
 // How a database write went, beside its bytes landing on the card.
 struct TDatabaseWritten {
-    TDatabasePrint Print;   // what was written
+    TDatabasePrint Print;    // what was written
     std::string KeptAsideAs; // where the old file was kept, when it was
 };
 
@@ -180,7 +180,7 @@ public:
     // The caller holds the card's lock.
     int RemoveLeftovers() const;
 
-    // ---- Names in the upload folder, for one run ----------------------------------------
+    // ---- Names in the upload folder, for one run (CardNames.cpp) ------------------------
     // A name a card file already has (a listed track's): never given to another.
     void TakeName(const std::string& existing);
     bool NameTaken(const std::string& name) const;
@@ -196,7 +196,7 @@ public:
     // finds it); cardPath itself when nothing is there.
     std::string RealPath(const std::string& cardPath) const;
     // Puts the source on the card at cardPath, block by block, replacing what is there only
-    // once the whole file is; neither raises nor leaves a partial file.
+    // once the whole file is; neither raises nor leaves a partial file (CardFiles.cpp).
     TPutResult PutFile(const std::string& source, const std::string& cardPath,
                        const TPutOptions& options);
     // Deletes a plain file of the card, or a link as a link: never a folder, never the files a

@@ -255,6 +255,27 @@ std::string PutFailure(const TManagerMessages& msg, const TPutResult& put) {
     return put.NotThere ? msg.Fmt(MessageName::NotThereAfterCopy, {put.Dest}) : put.Error;
 }
 
+// The copy pass's tracks: every row not yet on the card that is not re-encoded, with its
+// own name on the card and the name it wants there; the pass claims one of them as it goes.
+void TUpdateJob::PlanCopyJobs(const TCardNaming& naming, const std::vector<int>& positions) {
+    TTrackManager& m = Owner;
+    CopyJobs.clear();
+    for (int r = 0; r < m.Model.TrackCount(); ++r) {
+        std::string fileName;
+        m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+        if (Card->Holds(fileName) || m.TrackWouldBeReencoded(r))
+            continue;
+        TCopyJob job;
+        job.Serial = m.Model.RowSerial(r);
+        job.Source = fileName;
+        job.OwnName = CardFileName(ExtractFileName(fileName));
+        job.UploadName =
+            UploadNameFor(UploadNameFieldsOf(m.Model.TrackListHolder, r, positions), naming);
+        job.ListedSize = ListedSizeOf(r);
+        CopyJobs.push_back(std::move(job));
+    }
+}
+
 void TUpdateJob::CopyPass() {
     TCopyPassRun run(*this);
     const std::vector<const TCopyJob*> toCopy = run.NameCopies();
