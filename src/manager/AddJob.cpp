@@ -29,7 +29,7 @@ constexpr std::string_view MediaFilter = "Media files (*.mp3;*.m4a)|*.mp3;*.m4a"
 
 } // namespace
 
-// ---- The commands that make an add (GUI thread) ----------------------------------------
+// ---- The commands that make an add (GUI thread) -----------------------------------------
 
 void TTrackManager::btnAddFileClick() {
     BV_ASSERT_GUI_THREAD();
@@ -87,7 +87,7 @@ void TTrackManager::ShowAddFailures(const std::vector<std::string>& failed) {
     ui_.ShowWarning(Messages.Text(MessageName::FilesNotAdded) + list);
 }
 
-// ---- Start -----------------------------------------------------------------------------
+// ---- Start ------------------------------------------------------------------------------
 
 TAddJob::TAddJob(TTrackManager::TRuns& runs, bool library, int playlist, bool skipListed)
     : TRunJob(TTrackManager::TRunKind::Add), Runs(runs), Owner(runs.Owner), Library(library),
@@ -181,7 +181,7 @@ void TAddJob::TakeSearchResult() {
     TakeFiles(search->Found);
 }
 
-// ---- The pieces ------------------------------------------------------------------------
+// ---- The pieces -------------------------------------------------------------------------
 
 void TAddJob::BeginRun() {
     Owner.Model.CancelRequested = 0;
@@ -277,7 +277,7 @@ void TAddJob::AddRow(TFileRowReader::TRead& read) {
         model.PlaylistTracks[static_cast<size_t>(Playlist)].Add(IntToStr(row));
 }
 
-// ---- The finish ------------------------------------------------------------------------
+// ---- The finish -------------------------------------------------------------------------
 
 void TAddJob::Finish(bool viewInPieces) {
     if (Library) {
@@ -412,7 +412,7 @@ void TFileRowReader::Stop() {
     stop_ = true;
 }
 
-// ---- A music file's row ----------------------------------------------------------------
+// ---- A music file's row -----------------------------------------------------------------
 
 namespace {
 

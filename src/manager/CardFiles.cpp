@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-// ---- The block copy ---------------------------------------------------------------------------
+// ---- The block copy ---------------------------------------------------------------------
 
 namespace {
 
@@ -196,7 +196,7 @@ TFileCopyResult CopyTrackFile(const std::string& source, const std::string& dest
     return result;
 }
 
-// ---- Putting a file on the card ----------------------------------------------------------------
+// ---- Putting a file on the card ---------------------------------------------------------
 
 TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& cardPath,
                                const TPutOptions& options) {
@@ -270,8 +270,7 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
     return put;
 }
 
-// ---- The journal of the files a run places
-// -------------------------------------------------------
+// ---- The journal of the files a run places ----------------------------------------------
 
 namespace {
 
@@ -312,10 +311,6 @@ void WriteAll(int fd, const std::string& text, const std::string& shown) {
         done += static_cast<size_t>(n);
     }
 }
-
-} // namespace
-
-namespace {
 
 TPlacedFile PlacedFileOf(const std::string& windowsPath, int64_t size, int64_t modifiedSeconds) {
     TPlacedFile f;
@@ -497,7 +492,7 @@ std::vector<std::string> RemoveUnlistedPlacedFiles(char drive,
     return unlisted;
 }
 
-// ---- The card's side ---------------------------------------------------------------------
+// ---- The card's side of the journal -----------------------------------------------------
 
 std::optional<TCardListing> TPhoneCard::Listing() const {
     TCardListing listing;

@@ -128,7 +128,7 @@ std::string ExtensionOf(const std::string& path) {
 
 } // namespace
 
-// ---- The one rule ---------------------------------------------------------------------------
+// ---- The one rule -----------------------------------------------------------------------
 
 std::string CardFileName(std::string_view escapedName) {
     // A source's ":" or "\\" travels escaped in its path: it is the character again, and is
@@ -165,7 +165,7 @@ bool IsCardFileName(std::string_view name) {
     return units <= MaxCardNameUnits;
 }
 
-// ---- The name a track wants -------------------------------------------------------------------
+// ---- The name a track wants -------------------------------------------------------------
 
 std::vector<int> MasterPlaylistPositions(const TStrings& masterPlaylist, int rows) {
     std::vector<int> positions(static_cast<size_t>(std::max(rows, 0)), 0);
@@ -264,7 +264,7 @@ std::string UploadNameFor(const TUploadNameFields& fields, const TCardNaming& na
     return CardFileName(name);
 }
 
-// ---- The names of one run ---------------------------------------------------------------------
+// ---- The names of one run ---------------------------------------------------------------
 
 std::string TUploadNamer::Claim(const std::string& name) {
     const size_t dot = ExtensionStart(name);

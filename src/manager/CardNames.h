@@ -22,7 +22,7 @@ std::string CardFileName(std::string_view wanted);
 // Whether FAT32 and exFAT hold the name as it stands (no folder part).
 bool IsCardFileName(std::string_view name);
 
-// ---- The name a track wants ---------------------------------------------------------------
+// ---- The name a track wants -------------------------------------------------------------
 
 // The values of one track row that the rename template can use.
 struct TUploadNameFields {
@@ -74,7 +74,7 @@ struct TCardNaming {
 std::string UploadNameFor(const TUploadNameFields& fields, const TCardNaming& naming,
                           std::string_view newExt = {});
 
-// ---- The names of one run -------------------------------------------------------------------
+// ---- The names of one run ---------------------------------------------------------------
 
 // Hands out names for one run: a name already given (letter case aside, as on the card's
 // file system) comes back with " (2)", " (3)" ... before its extension.

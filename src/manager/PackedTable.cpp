@@ -12,7 +12,7 @@ const TTextColumn& TPackedTable::StringsByName(std::string_view name) const {
     return const_cast<TPackedTable*>(this)->StringsByName(name);
 }
 
-// ---- Whole rows ------------------------------------------------------------------------------
+// ---- Whole rows -------------------------------------------------------------------------
 
 int AppendTableRow(TPackedTable& table, const TTrackRowSnapshot& row) {
     size_t added = 0;

@@ -72,38 +72,6 @@ int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned);
 int64_t DriveFreeSpace(char driveLetter);
 int64_t DriveTotalSpace(char driveLetter);
 
-// ---- Putting a file on the card ---------------------------------------------------------
-
-struct TPutOptions {
-    std::function<void(int percent)> Progress;
-    std::function<void(const uint8_t* data, size_t size)> Block; // every block, in order
-    const std::atomic<uint8_t>* Cancel = nullptr;
-};
-
-// How putting one file on the card ended.
-enum class TPutOutcome {
-    Done,        // the card holds the whole file
-    Stopped,     // the run was stopped; nothing of this file stays
-    SourceFault, // the source is gone or cannot be read: this track's fault alone
-    CardFull,    // the card filled up sooner than its free space said
-    FileRefused, // the card would not take this one file (its name, its create)
-    CardFailed,  // the card is gone, read-only as a whole, or a link stands in the way
-};
-
-struct TPutResult {
-    TPutOutcome Outcome = TPutOutcome::Done;
-    std::string Error; // why, when not Done
-    bool LinkRefused = false;
-    std::string Link;
-    // The card file as it really is named (an existing file in another letter case keeps
-    // its own name).
-    std::string Dest;
-    // A SourceFault: the source grew or shrank while it was copied (Error says by how much).
-    bool SourceChanged = false;
-    // The copy seemed to succeed, but the card holds no file at Dest.
-    bool NotThere = false;
-};
-
 // ---- The card's database as it is now -------------------------------------------------------
 
 // What an update finds of the card's database before it writes one: whether it is there,

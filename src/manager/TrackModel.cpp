@@ -17,7 +17,7 @@ TBvMultiStringHolder MakeTrackTable() {
     return table;
 }
 
-// ---- Whole rows of a track table ------------------------------------------------------------
+// ---- Whole rows of a track table --------------------------------------------------------
 
 int AppendTableRow(TBvMultiStringHolder& table, const TTrackRowSnapshot& row) {
     for (TTrackColumn c : TrackColumns)

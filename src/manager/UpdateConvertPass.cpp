@@ -1,7 +1,8 @@
-// The convert pass, on its worker: the tracks above the bitrate limit, re-encoded (to MP3
-// with the encoder, or to M4A through WAV and the codec calls) in a private folder made
-// for the run, then put on the card. A track that cannot be encoded is passed over (an M4A
-// that plays as it is goes on the card unchanged); a card that goes or fails ends the pass.
+// The convert pass: its jobs and settings, made when the run is planned, then on its worker
+// the tracks above the bitrate limit, re-encoded (to MP3 with the encoder, or to M4A through
+// WAV and the codec calls) in a private folder made for the run, then put on the card. A
+// track that cannot be encoded is passed over (an M4A that plays as it is goes on the card
+// unchanged); a card that goes or fails ends the pass.
 // As many tracks are encoded at once as the machine has cores: a few workers take the next
 // track in list order, each with its own encoder and its own working files; each track's
 // log lines are written together, in list order, once the track is through.
@@ -503,10 +504,6 @@ std::string TConvertPassRun::NoLengthText(const TConvertJob& job) const {
         return why;
     return Msg.Fmt(MessageName::NoPlayingTime, {job.Source});
 }
-
-} // namespace
-
-namespace {
 
 // What the convert pass needs of the options, fixed when the run is planned.
 TConvertSettings ConvertSettingsOf(const TOptions& options) {

@@ -1,6 +1,7 @@
-// The copy pass, on its worker: the tracks that are not re-encoded, put on the card as they
-// are. A track already there is not copied again; a track whose source is gone, or that no
-// longer fits, is passed over and the pass goes on; a card that goes or fails ends it.
+// The copy pass: its jobs, made from the rows when the run is planned (the tracks that are
+// not re-encoded), then on its worker those tracks put on the card as they are. A track
+// already there is not copied again; a track whose source is gone, or that no longer fits,
+// is passed over and the pass goes on; a card that goes or fails ends it.
 #include "UpdateJob.h"
 
 #include "AudioKind.h"
