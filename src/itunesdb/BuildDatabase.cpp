@@ -288,8 +288,8 @@ TTrackRowView TPackedTrackRows::operator[](size_t i) const {
     const int row = Rows[i];
     TTrackRowView v;
     std::string_view TTrackRowView::*const fields[8] = {
-        &TTrackRowView::Artist, &TTrackRowView::Title,    &TTrackRowView::Album,
-        &TTrackRowView::Time,   &TTrackRowView::Size,     &TTrackRowView::FileName,
+        &TTrackRowView::Artist,  &TTrackRowView::Title, &TTrackRowView::Album,
+        &TTrackRowView::Time,    &TTrackRowView::Size,  &TTrackRowView::FileName,
         &TTrackRowView::BitRate, &TTrackRowView::UID};
     for (size_t c = 0; c < Columns.size(); ++c)
         v.*fields[c] = Columns[c]->View(row);

@@ -75,8 +75,8 @@ TDatabaseSnapshot TUpdateJob::SnapshotOfTheCard() {
         size_t written = 0;
         for (size_t i = 0; i < entries.size(); ++i) {
             int32_t v = 0;
-            if (!TryStrToInt(entries[i], v) || v < 0 || v >= static_cast<int32_t>(newIndex.size()) ||
-                newIndex[static_cast<size_t>(v)] < 0)
+            if (!TryStrToInt(entries[i], v) || v < 0 ||
+                v >= static_cast<int32_t>(newIndex.size()) || newIndex[static_cast<size_t>(v)] < 0)
                 continue;
             std::string& to = entries[written++];
             to = IntToStr(newIndex[static_cast<size_t>(v)]);
