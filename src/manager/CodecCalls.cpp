@@ -67,7 +67,7 @@ void EncodeWavToM4a(const std::string& linuxSource, const std::string& linuxTarg
     settings.HighQuality = options.HighQuality;
     settings.Cancel = options.Cancel;
     TCodecResult result;
-    Module("convert", sourceName).EncodeWavToM4a(linuxSource, linuxTarget, sourceName, settings,
-                                                 result);
+    Module("convert", sourceName)
+        .EncodeWavToM4a(linuxSource, linuxTarget, sourceName, settings, result);
     Raise(result);
 }

@@ -39,8 +39,7 @@ const TLoaded& Load() {
             return l;
         }
         // Kept for the life of the process: its code may run on any thread at any time.
-        auto entry =
-            reinterpret_cast<TCodecModuleEntryFunction>(::dlsym(module, CodecModuleEntry));
+        auto entry = reinterpret_cast<TCodecModuleEntryFunction>(::dlsym(module, CodecModuleEntry));
         const TCodecModuleTable* table = entry ? entry() : nullptr;
         if (!table || table->Version != CodecModuleVersion) {
             l.Why = "the FFmpeg libraries cannot be loaded (" + path +

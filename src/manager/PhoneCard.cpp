@@ -386,8 +386,8 @@ bool TPhoneCard::StatOnCard(const std::string& cardPath, struct stat& st,
                             std::string* entry) const {
     std::string name;
     bool missing = false;
-    const TFileHandle folder = TContainedRoot::OfDrive(cardPath).OpenParent(
-        cardPath, false, name, &missing, &known_);
+    const TFileHandle folder =
+        TContainedRoot::OfDrive(cardPath).OpenParent(cardPath, false, name, &missing, &known_);
     if (!folder.Valid() || fstatat(folder.Get(), name.c_str(), &st, 0) != 0)
         return false;
     if (entry)

@@ -26,7 +26,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,6 +33,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 class TTrackManager;
 
@@ -145,7 +145,7 @@ struct TCardDatabaseNow {
 
 // How a database write went, beside its bytes landing on the card.
 struct TDatabaseWritten {
-    TDatabasePrint Print;   // what was written
+    TDatabasePrint Print;    // what was written
     std::string KeptAsideAs; // where the old file was kept, when it was
 };
 

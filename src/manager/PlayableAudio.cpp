@@ -30,9 +30,10 @@ bool Mp3FramesPlay(int fd, int64_t minSamples) {
     if (std::memcmp(tag, "ID3", 3) == 0 && tag[3] != 0xFF && tag[4] != 0xFF) {
         if ((tag[6] | tag[7] | tag[8] | tag[9]) & 0x80)
             return false;
-        audio = 10 + ((off_t(tag[6]) << 21) | (off_t(tag[7]) << 14) | (off_t(tag[8]) << 7) |
-                      off_t(tag[9])) +
-                ((tag[5] & 0x10) ? 10 : 0);
+        audio =
+            10 +
+            ((off_t(tag[6]) << 21) | (off_t(tag[7]) << 14) | (off_t(tag[8]) << 7) | off_t(tag[9])) +
+            ((tag[5] & 0x10) ? 10 : 0);
     }
     std::vector<uint8_t> head(64 * 1024);
     const ssize_t got = ::pread(fd, head.data(), head.size(), audio);

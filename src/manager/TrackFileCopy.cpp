@@ -6,15 +6,14 @@
 #include "SafeFiles.h"
 #include "SysUtils.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -52,19 +51,17 @@ private:
 // are still in the processor's cache (a mapping of the copy costs as much, and the read needs
 // no care of a file cut short).
 void ShowCopied(int fd, int64_t at, size_t n,
-                const std::function<void(const uint8_t*, size_t)>& block,
-                std::vector<char>& buffer) {
-    buffer.resize(std::max(buffer.size(), n));
+                const std::function<void(const uint8_t*, size_t)>& block, char* buffer) {
     size_t got = 0;
     while (got < n) {
-        const ssize_t r = pread(fd, buffer.data() + got, n - got, off_t(at) + off_t(got));
+        const ssize_t r = pread(fd, buffer + got, n - got, off_t(at) + off_t(got));
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
             break;
         got += size_t(r);
     }
-    block(reinterpret_cast<const uint8_t*>(buffer.data()), got);
+    block(reinterpret_cast<const uint8_t*>(buffer), got);
 }
 
 } // namespace
@@ -127,7 +124,8 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
     const std::string& temporary = out.TemporaryName();
 
     const int64_t size = sourceInfo.st_size;
-    std::vector<char> buffer;
+    // Never cleared first: only what is read into it is looked at.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(FileCopyBlockSize);
     // The bytes go from file to file inside the kernel, as cp copies them, never through this
     // process's memory; where the two file systems cannot, or a block fails, they are read and
     // written here, which also tells whose fault a failure is.
@@ -147,11 +145,10 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
             }
             got = static_cast<size_t>(n);
             if (options.Block && got > 0)
-                ShowCopied(out.Fd(), copied, got, options.Block, buffer);
+                ShowCopied(out.Fd(), copied, got, options.Block, buffer.get());
         } else {
-            buffer.resize(FileCopyBlockSize);
-            while (got < buffer.size()) {
-                ssize_t n = read(in.Get(), buffer.data() + got, buffer.size() - got);
+            while (got < FileCopyBlockSize) {
+                ssize_t n = read(in.Get(), buffer.get() + got, FileCopyBlockSize - got);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
@@ -161,9 +158,9 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
                 got += static_cast<size_t>(n);
             }
             if (options.Block && got > 0)
-                options.Block(reinterpret_cast<const uint8_t*>(buffer.data()), got);
+                options.Block(reinterpret_cast<const uint8_t*>(buffer.get()), got);
             for (size_t done = 0; done < got;) {
-                ssize_t n = write(out.Fd(), buffer.data() + done, got - done);
+                ssize_t n = write(out.Fd(), buffer.get() + done, got - done);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)

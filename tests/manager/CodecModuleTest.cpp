@@ -1,10 +1,10 @@
 // The codec module is loaded the first time a track needs the FFmpeg libraries, and never
 // for an MP3 that plainly plays; a module that cannot be loaded fails each codec call with
 // a message that says so (the second program, run with the module's path pointing nowhere).
+#include "CodecModule.h"
 #include "AudioDecoder.h"
 #include "AudioFixtures.h"
 #include "CodecGate.h"
-#include "CodecModule.h"
 #include "PlayableAudio.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,7 @@ bool CodecLibrariesMapped() {
     return text.str().find("libavcodec") != std::string::npos;
 }
 
-std::string LameMp3(const TAudioFixtureFolder& folder, const std::string& name,
-                    double seconds) {
+std::string LameMp3(const TAudioFixtureFolder& folder, const std::string& name, double seconds) {
     const std::string wav = folder.Path(name + ".wav");
     WriteSineWav(wav, seconds);
     const std::string mp3 = folder.Path(name);
@@ -98,8 +97,7 @@ TEST(CodecModule, MissingModuleFailsEachCallClearly) {
         CodecGate::decode(wav, WindowsPathOf(folder.Path("again.wav")));
         ADD_FAILURE() << "decoded without the module";
     } catch (const ECodecGateError& e) {
-        EXPECT_EQ(0u, e.Message().find("Cannot decode " + wav + ": " + loadFailure))
-            << e.Message();
+        EXPECT_EQ(0u, e.Message().find("Cannot decode " + wav + ": " + loadFailure)) << e.Message();
     }
     EXPECT_THROW(DecodedLengthOf(folder.Path("tone.wav"), "tone.wav"), ECodecGateError);
     EXPECT_EQ(0u, NoPlayableAudioReason(folder.Path("tone.wav")).find(loadFailure));

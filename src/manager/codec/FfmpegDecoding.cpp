@@ -243,7 +243,7 @@ std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSampl
 }
 
 TCodecDecodedLength DecodedLengthOf(const std::string& linuxSource, const std::string& sourceName,
-                               const std::atomic<uint8_t>* cancel) {
+                                    const std::atomic<uint8_t>* cancel) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     auto fail = [&sourceName](const std::string& why) {

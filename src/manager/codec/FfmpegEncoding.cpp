@@ -93,8 +93,8 @@ private:
             enc_->bit_rate = int64_t(options_.BitrateKbps) * 1000;
         } else {
             enc_->flags |= AV_CODEC_FLAG_QSCALE;
-            enc_->global_quality = static_cast<int>(
-                std::lround(FF_QP2LAMBDA * options_.VbrQuality));
+            enc_->global_quality =
+                static_cast<int>(std::lround(FF_QP2LAMBDA * options_.VbrQuality));
         }
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

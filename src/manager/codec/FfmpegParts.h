@@ -12,8 +12,8 @@ extern "C" {
 
 #include <exception>
 #include <functional>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace FfmpegParts {
