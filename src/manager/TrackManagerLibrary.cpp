@@ -7,7 +7,7 @@
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "TextCodec.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 #include "iTunesDB.h"
 
 #include <algorithm>

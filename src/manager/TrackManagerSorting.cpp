@@ -5,7 +5,7 @@
 // thousand lines compares numbers, not texts.
 #include "TrackManager.h"
 
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <algorithm>
 #include <array>
