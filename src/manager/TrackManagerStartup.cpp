@@ -846,11 +846,14 @@ TLibrarySaver& TTrackManager::LibrarySaver() {
 
 void TTrackManager::SaveMediaDB() {
     RefuseToSaveAnUnreadLibrary();
+    // A sort that runs is saved with its rows in order.
+    FinishLibrarySort();
     LibrarySaver().SaveNow(Model.MediaDB);
 }
 
 void TTrackManager::SaveMediaDBInBackground() {
     RefuseToSaveAnUnreadLibrary();
+    FinishLibrarySort();
     LibrarySaver().SaveInBackground(CopyLibraryColumns(Model.MediaDB));
 }
 

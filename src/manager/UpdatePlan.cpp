@@ -318,8 +318,9 @@ bool TUpdateJob::CardReadOrAsked() {
         return true;
     }
     // Unchanged since the list saw it: it holds nothing the list does not know of. Gone
-    // since: nothing of it can be lost.
-    if (!now.Exists || now.Print() == m.Model.CardDatabasePrint)
+    // since: nothing of it can be lost. Changed, but every track it lists is the list's too:
+    // the phone loses none, so there is nothing to ask.
+    if (!now.Exists || now.Print() == m.Model.CardDatabasePrint || now.Lacking == 0)
         return true;
     if (!m.Ui().AskYesNo(
             m.Messages.Fmt(MessageName::CardDbChanged, {Card->DriveText(), IntToStr(now.Lacking)}))) {
