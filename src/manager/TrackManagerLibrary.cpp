@@ -212,14 +212,17 @@ void TTrackManager::LibraryCheckEnded(uint64_t serial) {
             rowNow[static_cast<size_t>(r)] = kept++;
     if (kept == rows)
         return;
-    // Lines still being made read rows that are going: they are made again.
-    const bool filling = FillingMediaDBList();
+    // A list that shows every row drops the lines of the rows that go, in place: the others
+    // keep their place and choice, none made anew. One that does not (its lines still being
+    // made, say) is made again.
+    const bool shownWhole = !FillingMediaDBList() && MediaDBList.Count() == rows;
     RemoveTableRows(Model.MediaDB, gone);
-    // The shown lines of the rows that stay keep their place and choice, none made anew.
+    if (!shownWhole) {
+        RefreshMediaDBListInPieces(nullptr);
+        return;
+    }
     MediaDBList.DropRows(rowNow);
     NotifyView(TViewId::MediaDBList);
-    if (filling)
-        RefreshMediaDBListInPieces(nullptr);
 }
 
 void TTrackManager::Clear1Click() {

@@ -309,8 +309,9 @@ bool TUpdateJob::CardReadOrAsked() {
         return true;
     }
     if (!readHere) {
-        if (now.Lacking > 0 && !m.Ui().AskYesNo(m.Messages.Fmt(
-                                   MessageName::CardNotRead, {Card->DriveText(), IntToStr(now.Lacking)}))) {
+        if (now.Lacking > 0 && !m.Ui().AskYesNo(m.Messages.FmtCount(
+                                   MessageName::CardNotRead, MessageName::CardNotReadOne,
+                                   now.Lacking, {Card->DriveText(), IntToStr(now.Lacking)}))) {
             m.Log.AddLog(m.Messages.Text(MessageName::CardNotReadKept));
             m.Ui().ShowLog();
             return false;
@@ -323,7 +324,8 @@ bool TUpdateJob::CardReadOrAsked() {
     if (!now.Exists || now.Print() == m.Model.CardDatabasePrint || now.Lacking == 0)
         return true;
     if (!m.Ui().AskYesNo(
-            m.Messages.Fmt(MessageName::CardDbChanged, {Card->DriveText(), IntToStr(now.Lacking)}))) {
+            m.Messages.FmtCount(MessageName::CardDbChanged, MessageName::CardDbChangedOne,
+                                now.Lacking, {Card->DriveText(), IntToStr(now.Lacking)}))) {
         m.Log.AddLog(m.Messages.Text(MessageName::CardDbChangedKept));
         m.Ui().ShowLog();
         return false;
@@ -357,7 +359,9 @@ bool TUpdateJob::MakeCardReady() {
     // What a killed run left: its partial copies, and the whole ones no database lists.
     if (const int removed = Card->RemoveLeftovers() + Card->RemoveFilesOfUnfinishedRuns();
         removed > 0)
-        m.Log.AddLog(m.Messages.Fmt(MessageName::LeftoversRemoved, {IntToStr(removed)}));
+        m.Log.AddLog(m.Messages.FmtCount(MessageName::LeftoversRemoved,
+                                         MessageName::LeftoversRemovedOne, removed,
+                                         {IntToStr(removed)}));
     return true;
 }
 

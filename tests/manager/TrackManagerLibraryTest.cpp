@@ -153,7 +153,13 @@ TEST(MediaLibrary, DeadLinksClearAndDragOver) {
     f.AddRow("3", "b", b);
     f.AddRow("4", "other drive", "Q:\\music\\x.mp3");
     f.AddRow("5", "gone too", WindowsPathOf(f.Folder.Path("gone2.mp3")));
-    f.Manager.Deletealldeadlinks1Click();
+    // The files are looked for on a worker; the rows go when it has ended.
+    const auto deadLinks = [&f] {
+        f.Manager.Deletealldeadlinks1Click();
+        EXPECT_TRUE(BvTest::WaitFor([&f] { return !f.Manager.CheckingMediaDBLinks(); }));
+        BvTest::Drain();
+    };
+    deadLinks();
     ASSERT_EQ(2, f.Rows());
     EXPECT_EQ(a, f.Column("FileName")[0]);
     EXPECT_EQ(b, f.Column("FileName")[1]);
@@ -162,7 +168,7 @@ TEST(MediaLibrary, DeadLinksClearAndDragOver) {
     EXPECT_EQ(2, f.Manager.MediaDBList.Count());
 
     // All files there: nothing changes.
-    f.Manager.Deletealldeadlinks1Click();
+    deadLinks();
     EXPECT_EQ(2, f.Rows());
 
     EXPECT_FALSE(f.Manager.MediaDBListDragOver(TDragSource::TrackView));

@@ -1,4 +1,5 @@
 #include "ListsTestSupport.h"
+#include "TrackTableRows.h"
 
 #include <array>
 #include <optional>
