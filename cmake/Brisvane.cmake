@@ -8,6 +8,12 @@ set(BV_WARNINGS -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND BV_WARNINGS -Wno-maybe-uninitialized)
 endif()
+# GCC 12 at -O2 reports a string built as "literal" + std::string as an overlapping copy of
+# ~2^63 bytes, a known false positive of that version alone (fixed in GCC 13).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND BV_WARNINGS -Wno-restrict)
+endif()
 
 if(BV_SANITIZE STREQUAL "address")
   set(BV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -57,17 +57,24 @@ std::string NormalizeUploadPath(std::string path) {
 }
 
 std::string UploadPathBadCharacters(const std::string& path) {
-    std::string found;
-    auto add = [&](const std::string& shown) {
-        if ((" " + found + " ").find(" " + shown + " ") == std::string::npos)
-            found += (found.empty() ? "" : " ") + shown;
+    // Each bad character once, in the order met, blank-separated.
+    std::vector<std::string> shown;
+    auto add = [&shown](std::string text) {
+        if (std::find(shown.begin(), shown.end(), text) == shown.end())
+            shown.push_back(std::move(text));
     };
     for (const char c : path) {
         const auto code = static_cast<unsigned char>(c);
         if (code < 32 || code == 127)
-            add("#" + IntToStr(code));
+            add(std::string("#").append(IntToStr(code)));
         else if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
             add(std::string(1, c));
+    }
+    std::string found;
+    for (const std::string& text : shown) {
+        if (!found.empty())
+            found.push_back(' ');
+        found.append(text);
     }
     return found;
 }
