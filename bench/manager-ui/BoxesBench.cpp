@@ -7,7 +7,7 @@
 #include "Drives.h"
 #include "LibraryBench.h"
 #include "Main.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -9,7 +9,7 @@
 #include "LibraryBench.h"
 #include "LongestTurn.h"
 #include "Main.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

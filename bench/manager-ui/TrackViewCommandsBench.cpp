@@ -11,7 +11,7 @@
 #include "Drives.h"
 #include "LongestTurn.h"
 #include "Main.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

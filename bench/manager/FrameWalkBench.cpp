@@ -2,8 +2,8 @@
 // the copy of a 4 MB file onto a card folder: the walk alone over blocks in memory (cold,
 // and fresh in the copy's buffer), and the copy without and with it.
 #include "BvMpegFrameWalk.h"
+#include "CardFiles.h"
 #include "Drives.h"
-#include "TrackFileCopy.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "Drives.h"
 #include "RunEnd.h"
 #include "TrackManager.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "Drives.h"
 #include "NullUi.h"
 #include "TrackManager.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The block copy onto a card folder against a plain copy of the same files on the same
 // disk: 20 tracks of 10 MB each.
+#include "CardFiles.h"
 #include "Drives.h"
-#include "TrackFileCopy.h"
 
 #include <benchmark/benchmark.h>
 

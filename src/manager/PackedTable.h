@@ -5,9 +5,11 @@
 
 #include "TextColumn.h"
 #include "TrackColumns.h"
+#include "iTunesDB.h"
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 class TPackedTable {
 public:
@@ -32,3 +34,13 @@ inline TTextColumn& TrackColumn(TPackedTable& table, TTrackColumn column) {
 inline const TTextColumn& TrackColumn(const TPackedTable& table, TTrackColumn column) {
     return table.Column(column);
 }
+
+// Whole-row operations, as the track tables have them (TrackModel.h): the eight columns
+// always change together and never differ in length.
+int AppendTableRow(TPackedTable& table, const TTrackRowSnapshot& row);
+TTrackRowSnapshot TableRow(const TPackedTable& table, int row);
+void RemoveTableRows(TPackedTable& table, const std::vector<bool>& remove);
+void ClearTable(TPackedTable& table);
+int TableRowCount(const TPackedTable& table);
+// Reorders every column alike: row i becomes the row that was at order[i].
+void PermuteTableRows(TPackedTable& table, const std::vector<int>& order);

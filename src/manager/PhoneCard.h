@@ -5,23 +5,24 @@
 //   - the card's lock for a run, and the guard against a floppy letter or no drive;
 //   - the room a run keeps for the database, and the space the workers reserve;
 //   - what a killed run left on the card (Leftovers), and which files a run is placing there
-//     (its journal, CardPlacing.h/.cpp), so that none stays that no database lists;
-//   - the name each file gets on the card (CardFileName and ClaimUploadName: every name is
-//     one FAT32 and exFAT hold, unique in its folder without regard to case);
-//   - putting a file there (PutFile: the copy pass and the convert pass both);
+//     (its journal, CardFiles.h/.cpp), so that none stays that no database lists;
+//   - the name each file gets on the card (CardNames.h/.cpp: CardFileName, UploadNameFor and
+//     ClaimUploadName; every name is one FAT32 and exFAT hold, unique in its folder without
+//     regard to case);
+//   - putting a file there (PutFile, CardFiles.h/.cpp: the copy pass and the convert pass
+//     both);
 //   - writing the database and the one reader of it; deleting its folder;
 //   - the music files the card file scan finds there (FindMusicFiles).
 // The card is FAT32 or exFAT, also when a test maps a Linux folder as the card: the
 // program's own rules refuse or replace what such a card would, not the file system.
 #pragma once
 
-#include "CardPlacing.h"
+#include "CardFiles.h"
+#include "CardNames.h"
 #include "CardTables.h"
 #include "ContentHash.h"
 #include "DatabaseReader.h"
 #include "SafeFiles.h"
-#include "TrackFileCopy.h"
-#include "UploadNames.h"
 #include "iTunesDB.h"
 
 #include <atomic>
@@ -38,30 +39,6 @@ class TTrackManager;
 
 // The card is not there (any more).
 BV_DECLARE_EXCEPTION(ECardGone, EInOutError);
-
-// ---- Names on the card --------------------------------------------------------------------
-
-// The one rule for a name on the card: the characters FAT32 and exFAT refuse
-// (" * / : < > ? \ | and control characters, and bytes that are no UTF-8, also when the
-// path carries them escaped) become "_", a trailing dot or blank goes, and a name longer
-// than 255 UTF-16 units (or 255 bytes, which a folder mapped as the card holds) is cut,
-// keeping its extension. Never empty.
-std::string CardFileName(std::string_view wanted);
-// Whether FAT32 and exFAT hold the name as it stands (no folder part).
-bool IsCardFileName(std::string_view name);
-
-// How a track is named on the card: its own file name, or the rename template's.
-struct TCardNaming {
-    bool Rename = false;
-    std::string Template;    // the options' rename template
-    std::string KbpsCaption; // the "kbps" label the template's "<bitrate>" ends with
-};
-
-// The name a track wants on the card before it is made unique in its folder: its own file
-// name or the rename template's (its own when the template fails), with newExt (".m4a")
-// in place of its extension when given; always a CardFileName.
-std::string UploadNameFor(const TUploadNameFields& fields, const TCardNaming& naming,
-                          std::string_view newExt = {});
 
 // ---- Free space handed out to a run ------------------------------------------------------
 
@@ -95,38 +72,6 @@ int64_t DatabaseRoomNeeded(const TDatabaseSnapshot& planned);
 int64_t DriveFreeSpace(char driveLetter);
 int64_t DriveTotalSpace(char driveLetter);
 
-// ---- Putting a file on the card ---------------------------------------------------------
-
-struct TPutOptions {
-    std::function<void(int percent)> Progress;
-    std::function<void(const uint8_t* data, size_t size)> Block; // every block, in order
-    const std::atomic<uint8_t>* Cancel = nullptr;
-};
-
-// How putting one file on the card ended.
-enum class TPutOutcome {
-    Done,        // the card holds the whole file
-    Stopped,     // the run was stopped; nothing of this file stays
-    SourceFault, // the source is gone or cannot be read: this track's fault alone
-    CardFull,    // the card filled up sooner than its free space said
-    FileRefused, // the card would not take this one file (its name, its create)
-    CardFailed,  // the card is gone, read-only as a whole, or a link stands in the way
-};
-
-struct TPutResult {
-    TPutOutcome Outcome = TPutOutcome::Done;
-    std::string Error; // why, when not Done
-    bool LinkRefused = false;
-    std::string Link;
-    // The card file as it really is named (an existing file in another letter case keeps
-    // its own name).
-    std::string Dest;
-    // A SourceFault: the source grew or shrank while it was copied (Error says by how much).
-    bool SourceChanged = false;
-    // The copy seemed to succeed, but the card holds no file at Dest.
-    bool NotThere = false;
-};
-
 // ---- The card's database as it is now -------------------------------------------------------
 
 // What an update finds of the card's database before it writes one: whether it is there,
@@ -144,7 +89,7 @@ struct TCardDatabaseNow {
 
 // How a database write went, beside its bytes landing on the card.
 struct TDatabaseWritten {
-    TDatabasePrint Print;   // what was written
+    TDatabasePrint Print;    // what was written
     std::string KeptAsideAs; // where the old file was kept, when it was
 };
 
@@ -203,7 +148,7 @@ public:
     // The caller holds the card's lock.
     int RemoveLeftovers() const;
 
-    // ---- Names in the upload folder, for one run ----------------------------------------
+    // ---- Names in the upload folder, for one run (CardNames.cpp) ------------------------
     // A name a card file already has (a listed track's): never given to another.
     void TakeName(const std::string& existing);
     bool NameTaken(const std::string& name) const;
@@ -219,7 +164,7 @@ public:
     // finds it); cardPath itself when nothing is there.
     std::string RealPath(const std::string& cardPath) const;
     // Puts the source on the card at cardPath, block by block, replacing what is there only
-    // once the whole file is; neither raises nor leaves a partial file.
+    // once the whole file is; neither raises nor leaves a partial file (CardFiles.cpp).
     TPutResult PutFile(const std::string& source, const std::string& cardPath,
                        const TPutOptions& options);
     // Deletes a plain file of the card, or a link as a link: never a folder, never the files a
@@ -251,10 +196,10 @@ public:
                            const std::function<bool(const TTrackRowSnapshot&)>& held) const;
     // What the card's database lists: each track's card file (upper case, with its drive)
     // and its row as the database describes it. Nullopt when the database is there but
-    // cannot be read whole; empty when the card has none (CardPlacing.cpp).
+    // cannot be read whole; empty when the card has none (CardFiles.cpp).
     std::optional<TCardListing> Listing() const;
 
-    // ---- The files a run places (CardPlacing.cpp) --------------------------------------
+    // ---- The files a run places (CardFiles.cpp) ----------------------------------------
     // From now on every file PutFile places is named in the card's journal, flushed, before
     // it takes its name there. The caller holds the card's lock until EndPlacing.
     void BeginPlacing();

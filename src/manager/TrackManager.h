@@ -18,11 +18,12 @@
 //                              btnOptionsClick, OptionsOkClick, cbAutoDetectClick,
 //                              ComboFormatChange, comboLangChange, rbM4A_VBRClick,
 //                              EffectiveMaxBitrate, TrackWouldBeReencoded
-//   TrackManagerTracks.cpp     btnAddFileClick, BvDragDrop1Drop, AddMp3ToTrackList,
-//                              AddM4aToTrackList, ParseTrackFileName,
-//                              BuildMp3Row, BuildM4aRow
-//   AddJob.cpp                 btnAddDIRClick, AddFilesToTrackList, ShowAddFailures: the
-//                              commands that make the add job, and the job (AddJob.h)
+//   AddJob.cpp                 btnAddFileClick, BvDragDrop1Drop, btnAddDIRClick,
+//                              AddFilesToTrackList, ShowAddFailures: the commands that make
+//                              the add job, and the job with its reader (AddJob.h); the
+//                              rows of a music file (ParseTrackFileName, BuildMp3Row,
+//                              BuildM4aRow) and the add of one file (AddMp3ToTrackList,
+//                              AddM4aToTrackList)
 //   TrackManagerView.cpp       ShowPlaylist, RefreshTrackView, btnRemoveClick,
 //                              Selectall1Click, Inverseselection1Click,
 //                              Selectnone1Click, BvPlaylistGLKeyDown,
@@ -64,15 +65,13 @@
 //   TrackManagerHints.cpp      the information hint's mouse, timer and panel handlers,
 //                              HintText, PlaceHint
 //   DisplayTemplate.cpp        the display template and time helpers (free functions)
-// Beside them: TrackModel (the track tables), TrackTableRows (whole-row changes),
-// UploadNames (the names tracks get on the card) and Placeholders (how the three
-// templates are read).
+// Beside them: TrackModel (the track tables and their whole-row changes), CardNames (the
+// names tracks get on the card) and Placeholders (how the three templates are read).
 #pragma once
 
 #include "BvStringHolder.h"
 #include "Classes.h"
 #include "Dispatcher.h"
-#include "FileRowReader.h"
 #include "LineSelection.h"
 #include "Locales.h"
 #include "ManagerLog.h"
@@ -564,7 +563,7 @@ public:
     // off the card, its bitrate above EffectiveMaxBitrate. The statistics use it too.
     bool TrackWouldBeReencoded(int row) const;
 
-    // ---- Adding tracks (TrackManagerTracks.cpp, AddJob.cpp) --------------
+    // ---- Adding tracks (AddJob.cpp) ---------------------------------------
     void btnAddFileClick();
     void btnAddDIRClick();
     void BvDragDrop1Drop(const std::vector<std::string>& paths);

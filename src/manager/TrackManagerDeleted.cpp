@@ -1,7 +1,7 @@
 // The deleted-tracks list: its view and the restore and delete commands.
 #include "TrackManager.h"
 
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <algorithm>
 #include <array>

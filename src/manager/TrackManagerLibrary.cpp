@@ -9,7 +9,7 @@
 #include "ScopeExit.h"
 #include "TextCodec.h"
 #include "TrackManagerRuns.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 #include "iTunesDB.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "TrackManager.h"
 
 #include "AudioKind.h"
-#include "CardPlacing.h"
+#include "CardFiles.h"
 #include "Files.h"
 #include "FolderSearch.h"
 #include "IniFiles.h"

@@ -6,7 +6,7 @@
 #include "TrackManager.h"
 
 #include "TrackManagerRuns.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 #include "RtFileUtils.h"
 #include "RtStrings.h"
 #include "SafeFiles.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "TrackManagerRuns.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <algorithm>
 #include <array>

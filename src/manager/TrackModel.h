@@ -23,8 +23,38 @@ struct TViewPoint {
     int Y = 0;
 };
 
+// The row an entry of a playlist names when it is written as the program writes row numbers
+// (decimal, no sign, no leading zero) and the row is below `rows`; -1 for any other text.
+int CanonicalRow(std::string_view text, int rows);
+
 // A track table with the eight columns in their stored order.
 TBvMultiStringHolder MakeTrackTable();
+
+// ---- Whole rows: the eight columns of a track table always change together and never
+// differ in length.
+
+// Appends the row to every column; returns its row index.
+int AppendTableRow(TBvMultiStringHolder& table, const TTrackRowSnapshot& row);
+// The eight values of a row; EListError for a row out of range.
+TTrackRowSnapshot TableRow(const TBvMultiStringHolder& table, int row);
+// Appends the given rows of `from` to `to` in that order, a column at a time, as one
+// AppendTableRow(to, TableRow(from, row)) per row would; EListError (and nothing added)
+// for a row out of range.
+void AppendTableRows(TBvMultiStringHolder& to, const TBvMultiStringHolder& from,
+                     const std::vector<int>& rows);
+// Removes every row whose flag is set, keeping the others in order: the result of
+// deleting them one by one from the highest index down, in one pass.
+void RemoveTableRows(TBvMultiStringHolder& table, const std::vector<bool>& remove);
+// RemoveTableRows, with the removed rows named in `rows` appended to `to` in that order, as
+// AppendTableRows(to, table, rows) before the removal would append them; their values move,
+// none is copied. EListError (and nothing changed) for a row in `rows` out of range or not
+// flagged.
+void MoveTableRows(TBvMultiStringHolder& table, const std::vector<bool>& remove,
+                   TBvMultiStringHolder& to, const std::vector<int>& rows);
+// Empties every column.
+void ClearTable(TBvMultiStringHolder& table);
+// The row count, taken from the Time column as the views count rows.
+int TableRowCount(const TBvMultiStringHolder& table);
 
 // The one rule of file-name equality, for adding, the library and every duplicate
 // check. On a card (a removable drive) letters compare without regard to case, as its

@@ -1,13 +1,15 @@
-// The convert pass, on its worker: the tracks above the bitrate limit, re-encoded (to MP3
-// with the encoder, or to M4A through WAV and the codec calls) in a private folder made
-// for the run, then put on the card. A track that cannot be encoded is passed over (an M4A
-// that plays as it is goes on the card unchanged); a card that goes or fails ends the pass.
+// The convert pass: its jobs and settings, made when the run is planned, then on its worker
+// the tracks above the bitrate limit, re-encoded (to MP3 with the encoder, or to M4A through
+// WAV and the codec calls) in a private folder made for the run, then put on the card. A
+// track that cannot be encoded is passed over (an M4A that plays as it is goes on the card
+// unchanged); a card that goes or fails ends the pass.
 // As many tracks are encoded at once as the machine has cores: a few workers take the next
 // track in list order, each with its own encoder and its own working files; each track's
 // log lines are written together, in list order, once the track is through.
 #include "UpdateJob.h"
 
 #include "AudioDecoder.h"
+#include "AudioKind.h"
 #include "CodecGate.h"
 #include "Files.h"
 #include "PlayableAudio.h"
@@ -503,7 +505,57 @@ std::string TConvertPassRun::NoLengthText(const TConvertJob& job) const {
     return Msg.Fmt(MessageName::NoPlayingTime, {job.Source});
 }
 
+// What the convert pass needs of the options, fixed when the run is planned.
+TConvertSettings ConvertSettingsOf(const TOptions& options) {
+    TConvertSettings cv;
+    cv.Format = options.ComboFormat == 1 ? 1 : 0;
+    cv.Encoder = EncoderProgramPath(options.comboConverters);
+    cv.EncodeTemplate = options.ComboConvParams;
+    cv.DecodeTemplate = options.DecodeParams;
+    cv.BitrateText = Trim(options.comboM4ABitrate);
+    cv.Cbr = options.rbM4A_CBR;
+    cv.Vbr = options.rbM4A_VBR;
+    cv.VbrQuality = options.comboM4A_VBR_Quality;
+    cv.HighQuality = options.cbHighQualityM4a;
+    return cv;
+}
+
 } // namespace
+
+// The convert pass's tracks: every row not yet on the card that is re-encoded, with the
+// card file its encoding takes (claimed now) and, for an M4A that is decoded first, the one
+// its copy as it is takes when the encoding fails.
+void TUpdateJob::PlanConvertJobs(const TCardNaming& naming, const std::vector<int>& positions) {
+    TTrackManager& m = Owner;
+    ConvertJobs.clear();
+    Convert = ConvertSettingsOf(m.Options);
+    for (int r = 0; r < m.Model.TrackCount(); ++r) {
+        std::string fileName;
+        m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+        if (Card->Holds(fileName) || !m.TrackWouldBeReencoded(r))
+            continue;
+        const TUploadNameFields fields = UploadNameFieldsOf(m.Model.TrackListHolder, r, positions);
+        const std::string name = UploadNameFor(fields, naming);
+        TConvertJob job;
+        job.Serial = m.Model.RowSerial(r);
+        job.Source = fileName;
+        m.Model.GetTrackField(r, TTrackColumn::Artist, job.Artist);
+        m.Model.GetTrackField(r, TTrackColumn::Title, job.Title);
+        m.Model.GetTrackField(r, TTrackColumn::Album, job.Album);
+        job.ListedSize = ListedSizeOf(r);
+        job.DecodeFirst = AudioKindOf(fileName) == TAudioKind::M4a;
+        const std::string encoded =
+            Convert.Format == 1 ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::M4a))
+            : job.DecodeFirst   ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::Mp3))
+                                : name;
+        job.Dest = Card->ClaimUploadName(encoded);
+        if (job.DecodeFirst)
+            job.AsIsDest = AnsiUpperCase(name) == AnsiUpperCase(encoded)
+                               ? job.Dest
+                               : Card->ClaimUploadName(name);
+        ConvertJobs.push_back(std::move(job));
+    }
+}
 
 void TUpdateJob::ConvertPass() {
     Runs.PostProgress(TProgressBarId::Encode, 0, 0);

@@ -1,6 +1,7 @@
-// The copy pass, on its worker: the tracks that are not re-encoded, put on the card as they
-// are. A track already there is not copied again; a track whose source is gone, or that no
-// longer fits, is passed over and the pass goes on; a card that goes or fails ends it.
+// The copy pass: its jobs, made from the rows when the run is planned (the tracks that are
+// not re-encoded), then on its worker those tracks put on the card as they are. A track
+// already there is not copied again; a track whose source is gone, or that no longer fits,
+// is passed over and the pass goes on; a card that goes or fails ends it.
 #include "UpdateJob.h"
 
 #include "AudioKind.h"
@@ -253,6 +254,27 @@ void TCopyPassRun::Described(uint64_t serial, const std::string& dest, bool size
 
 std::string PutFailure(const TManagerMessages& msg, const TPutResult& put) {
     return put.NotThere ? msg.Fmt(MessageName::NotThereAfterCopy, {put.Dest}) : put.Error;
+}
+
+// The copy pass's tracks: every row not yet on the card that is not re-encoded, with its
+// own name on the card and the name it wants there; the pass claims one of them as it goes.
+void TUpdateJob::PlanCopyJobs(const TCardNaming& naming, const std::vector<int>& positions) {
+    TTrackManager& m = Owner;
+    CopyJobs.clear();
+    for (int r = 0; r < m.Model.TrackCount(); ++r) {
+        std::string fileName;
+        m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
+        if (Card->Holds(fileName) || m.TrackWouldBeReencoded(r))
+            continue;
+        TCopyJob job;
+        job.Serial = m.Model.RowSerial(r);
+        job.Source = fileName;
+        job.OwnName = CardFileName(ExtractFileName(fileName));
+        job.UploadName =
+            UploadNameFor(UploadNameFieldsOf(m.Model.TrackListHolder, r, positions), naming);
+        job.ListedSize = ListedSizeOf(r);
+        CopyJobs.push_back(std::move(job));
+    }
 }
 
 void TUpdateJob::CopyPass() {

@@ -5,13 +5,13 @@
 #include "AudioKind.h"
 #include "BvID3v2.h"
 #include "BvReadStream.h"
+#include "CardFiles.h"
 #include "CodecGate.h"
 #include "Files.h"
 #include "M4aFile.h"
 #include "PlayableAudio.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
-#include "TrackFileCopy.h"
 
 bool ReadCardFileAgain(const std::string& cardFile, TTrackRowSnapshot& row) {
     // The same figures the row builders take when a track is added.

@@ -1,24 +1,30 @@
 // "Update mobile" as a job: its state and its steps, in the order they run.
 //   TrackManagerUpdate.cpp  the command: refuses, plans, starts the two passes
-//   UpdatePlan.cpp          planning: the space check, the card made ready, the jobs of each pass
-//   UpdateCopyPass.cpp      the copy pass (a worker): tracks put on the card as they are
-//   UpdateConvertPass.cpp   the convert pass (a worker): tracks re-encoded, then put on the card
+//   UpdatePlan.cpp          planning: the space check, the card made ready; each pass then
+//                           makes its own jobs from the rows
+//   UpdateCopyPass.cpp      the copy pass: its jobs, then on its worker the tracks put on
+//                           the card as they are
+//   UpdateConvertPass.cpp   the convert pass: its jobs and settings, then on its worker the
+//                           tracks re-encoded and put on the card
 //   UpdateEncoder.cpp       the encoder's command lines and its run, for the convert pass
 //   UpdateBuild.cpp         the build (a worker, once both passes are done): the database
 //                           written from a snapshot of what lies on the card, and the run's end
+//   UpdatePlacing.cpp       the run's files named in the card's journal, and the card's own
+//                           copies of the rows that may stay
 //   UpdateFiles.cpp         what the passes read of the files they put on the card
-// Everything done to the card goes through the run's card (PhoneCard.h).
+// Everything done to the card goes through the run's card (PhoneCard.h): its names
+// (CardNames.h) and putting a file there (CardFiles.h) among them.
 // The passes run side by side and meet only here: each says it is done, and the build starts
 // once both are.
 #pragma once
 
-#include "CardPlacing.h"
+#include "CardFiles.h"
+#include "CardNames.h"
 #include "DatabaseReader.h"
 #include "EncoderRun.h"
 #include "PhoneCard.h"
 #include "SafeFiles.h"
 #include "TrackManagerRuns.h"
-#include "UploadNames.h"
 
 #include <cstdint>
 #include <map>
@@ -198,6 +204,12 @@ private:
     void KeepRoomForTheDatabase();
     bool MakeCardReady();
     void PlanJobs();
+    // The row's Size when the run is planned; -1 when it is no number.
+    int64_t ListedSizeOf(int row) const;
+    // Each pass's own jobs, made from the rows while they are planned (UpdateCopyPass.cpp,
+    // UpdateConvertPass.cpp); positions are the rows' master playlist positions.
+    void PlanCopyJobs(const TCardNaming& naming, const std::vector<int>& positions);
+    void PlanConvertJobs(const TCardNaming& naming, const std::vector<int>& positions);
     bool MakeConvertFolder();
     // The placing of the run's files (UpdatePlacing.cpp): begun once the card is locked and
     // what killed runs left is gone; ended (the run's unlisted files removed, their rows

@@ -1,5 +1,5 @@
 // What the update puts on the card and what it keeps there: every file the run places is
-// named in the card's journal first (CardPlacing.h), and when the run ends every such file
+// named in the card's journal first (CardFiles.h), and when the run ends every such file
 // that no database lists goes again, its row pointing at the PC once more. Where a track's
 // new copy cannot be placed, the copy the card's database already lists for it stays.
 #include "UpdateJob.h"

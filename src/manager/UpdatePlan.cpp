@@ -1,6 +1,7 @@
 // Planning an update, on the GUI thread before any worker starts: the space the new tracks
 // need, the card made ready (its lock, the upload folder, no link in the way, what a killed
-// run left), and the jobs of each pass, fixed now so that the workers never read the tables.
+// run left), and the jobs of each pass (each pass makes its own: UpdateCopyPass.cpp,
+// UpdateConvertPass.cpp), fixed now so that the workers never read the tables.
 #include "UpdateJob.h"
 
 #include "AudioKind.h"
@@ -255,6 +256,8 @@ bool TUpdateJob::CardReadOrAsked() {
     const TCardNaming naming = NamingOf(m.Options);
     std::vector<TTrackRowSnapshot> rows;
     std::map<std::string, std::vector<size_t>> wanted;
+    const std::vector<int> positions =
+        MasterPlaylistPositions(m.Model.PlaylistTracks[0], m.Model.TrackCount());
     for (int r = 0; r < m.Model.TrackCount(); ++r) {
         TTrackRowSnapshot row;
         m.Model.GetTrackField(r, TTrackColumn::FileName, row.FileName);
@@ -262,8 +265,7 @@ bool TUpdateJob::CardReadOrAsked() {
             continue;
         m.Model.GetTrackField(r, TTrackColumn::Artist, row.Artist);
         m.Model.GetTrackField(r, TTrackColumn::Title, row.Title);
-        const TUploadNameFields fields =
-            UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]);
+        const TUploadNameFields fields = UploadNameFieldsOf(m.Model.TrackListHolder, r, positions);
         std::set<std::string> names = {CardFileName(ExtractFileName(row.FileName)),
                                        UploadNameFor(fields, naming)};
         if (m.TrackWouldBeReencoded(r)) {
@@ -383,75 +385,28 @@ void TakeNamesOnTheCard(const TTrackModel& model, TPhoneCard& card) {
     }
 }
 
-TConvertSettings ConvertSettingsOf(const TOptions& options) {
-    TConvertSettings cv;
-    cv.Format = options.ComboFormat == 1 ? 1 : 0;
-    cv.Encoder = EncoderProgramPath(options.comboConverters);
-    cv.EncodeTemplate = options.ComboConvParams;
-    cv.DecodeTemplate = options.DecodeParams;
-    cv.BitrateText = Trim(options.comboM4ABitrate);
-    cv.Cbr = options.rbM4A_CBR;
-    cv.Vbr = options.rbM4A_VBR;
-    cv.VbrQuality = options.comboM4A_VBR_Quality;
-    cv.HighQuality = options.cbHighQualityM4a;
-    return cv;
-}
-
 } // namespace
 
 // Every row not yet on the card becomes a job of one pass: the convert pass's when it is
-// re-encoded, else the copy pass's.
+// re-encoded, else the copy pass's. Each pass makes its own; the convert pass's tracks claim
+// their names first, the copy pass claims its own as it copies.
 void TUpdateJob::PlanJobs() {
     TTrackManager& m = Owner;
-    CopyJobs.clear();
-    ConvertJobs.clear();
     TakeNamesOnTheCard(m.Model, *Card);
-    Convert = ConvertSettingsOf(m.Options);
     const TCardNaming naming = NamingOf(m.Options);
-    for (int r = 0; r < m.Model.TrackCount(); ++r) {
-        std::string fileName;
-        m.Model.GetTrackField(r, TTrackColumn::FileName, fileName);
-        if (Card->Holds(fileName))
-            continue;
-        std::string sizeText;
-        m.Model.GetTrackField(r, TTrackColumn::Size, sizeText);
-        int64_t listedSize = -1;
-        if (!TryStrToInt64(Trim(sizeText), listedSize))
-            listedSize = -1;
-        const TUploadNameFields fields =
-            UploadNameFieldsOf(m.Model.TrackListHolder, r, m.Model.PlaylistTracks[0]);
-        const std::string name = UploadNameFor(fields, naming);
-        if (m.TrackWouldBeReencoded(r)) {
-            TConvertJob job;
-            job.Serial = m.Model.RowSerial(r);
-            job.Source = fileName;
-            m.Model.GetTrackField(r, TTrackColumn::Artist, job.Artist);
-            m.Model.GetTrackField(r, TTrackColumn::Title, job.Title);
-            m.Model.GetTrackField(r, TTrackColumn::Album, job.Album);
-            job.ListedSize = listedSize;
-            job.DecodeFirst = AudioKindOf(fileName) == TAudioKind::M4a;
-            const std::string encoded =
-                Convert.Format == 1
-                    ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::M4a))
-                : job.DecodeFirst
-                    ? UploadNameFor(fields, naming, AudioKindExtension(TAudioKind::Mp3))
-                    : name;
-            job.Dest = Card->ClaimUploadName(encoded);
-            if (job.DecodeFirst)
-                job.AsIsDest = AnsiUpperCase(name) == AnsiUpperCase(encoded)
-                                   ? job.Dest
-                                   : Card->ClaimUploadName(name);
-            ConvertJobs.push_back(std::move(job));
-        } else {
-            TCopyJob job;
-            job.Serial = m.Model.RowSerial(r);
-            job.Source = fileName;
-            job.OwnName = CardFileName(ExtractFileName(fileName));
-            job.UploadName = name;
-            job.ListedSize = listedSize;
-            CopyJobs.push_back(std::move(job));
-        }
-    }
+    const std::vector<int> positions =
+        MasterPlaylistPositions(m.Model.PlaylistTracks[0], m.Model.TrackCount());
+    PlanConvertJobs(naming, positions);
+    PlanCopyJobs(naming, positions);
+}
+
+int64_t TUpdateJob::ListedSizeOf(int row) const {
+    std::string sizeText;
+    Owner.Model.GetTrackField(row, TTrackColumn::Size, sizeText);
+    int64_t listedSize = -1;
+    if (!TryStrToInt64(Trim(sizeText), listedSize))
+        listedSize = -1;
+    return listedSize;
 }
 
 // The convert pass's private folder, when it has tracks.

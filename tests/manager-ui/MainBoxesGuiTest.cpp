@@ -4,7 +4,7 @@
 #include "AudioFixtures.h"
 #include "LanguageFiles.h"
 #include "MainWindowFixture.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -7,7 +7,7 @@
 
 #include "RtStrings.h"
 
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>

@@ -5,7 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "RtFileUtils.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

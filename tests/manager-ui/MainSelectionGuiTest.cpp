@@ -7,7 +7,7 @@
 #include "TrackManagerRuns.h"
 
 #include "DatabaseImages.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 #include "iTunesDB.h"
 
 #include <QAbstractScrollArea>

@@ -4,7 +4,7 @@
 // "Add file(s)" dialog.
 #include "MainWindowFixture.h"
 
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>

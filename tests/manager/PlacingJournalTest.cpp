@@ -1,7 +1,7 @@
 // The card's journal of the files a run places: the copies a pass is about to place are
 // named in one flush, and a copy that is not placed as it was named names itself again.
 #include "AudioFixtures.h"
-#include "CardPlacing.h"
+#include "CardFiles.h"
 #include "Drives.h"
 
 #include <gtest/gtest.h>

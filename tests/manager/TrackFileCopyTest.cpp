@@ -1,4 +1,4 @@
-#include "TrackFileCopy.h"
+#include "CardFiles.h"
 #include "AudioFixtures.h"
 #include "Drives.h"
 #include "SysUtils.h"

@@ -4,7 +4,7 @@
 #include "CodecGate.h"
 #include "M4aFile.h"
 #include "ManagerPump.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // read on its worker, and closing the program in the middle of a run.
 #include "UpdateTestSupport.h"
 
+#include "CardFiles.h"
 #include "RtFileUtils.h"
-#include "TrackFileCopy.h"
 
 #include <chrono>
 #include <thread>

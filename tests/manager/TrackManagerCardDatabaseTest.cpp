@@ -4,7 +4,7 @@
 // so, the old file kept on the card.
 #include "UpdateTestSupport.h"
 
-#include "CardPlacing.h"
+#include "CardFiles.h"
 #include "CardReadJob.h"
 #include "DataSetRecord.h"
 #include "DbBytes.h"

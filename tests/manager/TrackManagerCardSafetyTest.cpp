@@ -4,7 +4,7 @@
 #include "LibraryFiles.h"
 #include "RtFileUtils.h"
 #include "SafeFiles.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <chrono>
 #include <fcntl.h>

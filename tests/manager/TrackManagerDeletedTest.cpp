@@ -1,6 +1,6 @@
 #include "TrackManager.h"
 
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // adding many lines at once gives what adding them one by one gives.
 #include "ListsTestSupport.h"
 
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <filesystem>
 

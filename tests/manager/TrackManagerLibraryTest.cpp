@@ -3,7 +3,7 @@
 #include "AudioFixtures.h"
 #include "Dispatcher.h"
 #include "ManagerPump.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "ChildRun.h"
 #include "UpdateTestSupport.h"
 
+#include "CardFiles.h"
 #include "PhoneCard.h"
 #include "RtFileUtils.h"
-#include "TrackFileCopy.h"
 
 #include <fstream>
 #include <map>

@@ -1,5 +1,5 @@
 #include "ListsTestSupport.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <array>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "ManagerPump.h"
 #include "RtFileUtils.h"
 #include "RtStrings.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "UpdateTestSupport.h"
 
+#include "CardFiles.h"
 #include "CodecGate.h"
 #include "PhoneCard.h"
 #include "RtFileUtils.h"
-#include "TrackFileCopy.h"
 
 #include <algorithm>
 #include <csignal>

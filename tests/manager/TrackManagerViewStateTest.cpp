@@ -1,7 +1,7 @@
 // What the views keep across a refresh, and what a drag moves or copies.
 #include "ListsTestSupport.h"
 
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 namespace {
 

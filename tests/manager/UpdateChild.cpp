@@ -19,7 +19,7 @@
 // "<n>-<row>"; "saving" is printed once the first is on its way.
 #include "TrackManager.h"
 #include "TrackManagerRuns.h"
-#include "TrackTableRows.h"
+#include "TrackModel.h"
 
 #include "Dispatcher.h"
 #include "Drives.h"

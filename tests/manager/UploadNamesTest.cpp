@@ -1,4 +1,4 @@
-#include "UploadNames.h"
+#include "CardNames.h"
 #include "ManagerLog.h"
 
 #include <gtest/gtest.h>
@@ -103,9 +103,36 @@ TEST(UploadNames, OneRunNeverGivesTwoRowsTheSameName) {
 
 TEST(UploadNames, MasterPlaylistPosition) {
     TStringList master{"7", "3", "0"};
-    EXPECT_EQ(2, MasterPlaylistPosition(master, 3));
-    EXPECT_EQ(3, MasterPlaylistPosition(master, 0));
-    EXPECT_EQ(0, MasterPlaylistPosition(master, 5));
+    const std::vector<int> positions = MasterPlaylistPositions(master, 8);
+    EXPECT_EQ(2, positions[3]);
+    EXPECT_EQ(3, positions[0]);
+    EXPECT_EQ(0, positions[5]);
+    EXPECT_EQ(1, positions[7]);
+}
+
+// The positions of every row, found at once, are those the playlist's own search finds for
+// each row: the first entry that reads as the row's number, whatever else the list holds.
+TEST(UploadNames, MasterPlaylistPositionsAreThoseTheSearchFinds) {
+    const std::vector<std::vector<std::string>> lists = {
+        {},
+        {"2", "2", "0"},
+        {"05", "5", " 5", "5 ", "-1", "x", "5"},
+        {"12", "1", "20", "3", "1"},
+        {"9", "99", "100", "4"}, // rows past the table
+        {"", "0", "00", "+0"},
+    };
+    const int rows = 10;
+    for (const std::vector<std::string>& entries : lists) {
+        TStringList master;
+        for (const std::string& e : entries)
+            master.Add(e);
+        const std::vector<int> positions = MasterPlaylistPositions(master, rows);
+        ASSERT_EQ(static_cast<size_t>(rows), positions.size());
+        for (int row = 0; row < rows; ++row)
+            EXPECT_EQ(master.IndexOf(IntToStr(row)) + 1, positions[static_cast<size_t>(row)])
+                << "row " << row << " of " << ::testing::PrintToString(entries);
+    }
+    EXPECT_TRUE(MasterPlaylistPositions(TStringList{"0"}, 0).empty());
 }
 
 TEST(UploadNames, FieldsOfATrackRow) {
@@ -119,14 +146,15 @@ TEST(UploadNames, FieldsOfATrackRow) {
     tracks.StringsByName("FileName").Put(1, "C:\\m\\b.Mp3");
     tracks.StringsByName("Time").Put(1, "4:2");
     TStringList master{"1", "0"};
-    TUploadNameFields f = UploadNameFieldsOf(tracks, 1, master);
+    const std::vector<int> positions = MasterPlaylistPositions(master, 2);
+    TUploadNameFields f = UploadNameFieldsOf(tracks, 1, positions);
     EXPECT_EQ("1Artist", f.Artist);
     EXPECT_EQ(1, f.MasterPosition);
     EXPECT_EQ("1 - 1Artist - 1Album - 1Title (1BitRate kbps) 04.02 1Size.Mp3",
               MakeUploadName("<#> - <artist> - <album> - <title> (<bitrate>) <time> <size><ext>", f,
                              "kbps"));
-    EXPECT_EQ(2, UploadNameFieldsOf(tracks, 0, master).MasterPosition);
-    EXPECT_THROW(UploadNameFieldsOf(tracks, 2, master), EListError);
+    EXPECT_EQ(2, UploadNameFieldsOf(tracks, 0, positions).MasterPosition);
+    EXPECT_THROW(UploadNameFieldsOf(tracks, 2, positions), EListError);
 }
 
 TEST(ManagerLog, LineFormAndSink) {

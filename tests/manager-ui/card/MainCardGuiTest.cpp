@@ -2,14 +2,14 @@
 // the "Stop" button, keys in the menus, right-clicks for the context menus, the dialogs
 // answered through the gui layer's seam. "E:" is a temporary card folder.
 #include "AudioFixtures.h"
+#include "CardFiles.h"
 #include "DatabaseImages.h"
 #include "DatabaseReader.h"
-#include "LibgpodReader.h"
 #include "Dispatcher.h"
+#include "LibgpodReader.h"
 #include "MainWindowFixture.h"
 #include "Menus.h"
 #include "RtFileUtils.h"
-#include "TrackFileCopy.h"
 #include "TrackManagerRuns.h"
 
 #include <QAbstractItemView>

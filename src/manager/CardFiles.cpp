@@ -1,4 +1,6 @@
-#include "CardPlacing.h"
+// Putting a file on the card (CardFiles.h): the block copy, PutFile, and the card's journal of
+// the files a run places.
+#include "CardFiles.h"
 #include "PhoneCard.h"
 
 #include "Drives.h"
@@ -8,11 +10,267 @@
 #include "SysUtils.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+// ---- The block copy ---------------------------------------------------------------------
+
+namespace {
+
+class TFd {
+public:
+    explicit TFd(int fd = -1) : fd_(fd) {}
+    ~TFd() { Close(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return fd_; }
+    int Close() {
+        int r = 0;
+        if (fd_ >= 0)
+            r = close(fd_);
+        fd_ = -1;
+        return r;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void Fail(const char* what, const std::string& path, int error) {
+    const std::string text = Format("%s %s: %s", {what, path, std::strerror(error)});
+    if (error == ENOSPC || error == EDQUOT)
+        throw EDestinationFull(text);
+    throw EInOutError(text);
+}
+
+[[noreturn]] void FailSource(const char* what, const std::string& path, int error) {
+    throw ESourceUnreadable(Format("%s %s: %s", {what, path, std::strerror(error)}));
+}
+
+} // namespace
+
+TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& destination,
+                                  const TFileCopyOptions& options) {
+    if (source == destination)
+        throw EInOutError("Copy error");
+    const std::string linuxSource = ToLinuxPath(source);
+
+    TFd in(open(linuxSource.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.Get() < 0)
+        FailSource("Cannot open", source, errno);
+    struct stat sourceInfo {};
+    if (fstat(in.Get(), &sourceInfo) != 0)
+        FailSource("Cannot read", source, errno);
+    if (S_ISDIR(sourceInfo.st_mode))
+        FailSource("Cannot read", source, EISDIR);
+
+    // The destination's folder, and the destination's name in it: a file that is there
+    // under another letter case is the one the card would replace.
+    TFileHandle folder;
+    std::string name;
+    bool known = true;
+    if (options.StayOnDrive) {
+        folder = TContainedRoot::OfDrive(destination)
+                     .OpenParent(destination, false, name, nullptr, options.Names, &known);
+    } else {
+        const std::string linuxDestination = ResolvePath(destination);
+        const size_t slash = linuxDestination.rfind('/');
+        const std::string path =
+            slash == std::string::npos ? std::string(".") : linuxDestination.substr(0, slash + 1);
+        name = slash == std::string::npos ? linuxDestination : linuxDestination.substr(slash + 1);
+        folder = TFileHandle(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.Valid())
+            Fail("Cannot create", destination, errno);
+    }
+    // Two texts can name one file (letter case on the card, links, "." parts); truncating
+    // the destination would then destroy the source.
+    struct stat destinationInfo {};
+    const bool replacing = fstatat(folder.Get(), name.c_str(), &destinationInfo,
+                                   options.StayOnDrive ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+    if (replacing && destinationInfo.st_dev == sourceInfo.st_dev &&
+        destinationInfo.st_ino == sourceInfo.st_ino)
+        throw EInOutError("Copy error");
+    // Another program took the name during the run: its file stays.
+    if (replacing && !known)
+        Fail("Cannot create", destination, EEXIST);
+    if (options.Cancel && options.Cancel->load())
+        return TFileCopyResult::Cancelled;
+
+    // The bytes go to a temporary file beside the destination, renamed over it only when
+    // complete: a file already there, which the card's old database may list, is never
+    // truncated, and a stopped or failed copy leaves it as it was. The temporary file is
+    // locked while it is written, so the clean-up of leftovers never takes a copy that runs.
+    TReplacementFile out =
+        TReplacementFile::Create(folder.Get(), std::string(CopyTemporaryPrefix), 0644);
+    if (!out.Valid())
+        Fail("Cannot create", destination, errno);
+    const std::string& temporary = out.TemporaryName();
+
+    const int64_t size = sourceInfo.st_size;
+    std::vector<char> buffer(FileCopyBlockSize);
+    int64_t copied = 0;
+    for (;;) {
+        size_t got = 0;
+        while (got < buffer.size()) {
+            ssize_t n = read(in.Get(), buffer.data() + got, buffer.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                FailSource("Cannot read", source, errno);
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        if (options.Block && got > 0)
+            options.Block(reinterpret_cast<const uint8_t*>(buffer.data()), got);
+        for (size_t done = 0; done < got;) {
+            ssize_t n = write(out.Fd(), buffer.data() + done, got - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                Fail("Cannot write", destination, errno);
+            done += static_cast<size_t>(n);
+        }
+        copied += static_cast<int64_t>(got);
+        if (options.Progress) {
+            // An empty source is complete at once.
+            int percent = size > 0 ? static_cast<int>(Round(copied / (size / 100.0))) : 100;
+            options.Progress(percent);
+        }
+        if (got < buffer.size())
+            break;
+        if (options.Cancel && options.Cancel->load() && copied < size)
+            return TFileCopyResult::Cancelled;
+    }
+
+    // A source that another program wrote to meanwhile: its copy is of no whole file.
+    if (copied != size)
+        throw ESourceChanged(Format("%s bytes when the copy began, %s bytes at its end",
+                                    {IntToStr(size), IntToStr(copied)}));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, sourceInfo.st_mtim};
+    if (futimens(out.Fd(), times) != 0)
+        Fail("Cannot set the date of", destination, errno);
+    // A file that is replaced keeps its old bytes until the new ones are on the card,
+    // also across a power cut.
+    if (replacing && fdatasync(out.Fd()) != 0)
+        Fail("Cannot write", destination, errno);
+    if (out.Close() != 0)
+        Fail("Cannot write", destination, errno);
+    if (options.BeforePlacing)
+        options.BeforePlacing(ExtractFilePath(destination) + name, copied, sourceInfo.st_mtim);
+    if (!replacing) {
+        // A name that was free is taken only while it still is.
+        if (renameat2(folder.Get(), temporary.c_str(), folder.Get(), name.c_str(),
+                      RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS)
+                Fail("Cannot create", destination, errno);
+            // A file system that cannot refuse to replace gets the last look before.
+            struct stat now {};
+            if (fstatat(folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0)
+                Fail("Cannot create", destination, EEXIST);
+            if (renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0)
+                Fail("Cannot create", destination, errno);
+        }
+    } else if (renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
+        Fail("Cannot create", destination, errno);
+    }
+    out.Keep();
+    if (options.Names)
+        options.Names->Created(ExtractFilePath(destination), name);
+    if (options.EntryName)
+        *options.EntryName = name;
+    return TFileCopyResult::Completed;
+}
+
+TFileCopyResult CopyTrackFile(const std::string& source, const std::string& destination,
+                              const TFileCopyOptions& options, const TManagerLog& log,
+                              const std::string& copiedText) {
+    TFileCopyResult result = CopyConvertedFile(source, destination, options);
+    if (result == TFileCopyResult::Completed)
+        log.AddLog(destination + copiedText);
+    return result;
+}
+
+// ---- Putting a file on the card ---------------------------------------------------------
+
+TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& cardPath,
+                               const TPutOptions& options) {
+    TPutResult put;
+    put.Dest = cardPath;
+    TFileCopyOptions copy;
+    copy.Progress = options.Progress;
+    copy.Block = options.Block;
+    copy.Cancel = options.Cancel;
+    copy.StayOnDrive = true;
+    copy.Names = &known_;
+    std::string entry;
+    copy.EntryName = &entry;
+    if (TPlacingJournal* journal = journal_.get())
+        copy.BeforePlacing = [journal](const std::string& dest, int64_t bytes,
+                                       const struct timespec& modified) {
+            journal->Add(dest, bytes, modified);
+        };
+    TFileCopyResult result = TFileCopyResult::Completed;
+    bool sourceSide = false, full = false, failed = false;
+    try {
+        result = CopyConvertedFile(source, cardPath, copy);
+    } catch (const ELinkRefused& e) {
+        put.Outcome = TPutOutcome::CardFailed;
+        put.LinkRefused = true;
+        put.Link = e.Link;
+        put.Error = e.Message();
+        return put;
+    } catch (const ESourceChanged& e) {
+        put.Error = e.Message();
+        put.SourceChanged = true;
+        sourceSide = true;
+    } catch (const ESourceUnreadable& e) {
+        put.Error = e.Message();
+        sourceSide = true;
+    } catch (const EDestinationFull& e) {
+        put.Error = e.Message();
+        full = true;
+    } catch (const Exception& e) {
+        put.Error = e.Message();
+        failed = true;
+    }
+    if (sourceSide || full || failed) {
+        if (!Present() || ReadOnly())
+            put.Outcome = TPutOutcome::CardFailed;
+        else if (sourceSide || !FileExists(source))
+            put.Outcome = TPutOutcome::SourceFault;
+        else if (full)
+            put.Outcome = TPutOutcome::CardFull;
+        else
+            put.Outcome = TPutOutcome::FileRefused;
+        return put;
+    }
+    if (result == TFileCopyResult::Cancelled) {
+        put.Outcome = TPutOutcome::Stopped;
+        return put;
+    }
+    if (!entry.empty())
+        put.Dest = ExtractFilePath(cardPath) + entry;
+    // A card pulled out during the copy can leave a copy that seemed to succeed; a card
+    // that is there but lacks the file has failed this one file alone. (The copy is of the
+    // whole source as it was opened: a source that changed just before is not the card's
+    // fault, and the caller measures the copy again.)
+    if (!Present()) {
+        put.Outcome = TPutOutcome::CardFailed;
+    } else if (!FileExists(put.Dest)) {
+        put.Outcome = ReadOnly() ? TPutOutcome::CardFailed : TPutOutcome::FileRefused;
+        put.NotThere = true;
+        put.Error = "the card holds no file at " + put.Dest;
+    }
+    return put;
+}
+
+// ---- The journal of the files a run places ----------------------------------------------
 
 namespace {
 
@@ -53,10 +311,6 @@ void WriteAll(int fd, const std::string& text, const std::string& shown) {
         done += static_cast<size_t>(n);
     }
 }
-
-} // namespace
-
-namespace {
 
 TPlacedFile PlacedFileOf(const std::string& windowsPath, int64_t size, int64_t modifiedSeconds) {
     TPlacedFile f;
@@ -238,7 +492,7 @@ std::vector<std::string> RemoveUnlistedPlacedFiles(char drive,
     return unlisted;
 }
 
-// ---- The card's side ---------------------------------------------------------------------
+// ---- The card's side of the journal -----------------------------------------------------
 
 std::optional<TCardListing> TPhoneCard::Listing() const {
     TCardListing listing;
