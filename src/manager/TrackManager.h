@@ -862,6 +862,16 @@ private:
     std::shared_ptr<TLibraryCheck> libraryCheck_;
     struct TLibrarySort;
     std::shared_ptr<TLibrarySort> librarySort_;
+    // The copy a save on the library's worker writes, made a column per turn of the event
+    // loop; whatever changes the library's rows other than an add ends it first
+    // (FinishLibrarySnapshot), so that the copy is of one library.
+    struct TLibrarySnapshot;
+    std::shared_ptr<TLibrarySnapshot> librarySnapshot_;
+public:
+    // The copy of a save on the worker that is still being made is finished now and given to
+    // the worker.
+    void FinishLibrarySnapshot();
+private:
     // What the deleted list's lines were last made from: the template, the number of rows,
     // and the list's rebuild count after.
     struct TDeletedShown {

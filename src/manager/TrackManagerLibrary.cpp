@@ -184,8 +184,9 @@ void TTrackManager::LibraryCheckEnded(uint64_t serial) {
     check->Worker.join();
     if (check->Cancel)
         return;
-    // A sort that runs puts its rows in place first.
+    // A sort that runs puts its rows in place first, and a save being copied takes its copy.
     FinishLibrarySort();
+    FinishLibrarySnapshot();
     const TTextColumn& names = TrackColumn(Model.MediaDB, TTrackColumn::FileName);
     const int rows = names.Count();
     std::vector<bool> gone(static_cast<size_t>(rows), false);
@@ -227,8 +228,9 @@ void TTrackManager::LibraryCheckEnded(uint64_t serial) {
 
 void TTrackManager::Clear1Click() {
     BV_ASSERT_GUI_THREAD();
-    // A sort that runs has nothing left to sort.
+    // A sort that runs has nothing left to sort; a save being copied takes its copy first.
     librarySort_.reset();
+    FinishLibrarySnapshot();
     ClearTable(Model.MediaDB);
     RefreshMediaDBList();
 }

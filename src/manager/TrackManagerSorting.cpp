@@ -625,6 +625,8 @@ void TTrackManager::SortLibrary(const TSortKeys& keys) {
     const int rows = TableRowCount(Model.MediaDB);
     try {
         if (rows < LibrarySortWorkerRows) {
+            // A save being copied takes its copy before the rows move.
+            FinishLibrarySnapshot();
             SortMediaDB(keys);
             RefreshMediaDBList();
             return;
@@ -693,6 +695,7 @@ void TTrackManager::FinishLibrarySort() {
         rowNow[static_cast<size_t>(sort->Order[k])] = static_cast<int>(k);
     for (int r = sort->Rows; r < now; ++r)
         rowNow[static_cast<size_t>(r)] = r;
+    FinishLibrarySnapshot();
     db = std::move(sort->Sorted);
     // The shown lines keep naming the rows they show, wherever those went, until the sorted
     // lines, made in pieces, take their place.

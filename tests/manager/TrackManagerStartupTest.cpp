@@ -611,8 +611,10 @@ TEST(TrackManagerStartup, ASaveOnTheWorkerFinishesBeforeTheCloseAndNothingIsLost
             m.Start();
             FillLibrary(m, "A", 20000);
             m.SaveMediaDBInBackground();
-            // The table changes while its copy is written.
-            FillLibrary(m, "B", 3);
+            // The library changes while its copy is made and written: cleared, then added to.
+            m.Clear1Click();
+            for (int r = 0; r < 3; ++r)
+                AddLibraryRow(m, std::vector<std::string>(8, "B" + std::to_string(r)));
             if (close) {
                 m.FormClose();
                 EXPECT_FALSE(m.SavingMediaDB());
@@ -635,6 +637,35 @@ TEST(TrackManagerStartup, ASaveOnTheWorkerFinishesBeforeTheCloseAndNothingIsLost
 
 // A save does not read back the set it wrote itself; a file another program changed since,
 // even to the same size, is read again and is not taken for the set written.
+// A large library's save copies a column a turn: a row an add puts in between two columns'
+// copies waits for the next save, and the files written are of one library, every file
+// holding the same rows.
+TEST(TrackManagerStartup, ASaveCopiedAColumnATurnWritesOneLibrary) {
+    TManagerFixture f;
+    std::vector<std::string> warnings;
+    {
+        TScriptedManagerUi ui;
+        TTrackManager m(ui, f.Manager.Paths);
+        m.Start();
+        FillLibrary(m, "A", 20000);
+        m.SaveMediaDBInBackground();
+        EXPECT_TRUE(m.SavingMediaDB());
+        BvTest::Turn(0);
+        AddLibraryRow(m, std::vector<std::string>(8, "late"));
+        EXPECT_TRUE(BvTest::WaitFor([&m] { return !m.SavingMediaDB(); }));
+        const std::vector<std::string> files = LibraryFiles(f, "");
+        for (const std::string& file : files)
+            EXPECT_EQ(20000, std::count(file.begin(), file.end(), '\n'));
+        EXPECT_EQ(std::string::npos, files[7].find("late"));
+        EXPECT_TRUE(ui.Warnings.empty());
+        m.FormClose();
+    }
+    const std::vector<std::string> rows = LoadedRows(f, warnings);
+    EXPECT_TRUE(warnings.empty());
+    ASSERT_EQ(20001u, rows.size());
+    EXPECT_EQ("late|late|late|late|late|late|late|late|", rows.back());
+}
+
 TEST(TrackManagerStartup, AFileChangedAfterASaveOnTheWorkerIsReadAgain) {
     TManagerFixture f;
     f.Manager.Start();
