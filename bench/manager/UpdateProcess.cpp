@@ -5,9 +5,11 @@
 // music file below MUSIC to the track list (their tags read, as Add directory does), and
 // updates the card, the folder CARD mapped as drive E:, with the re-encoding limit at 128
 // kbit/s. It exits 0 once the card holds every track and its database, 1 otherwise.
+// BV_PHASES=1 also says whether the codec module was loaded (a copy of MP3s needs it not).
 #include "TrackManager.h"
 
 #include "AudioKind.h"
+#include "CodecModule.h"
 #include "Drives.h"
 #include "NullUi.h"
 #include "RunEnd.h"
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
     m.btnUpdateMobileClick();
     PumpWhileBusy(m);
     said("updated");
+    if (phases)
+        std::fprintf(stderr, "codec module loaded: %s\n", CodecModuleLoaded() ? "yes" : "no");
 
     int onCard = 0;
     std::error_code error;

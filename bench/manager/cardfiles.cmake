@@ -15,3 +15,8 @@ endif()
 # Not a Google Benchmark program: the same update as one whole process, from start to exit.
 add_executable(bv_update_process ${CMAKE_CURRENT_LIST_DIR}/UpdateProcess.cpp)
 target_link_libraries(bv_update_process PRIVATE bv_manager)
+
+# The names an update plan gives every row, from 1,000 to 100,000 rows.
+bv_add_bench(NAME bv_manager_card_names_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CardNamesBench.cpp
+  LIBS bv_manager)

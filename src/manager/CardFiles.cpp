@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <memory>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +52,23 @@ private:
 
 [[noreturn]] void FailSource(const char* what, const std::string& path, int error) {
     throw ESourceUnreadable(Format("%s %s: %s", {what, path, std::strerror(error)}));
+}
+
+// Hands block the n bytes just written at offset at of the copy, read back from it while they
+// are still in the processor's cache (a mapping of the copy costs as much, and the read needs
+// no care of a file cut short).
+void ShowCopied(int fd, int64_t at, size_t n,
+                const std::function<void(const uint8_t*, size_t)>& block, char* buffer) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = pread(fd, buffer + got, n - got, off_t(at) + off_t(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += size_t(r);
+    }
+    block(reinterpret_cast<const uint8_t*>(buffer), got);
 }
 
 } // namespace
@@ -112,29 +131,49 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
     const std::string& temporary = out.TemporaryName();
 
     const int64_t size = sourceInfo.st_size;
-    std::vector<char> buffer(FileCopyBlockSize);
+    // Never cleared first: only what is read into it is looked at.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(FileCopyBlockSize);
+    // The bytes go from file to file inside the kernel, as cp copies them, never through this
+    // process's memory; where the two file systems cannot, or a block fails, they are read and
+    // written here, which also tells whose fault a failure is.
+    bool inKernel = true;
     int64_t copied = 0;
     for (;;) {
         size_t got = 0;
-        while (got < buffer.size()) {
-            ssize_t n = read(in.Get(), buffer.data() + got, buffer.size() - got);
+        if (inKernel) {
+            const ssize_t n = sendfile(out.Fd(), in.Get(), nullptr, FileCopyBlockSize);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0)
-                FailSource("Cannot read", source, errno);
-            if (n == 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        if (options.Block && got > 0)
-            options.Block(reinterpret_cast<const uint8_t*>(buffer.data()), got);
-        for (size_t done = 0; done < got;) {
-            ssize_t n = write(out.Fd(), buffer.data() + done, got - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
+            if (n < 0 && (errno == ENOSPC || errno == EDQUOT))
                 Fail("Cannot write", destination, errno);
-            done += static_cast<size_t>(n);
+            if (n < 0) {
+                inKernel = false;
+                continue;
+            }
+            got = static_cast<size_t>(n);
+            if (options.Block && got > 0)
+                ShowCopied(out.Fd(), copied, got, options.Block, buffer.get());
+        } else {
+            while (got < FileCopyBlockSize) {
+                ssize_t n = read(in.Get(), buffer.get() + got, FileCopyBlockSize - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    FailSource("Cannot read", source, errno);
+                if (n == 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            if (options.Block && got > 0)
+                options.Block(reinterpret_cast<const uint8_t*>(buffer.get()), got);
+            for (size_t done = 0; done < got;) {
+                ssize_t n = write(out.Fd(), buffer.get() + done, got - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    Fail("Cannot write", destination, errno);
+                done += static_cast<size_t>(n);
+            }
         }
         copied += static_cast<int64_t>(got);
         if (options.Progress) {
@@ -142,12 +181,13 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
             int percent = size > 0 ? static_cast<int>(Round(copied / (size / 100.0))) : 100;
             options.Progress(percent);
         }
-        if (got < buffer.size())
+        // A short block is the end of the file; the kernel may also stop short of a block
+        // before the end, and then goes on.
+        if (got == 0 || (got < FileCopyBlockSize && (!inKernel || copied >= size)))
             break;
         if (options.Cancel && options.Cancel->load() && copied < size)
             return TFileCopyResult::Cancelled;
     }
-
     // A source that another program wrote to meanwhile: its copy is of no whole file.
     if (copied != size)
         throw ESourceChanged(Format("%s bytes when the copy began, %s bytes at its end",

@@ -77,7 +77,9 @@ int BuildPlaylistsFromDB(TTrackManager& m, TBvMultiStringHolder& temp,
     const int count = std::min(names.Count(), MaxPlaylists);
     if (names.Count() > MaxPlaylists)
         m.Log.AddLog(
-            m.Messages.Fmt(MessageName::ExtraPlaylists, {IntToStr(names.Count() - MaxPlaylists)}));
+            m.Messages.FmtCount(MessageName::ExtraPlaylists, MessageName::ExtraPlaylistsOne,
+                                names.Count() - MaxPlaylists,
+                                {IntToStr(names.Count() - MaxPlaylists)}));
     const int rows = TrackColumn(temp, TTrackColumn::UID).Count();
     const int firstRow = model.AppendTracks(temp, rows);
     const std::string allMusic = m.Messages.Text(MessageName::AllMusic);
@@ -253,7 +255,8 @@ void TCardReadJob::LogWhatTheReadLeftOut(const std::string& db) {
     const TManagerMessages& msg = Texts;
     const TScanResult& result = Scan;
     if (result.DroppedPlaylists > 0)
-        Runs.PostLog(msg.Fmt(MessageName::ExtraPlaylists, {IntToStr(result.DroppedPlaylists)}));
+        Runs.PostLog(msg.FmtCount(MessageName::ExtraPlaylists, MessageName::ExtraPlaylistsOne,
+                                  result.DroppedPlaylists, {IntToStr(result.DroppedPlaylists)}));
     // A database that did not read whole is never taken for a smaller card without a word.
     if (!result.Structure.Whole()) {
         DamageText = DatabaseDamageText(msg, db, result) + " " +
@@ -266,14 +269,16 @@ void TCardReadJob::LogWhatTheReadLeftOut(const std::string& db) {
         Runs.PostLog(msg.Text(MessageName::DbCutShort));
     }
     if (result.DamagedRecords > 0)
-        Runs.PostLog(msg.Fmt(MessageName::DbDamagedRecords, {IntToStr(result.DamagedRecords)}));
+        Runs.PostLog(msg.FmtCount(MessageName::DbDamagedRecords, MessageName::DbDamagedRecordsOne,
+                                  result.DamagedRecords, {IntToStr(result.DamagedRecords)}));
     // Tracks and items the read leaves out are said once, so none goes silently.
     if (result.RefusedLocations > 0)
         Runs.PostLog(msg.Fmt(MessageName::DbLeftOut,
                              {IntToStr(result.RefusedLocations), result.FirstRefusedLocation,
                               IntToStr(result.DroppedItems)}));
     else if (result.DroppedItems > 0)
-        Runs.PostLog(msg.Fmt(MessageName::DbDroppedItems, {IntToStr(result.DroppedItems)}));
+        Runs.PostLog(msg.FmtCount(MessageName::DbDroppedItems, MessageName::DbDroppedItemsOne,
+                                  result.DroppedItems, {IntToStr(result.DroppedItems)}));
     if (result.MasterPlaylistCut)
         Runs.PostLog(msg.Fmt(MessageName::DbMasterCut, {msg.Text(MessageName::AllMusic)}));
     if (result.CutPlaylistDropped)

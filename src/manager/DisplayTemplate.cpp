@@ -4,16 +4,26 @@
 
 #include <charconv>
 
-int32_t TrackTimeSeconds(std::string_view time) {
+bool TryTrackTimeSeconds(std::string_view time, int32_t& seconds) {
     const size_t colon = time.find(':');
     if (colon == std::string_view::npos)
-        throw EConvertError(Format("'%s' is not a valid time", {time}));
-    const int64_t minutes = StrToInt64(time.substr(0, colon));
-    const int64_t seconds = StrToInt64(time.substr(colon + 1, 2));
+        return false;
+    int64_t m = 0;
+    int64_t s = 0;
+    if (!TryStrToInt64(time.substr(0, colon), m) || !TryStrToInt64(time.substr(colon + 1, 2), s))
+        return false;
     // Checked before multiplying, so a huge minute count cannot overflow.
-    if (minutes < 0 || seconds < 0 || minutes > (INT32_MAX - seconds) / 60)
+    if (m < 0 || s < 0 || m > (INT32_MAX - s) / 60)
+        return false;
+    seconds = static_cast<int32_t>(m * 60 + s);
+    return true;
+}
+
+int32_t TrackTimeSeconds(std::string_view time) {
+    int32_t seconds = 0;
+    if (!TryTrackTimeSeconds(time, seconds))
         throw EConvertError(Format("'%s' is not a valid time", {time}));
-    return static_cast<int32_t>(minutes * 60 + seconds);
+    return seconds;
 }
 
 namespace {

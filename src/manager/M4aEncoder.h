@@ -1,4 +1,5 @@
-// WAV to M4A (AAC-LC in an MP4 container) with the FFmpeg libraries.
+// WAV to M4A (AAC-LC in an MP4 container) with the FFmpeg libraries, in the codec module
+// (CodecModule.h).
 #pragma once
 
 #include "CodecGate.h"

@@ -168,6 +168,30 @@ constexpr TBuiltIn BuiltInMessages[] = {
     {MessageName::SettingsFileRefusedKept,
      "The settings file could not be used: %s. The default settings are used, and the file is "
      "left as it is: the settings will not be saved."},
+    {MessageName::CardNotReadOne,
+     "The track list was not read from the memory card %s, and its database lists %s track the "
+     "list does not hold. Updating now removes it from the phone's list; its file stays on the "
+     "card unless a track of the same name takes its place. Update anyway?"},
+    {MessageName::CardDbChangedOne,
+     "The database on the memory card %s was changed since this track list was read from it or "
+     "written to it, perhaps by another Brisvane window. Updating now replaces it with this "
+     "list's database, and the phone loses %s track from its list that this list does not hold "
+     "(its file stays on the card). Update anyway?"},
+    {MessageName::TracksMissingOne, "The mobile phone was updated, but %s track is missing from "
+                                    "it: it could not be copied, encoded or did not fit (see the "
+                                    "log)."},
+    {MessageName::LeftoversRemovedOne,
+     "%s file left on the memory card by an interrupted run was removed."},
+    {MessageName::RunFilesRemovedOne, "%s file this run put on the memory card was removed "
+                                      "again: no database on the card lists it."},
+    {MessageName::ExtraPlaylistsOne,
+     "The database holds more than 101 playlists; %s was left out."},
+    {MessageName::DbDamagedRecordsOne,
+     "%s damaged record of the database was skipped; the rest was read."},
+    {MessageName::DbDroppedItemsOne,
+     "%s playlist item that belongs to no playlist was dropped."},
+    {MessageName::DbTracksReadOne, "%s track was read of the %s its track list names."},
+    {MessageName::DbNoTrackListOne, "No track list was found in it; %s track was read."},
 };
 
 } // namespace
@@ -244,6 +268,16 @@ std::string TManagerMessages::Fmt(std::string_view name,
     } catch (const EConvertError&) {
         return Format(DefaultText(name), args);
     }
+}
+
+std::string TManagerMessages::FmtCount(std::string_view name, std::string_view oneName,
+                                       int64_t count, std::initializer_list<TVarRec> args) const {
+    const TItem* many = Find(name);
+    const TItem* one = Find(oneName);
+    const bool translatedMany = many && many->Text != many->Default;
+    const bool translatedOne = one && one->Text != one->Default;
+    const bool useOne = count == 1 && one && (translatedOne || !translatedMany);
+    return Fmt(useOne ? oneName : name, args);
 }
 
 std::string TManagerMessages::PlaceholderSignature(std::string_view format) {

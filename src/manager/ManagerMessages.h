@@ -129,6 +129,17 @@ inline constexpr std::string_view RenameTemplateEmpty = "rename_template_empty";
 inline constexpr std::string_view SettingsValueDefaulted = "settings_value_defaulted";
 inline constexpr std::string_view SettingsFileRefused = "settings_file_refused";
 inline constexpr std::string_view SettingsFileRefusedKept = "settings_file_refused_kept";
+// The counted messages' words for a count of one (FmtCount).
+inline constexpr std::string_view CardNotReadOne = "card_not_read_one";
+inline constexpr std::string_view CardDbChangedOne = "card_db_changed_one";
+inline constexpr std::string_view TracksMissingOne = "tracks_missing_one";
+inline constexpr std::string_view LeftoversRemovedOne = "leftovers_removed_one";
+inline constexpr std::string_view RunFilesRemovedOne = "run_files_removed_one";
+inline constexpr std::string_view ExtraPlaylistsOne = "extra_playlists_one";
+inline constexpr std::string_view DbDamagedRecordsOne = "db_damaged_records_one";
+inline constexpr std::string_view DbDroppedItemsOne = "db_dropped_items_one";
+inline constexpr std::string_view DbTracksReadOne = "db_tracks_read_one";
+inline constexpr std::string_view DbNoTrackListOne = "db_no_track_list_one";
 } // namespace MessageName
 
 class TManagerMessages {
@@ -162,6 +173,11 @@ public:
     // Format of the current text; should it still not fit the arguments, the
     // built-in text is used.
     std::string Fmt(std::string_view name, std::initializer_list<TVarRec> args) const;
+    // Fmt of a message that counts something: the words of `oneName` for a count of one,
+    // else those of `name`. A language file that translated `name` but not `oneName` keeps
+    // its own words for one too, rather than the built-in ones.
+    std::string FmtCount(std::string_view name, std::string_view oneName, int64_t count,
+                         std::initializer_list<TVarRec> args) const;
 
     // The placeholder kinds of a format text in order ("%s%d" -> "sd"); "%%" is
     // no placeholder.

@@ -228,14 +228,26 @@ int TPhoneCard::RemoveLeftovers() const {
 
 // ---- Files --------------------------------------------------------------------------------------
 
+bool TPhoneCard::StatOnCard(const std::string& cardPath, struct stat& st,
+                            std::string* entry) const {
+    std::string name;
+    bool missing = false;
+    const TFileHandle folder =
+        TContainedRoot::OfDrive(cardPath).OpenParent(cardPath, false, name, &missing, &known_);
+    if (!folder.Valid() || fstatat(folder.Get(), name.c_str(), &st, 0) != 0)
+        return false;
+    if (entry)
+        *entry = name;
+    return true;
+}
+
 bool TPhoneCard::SameFileThere(const std::string& source, const std::string& cardPath) const {
     try {
         struct stat s {
         }, d{};
         if (stat(ToLinuxPath(source).c_str(), &s) != 0 || !S_ISREG(s.st_mode))
             return false;
-        const std::string destLinux = ResolvePath(cardPath);
-        if (stat(destLinux.c_str(), &d) != 0 || !S_ISREG(d.st_mode))
+        if (!StatOnCard(cardPath, d) || !S_ISREG(d.st_mode))
             return false;
         const auto diff = s.st_mtim.tv_sec - d.st_mtim.tv_sec;
         return s.st_size == d.st_size && diff <= 2 && diff >= -2;
@@ -246,10 +258,10 @@ bool TPhoneCard::SameFileThere(const std::string& source, const std::string& car
 
 std::string TPhoneCard::RealPath(const std::string& cardPath) const {
     try {
-        const std::string resolved = ResolvePath(cardPath);
         struct stat st {};
-        if (stat(resolved.c_str(), &st) == 0)
-            return ExtractFilePath(cardPath) + resolved.substr(resolved.rfind('/') + 1);
+        std::string entry;
+        if (StatOnCard(cardPath, st, &entry))
+            return ExtractFilePath(cardPath) + entry;
     } catch (const Exception&) {
         // Named as asked.
     }

@@ -34,6 +34,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 class TTrackManager;
 
@@ -166,6 +167,10 @@ public:
     // The card path of the file there as it is really named (letter case aside, as the card
     // finds it); cardPath itself when nothing is there.
     std::string RealPath(const std::string& cardPath) const;
+    // Stats the file at cardPath (letter case aside, as the card finds it) without following a
+    // link on the way; false when nothing is there. entry, when given, gets its name.
+    bool StatOnCard(const std::string& cardPath, struct stat& st,
+                    std::string* entry = nullptr) const;
     // Puts the source on the card at cardPath, block by block, replacing what is there only
     // once the whole file is; neither raises nor leaves a partial file (CardFiles.cpp).
     TPutResult PutFile(const std::string& source, const std::string& cardPath,
@@ -255,7 +260,9 @@ private:
     TSpaceReservation space_;
     TUploadNamer names_;
     // The entries of the folders this card's run writes into.
-    TKnownNames known_;
+    // The run's names of the card's folders: a look at a name that is not there lists its
+    // folder once for the run, not once for each name.
+    mutable TKnownNames known_;
     // The card's file system when this card was made.
     uint64_t device_ = 0;
     // The run's journal of the files it places, between BeginPlacing and EndPlacing.

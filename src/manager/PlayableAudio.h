@@ -11,7 +11,9 @@ inline constexpr int64_t PlayableMinSamples = 1024;
 // Why the file (Windows or Linux path) holds no playable audio: it is empty, it holds no
 // audio frame or movie with samples, its audio does not decode, or it plays less than one
 // frame. Empty when it plays. A file that cannot be opened gives the reason it cannot.
-// Runs on a worker: it reads only the file.
+// An MP3 whose first frames plainly play is told from their headers; every other file is
+// decoded as far as it takes, which loads the codec module. Runs on a worker: it reads only
+// the file.
 std::string NoPlayableAudioReason(const std::string& file);
 
 // Why the file cannot be read (permission denied, a folder, a read error), or empty when

@@ -82,6 +82,7 @@
 #include "TrackModel.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -663,7 +664,19 @@ public:
     // (nothing for a list that is no playlist); with `rows`, the row each entry named before.
     std::vector<int> SortPlaylistOrder(const TSortKeys& keys, int index,
                                        std::vector<int>* rows = nullptr);
-    void SortMediaDB(const TSortKeys& keys);
+    // Sorts the library's rows; row k is the one that was at order[k] (the result).
+    std::vector<int> SortMediaDB(const TSortKeys& keys);
+    // The library's Sort commands: a library of LibrarySortWorkerRows rows or more is sorted
+    // on a worker, from a copy of its rows, while the window goes on; the sorted rows take
+    // the place of the others on a later turn (with the rows an add put there since at their
+    // end), and the list's lines, made in pieces, follow.
+    void SortLibrary(const TSortKeys& keys);
+    int LibrarySortWorkerRows = 20000;
+    // Whether a sort of the library runs on its worker.
+    bool SortingMediaDB() const { return librarySort_ != nullptr; }
+    // A sort of the library that runs ends now, its worker waited for: whatever removes the
+    // library's rows, and its save, come after it.
+    void FinishLibrarySort();
 
     // ---- Tag editor (TrackManagerTagEditor.cpp) --------------------------
     void BvPlaylistGLClick();
@@ -700,6 +713,9 @@ public:
     void RefreshMediaDBListInPieces(std::function<void()> done);
     // Whether the library's lines are being made in pieces.
     bool FillingMediaDBList() const { return libraryFill_ != nullptr; }
+    // Whether "Delete all dead links" is still looking for the library's files (on a worker,
+    // so a large library or a slow drive never holds the window).
+    bool CheckingMediaDBLinks() const { return libraryCheck_ != nullptr; }
 
     // ---- Deleted-tracks list (TrackManagerDeleted.cpp) -------------------
     void RefreshDeletedList();
@@ -806,6 +822,9 @@ public:
         std::function<void(int pid)> EncoderStarted;
         // The card read's worker, when it starts.
         std::function<void()> CardReadStarted;
+        // The worker of "Delete all dead links", when it starts, with the flag that tells it
+        // to give up (the window closing).
+        std::function<void(const std::atomic<bool>& cancel)> LibraryCheckStarted;
     };
     TRunSeams Seams;
 
@@ -836,6 +855,23 @@ private:
     void LibraryFillPiece(bool show);
     void EndLibraryFill();
     std::shared_ptr<TLibraryFill> libraryFill_;
+    // "Delete all dead links": the files are looked for on a worker, and the rows whose file
+    // is not there go when it has ended, found by their file names.
+    struct TLibraryCheck;
+    void LibraryCheckEnded(uint64_t serial);
+    std::shared_ptr<TLibraryCheck> libraryCheck_;
+    struct TLibrarySort;
+    std::shared_ptr<TLibrarySort> librarySort_;
+    // The copy a save on the library's worker writes, made a column per turn of the event
+    // loop; whatever changes the library's rows other than an add ends it first
+    // (FinishLibrarySnapshot), so that the copy is of one library.
+    struct TLibrarySnapshot;
+    std::shared_ptr<TLibrarySnapshot> librarySnapshot_;
+public:
+    // The copy of a save on the worker that is still being made is finished now and given to
+    // the worker.
+    void FinishLibrarySnapshot();
+private:
     // What the deleted list's lines were last made from: the template, the number of rows,
     // and the list's rebuild count after.
     struct TDeletedShown {
@@ -890,6 +926,8 @@ std::string EncoderProblem(const std::string& converter);
 // integer of the (at most) two characters after it; "3:5" and "03:05" are 185.
 // EConvertError when either part is no number.
 int32_t TrackTimeSeconds(std::string_view time);
+// The same without an exception: false, `seconds` untouched, where TrackTimeSeconds raises.
+bool TryTrackTimeSeconds(std::string_view time, int32_t& seconds);
 // "03:05" for 185 seconds; minutes keep all their digits ("100:00").
 std::string FormatTrackTime(int32_t seconds);
 // The path without the file's own extension: "C:\Mr. Big\Song" stays whole.

@@ -45,8 +45,9 @@ std::string DatabaseDamageText(const TManagerMessages& msg, const std::string& p
 std::string DatabaseTracksReadText(const TManagerMessages& msg, const TScanResult& scan,
                                    int tracksRead) {
     if (scan.Structure.TracksListed < 0)
-        return msg.Fmt(MessageName::DbNoTrackList, {IntToStr(tracksRead)});
-    return msg.Fmt(MessageName::DbTracksRead,
+        return msg.FmtCount(MessageName::DbNoTrackList, MessageName::DbNoTrackListOne,
+                            tracksRead, {IntToStr(tracksRead)});
+    return msg.FmtCount(MessageName::DbTracksRead, MessageName::DbTracksReadOne, tracksRead,
                    {IntToStr(tracksRead), IntToStr(scan.Structure.TracksListed)});
 }
 
@@ -61,7 +62,9 @@ std::shared_ptr<TCardReadJob> LockedCardJob(TTrackManager& m, TTrackManager::TRu
     const TPhoneCard card(m.Model.PhoneDrive, m.Model.UploadPath);
     if (const int removed = card.RemoveLeftovers() + card.RemoveFilesOfUnfinishedRuns();
         removed > 0)
-        m.Log.AddLog(m.Messages.Fmt(MessageName::LeftoversRemoved, {IntToStr(removed)}));
+        m.Log.AddLog(m.Messages.FmtCount(MessageName::LeftoversRemoved,
+                                         MessageName::LeftoversRemovedOne, removed,
+                                         {IntToStr(removed)}));
     return job;
 }
 

@@ -3,10 +3,12 @@
 #include "TrackManager.h"
 
 #include "AudioKind.h"
+#include "FileExistsCache.h"
 #include "Files.h"
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 #include "TextCodec.h"
+#include "TrackManagerRuns.h"
 #include "TrackModel.h"
 #include "iTunesDB.h"
 
@@ -14,6 +16,8 @@
 #include <array>
 #include <chrono>
 #include <iterator>
+#include <thread>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -119,28 +123,114 @@ void TTrackManager::Adddirectory1Click() {
     AddFilesToMediaDB(*this, found.Items());
 }
 
+// ---- Dead links ------------------------------------------------------------------------
+
+struct TTrackManager::TLibraryCheck {
+    // The library's file names when the check began, and which of them are not there,
+    // written by the worker before it tells of its end.
+    TTextColumn Names;
+    std::vector<bool> Dead;
+    std::atomic<bool> Cancel{false};
+    // Which check a worker's end belongs to.
+    uint64_t Serial = 0;
+    std::thread Worker;
+    // A window that closes while the worker looks waits for it to give up.
+    ~TLibraryCheck() {
+        Cancel = true;
+        if (Worker.joinable())
+            Worker.join();
+    }
+};
+
 void TTrackManager::Deletealldeadlinks1Click() {
     BV_ASSERT_GUI_THREAD();
-    const TTextColumn& names = TrackColumn(Model.MediaDB, TTrackColumn::FileName);
-    std::vector<bool> dead(static_cast<size_t>(names.Count()), false);
-    bool any = false;
-    for (int i = 0; i < names.Count(); ++i) {
-        bool exists = false;
-        try {
-            exists = FileExists(names.Get(i));
-        } catch (const Exception&) {
-            // A path on a drive that is not there is as dead as a missing file.
+    // The check that runs takes what this click would.
+    if (libraryCheck_)
+        return;
+    static uint64_t checks = 0;
+    auto check = std::make_shared<TLibraryCheck>();
+    check->Serial = ++checks;
+    check->Names = TrackColumn(Model.MediaDB, TTrackColumn::FileName);
+    check->Worker = std::thread([raw = check.get(), serial = check->Serial,
+                                 started = Seams.LibraryCheckStarted, alive = RunsOf(*this).Alive] {
+        if (started)
+            started(raw->Cancel);
+        // Each folder is listed once: a look per file made a large library slow.
+        TFileExistsCache exists;
+        const int n = raw->Names.Count();
+        raw->Dead.assign(static_cast<size_t>(n), false);
+        for (int i = 0; i < n && !raw->Cancel; ++i) {
+            bool there = false;
+            try {
+                there = exists.Exists(raw->Names.View(i));
+            } catch (const Exception&) {
+                // A path on a drive that is not there is as dead as a missing file.
+            }
+            raw->Dead[static_cast<size_t>(i)] = !there;
         }
-        dead[static_cast<size_t>(i)] = !exists;
-        any = any || !exists;
+        Queue([alive, serial] {
+            if (*alive)
+                (*alive)->LibraryCheckEnded(serial);
+        });
+    });
+    libraryCheck_ = std::move(check);
+}
+
+void TTrackManager::LibraryCheckEnded(uint64_t serial) {
+    BV_ASSERT_GUI_THREAD();
+    if (!libraryCheck_ || libraryCheck_->Serial != serial)
+        return;
+    const std::shared_ptr<TLibraryCheck> check = std::move(libraryCheck_);
+    check->Worker.join();
+    if (check->Cancel)
+        return;
+    // A sort that runs puts its rows in place first, and a save being copied takes its copy.
+    FinishLibrarySort();
+    FinishLibrarySnapshot();
+    const TTextColumn& names = TrackColumn(Model.MediaDB, TTrackColumn::FileName);
+    const int rows = names.Count();
+    std::vector<bool> gone(static_cast<size_t>(rows), false);
+    // The library as the check found it, the usual case: the rows are the names it looked at.
+    bool same = rows == check->Names.Count();
+    for (int r = 0; r < rows && same; ++r)
+        same = names.View(r) == check->Names.View(r);
+    if (same) {
+        gone = check->Dead;
+    } else {
+        // Sorted, added to or cleared while the worker looked: the rows are found by their
+        // file names.
+        std::unordered_set<std::string_view> dead;
+        for (int i = 0; i < check->Names.Count(); ++i)
+            if (check->Dead[static_cast<size_t>(i)])
+                dead.insert(check->Names.View(i));
+        for (int r = 0; r < rows && !dead.empty(); ++r)
+            gone[static_cast<size_t>(r)] = dead.count(names.View(r)) != 0;
     }
-    if (any)
-        RemoveTableRows(Model.MediaDB, dead);
-    RefreshMediaDBList();
+    std::vector<int> rowNow(static_cast<size_t>(rows), -1);
+    int kept = 0;
+    for (int r = 0; r < rows; ++r)
+        if (!gone[static_cast<size_t>(r)])
+            rowNow[static_cast<size_t>(r)] = kept++;
+    if (kept == rows)
+        return;
+    // A list that shows every row drops the lines of the rows that go, in place: the others
+    // keep their place and choice, none made anew. One that does not (its lines still being
+    // made, say) is made again.
+    const bool shownWhole = !FillingMediaDBList() && MediaDBList.Count() == rows;
+    RemoveTableRows(Model.MediaDB, gone);
+    if (!shownWhole) {
+        RefreshMediaDBListInPieces(nullptr);
+        return;
+    }
+    MediaDBList.DropRows(rowNow);
+    NotifyView(TViewId::MediaDBList);
 }
 
 void TTrackManager::Clear1Click() {
     BV_ASSERT_GUI_THREAD();
+    // A sort that runs has nothing left to sort; a save being copied takes its copy first.
+    librarySort_.reset();
+    FinishLibrarySnapshot();
     ClearTable(Model.MediaDB);
     RefreshMediaDBList();
 }

@@ -107,7 +107,8 @@ void TTrackManager::OptionsFormCreate() {
     // What a killed update left on a card (its copies that no database lists among them)
     // goes at the next start, once the settings name the upload folder.
     if (const int removed = RemoveFilesOfUnfinishedRunsOnCards(Model.UploadPath); removed > 0)
-        Log.AddLog(Messages.Fmt(MessageName::LeftoversRemoved, {IntToStr(removed)}));
+        Log.AddLog(Messages.FmtCount(MessageName::LeftoversRemoved, MessageName::LeftoversRemovedOne,
+                                     removed, {IntToStr(removed)}));
 }
 
 void TTrackManager::LoadSettings() {

@@ -5,6 +5,7 @@
 // thousand lines compares numbers, not texts.
 #include "TrackManager.h"
 
+#include "TrackManagerRuns.h"
 #include "TrackModel.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -247,12 +249,17 @@ std::vector<uint32_t> RankItems(const TSortColumn& column, const std::vector<int
         std::vector<int64_t> values(n);
         for (size_t i = 0; i < n; ++i) {
             const std::string_view text = column.Text(rows[i]);
-            try {
-                values[i] = time ? TrackTimeSeconds(text) : StrToInt64(text);
-                quick.push_back(static_cast<uint32_t>(i));
-            } catch (const EConvertError&) {
-                others.push_back(static_cast<uint32_t>(i));
+            // A plain parse: a column of texts that are no numbers (a damaged library) costs
+            // no exception per row.
+            bool number = false;
+            if (time) {
+                int32_t seconds = 0;
+                number = TryTrackTimeSeconds(text, seconds);
+                values[i] = seconds;
+            } else {
+                number = TryStrToInt64(text, values[i]);
             }
+            (number ? quick : others).push_back(static_cast<uint32_t>(i));
         }
         // By counting, a byte of the value at a time, each byte only where values differ in
         // it: a column of one value (every track of a folder the same length) costs a pass.
@@ -472,6 +479,15 @@ std::vector<TSortColumn> MakeSortColumns(const TTable& table, const TSortKeys& k
     return columns;
 }
 
+// A library whose columns differ in length is not sorted at all.
+void CheckLibraryColumns(const TPackedTable& db) {
+    const int n = TrackColumn(db, TTrackColumn::Artist).Count();
+    for (TTrackColumn c : TrackColumns)
+        if (TrackColumn(db, c).Count() != n)
+            throw ETrackManagerError("The media library's columns differ in length; it was not "
+                                     "sorted.");
+}
+
 void SortTrackLists(TTrackManager& m, const TSortKeys& keys) {
     std::string failures;
     // A view that showed its playlist whole only has its lines moved with their entries:
@@ -502,15 +518,6 @@ void SortTrackLists(TTrackManager& m, const TSortKeys& keys) {
         m.RefreshTrackView();
     if (!failures.empty())
         m.Ui().ShowWarning(failures);
-}
-
-void SortLibrary(TTrackManager& m, const TSortKeys& keys) {
-    try {
-        m.SortMediaDB(keys);
-    } catch (const Exception& e) {
-        m.Ui().ShowWarning(e.Message());
-    }
-    m.RefreshMediaDBList();
 }
 
 } // namespace
@@ -555,18 +562,145 @@ std::vector<int> TTrackManager::SortPlaylistOrder(const TSortKeys& keys, int ind
     return order;
 }
 
-void TTrackManager::SortMediaDB(const TSortKeys& keys) {
+std::vector<int> TTrackManager::SortMediaDB(const TSortKeys& keys) {
     TPackedTable& db = Model.MediaDB;
     const int n = TrackColumn(db, keys[0]).Count();
-    for (TTrackColumn c : TrackColumns)
-        if (TrackColumn(db, c).Count() != n)
-            throw ETrackManagerError("The media library's columns differ in length; it was not "
-                                     "sorted.");
+    CheckLibraryColumns(db);
     std::vector<int> rows(static_cast<size_t>(n));
     std::iota(rows.begin(), rows.end(), 0);
     const std::vector<int> order = SortedOrder(MakeSortColumns(db, keys, n), rows);
     // Every column takes the same permutation, so each row keeps its values together.
     PermuteTableRows(db, order);
+    return order;
+}
+
+// ---- The library's sort on a worker ------------------------------------------------------
+
+struct TTrackManager::TLibrarySort {
+    // A copy of the library's rows when the sort began, a column per turn of the event loop;
+    // then sorted by the worker, which writes it, Order and Error before it tells of its end.
+    // Rows an add put at the end between two copies are left out of the sort.
+    TPackedTable Sorted;
+    int Rows = 0;
+    TSortKeys Keys{};
+    size_t Copied = 0;
+    TMainThreadTimer Timer;
+    std::vector<int> Order;
+    std::string Error;
+    // Which sort a worker's end belongs to.
+    uint64_t Serial = 0;
+    std::thread Worker;
+    // A window that goes while the worker sorts waits for it.
+    ~TLibrarySort() {
+        if (Worker.joinable())
+            Worker.join();
+    }
+    // The copy's next column; false once every column is copied.
+    bool CopyOne(const TPackedTable& db) {
+        if (Copied == std::size(TrackColumns))
+            return false;
+        const TTrackColumn column = TrackColumns[Copied++];
+        TrackColumn(Sorted, column) = TrackColumn(db, column);
+        return true;
+    }
+    // The sort of the copy, on the worker or, when the sort must end at once, here.
+    void Sort() {
+        try {
+            std::vector<int> all(static_cast<size_t>(Rows));
+            std::iota(all.begin(), all.end(), 0);
+            Order = SortedOrder(MakeSortColumns(Sorted, Keys, Rows), all);
+            PermuteTableRows(Sorted, Order);
+        } catch (const Exception& e) {
+            Error = e.Message();
+        } catch (const std::exception& e) {
+            Error = e.what();
+        }
+    }
+};
+
+void TTrackManager::SortLibrary(const TSortKeys& keys) {
+    BV_ASSERT_GUI_THREAD();
+    // Sorts follow one another: the one that runs ends first, as if it had been at once.
+    FinishLibrarySort();
+    const int rows = TableRowCount(Model.MediaDB);
+    try {
+        if (rows < LibrarySortWorkerRows) {
+            // A save being copied takes its copy before the rows move.
+            FinishLibrarySnapshot();
+            SortMediaDB(keys);
+            RefreshMediaDBList();
+            return;
+        }
+        CheckLibraryColumns(Model.MediaDB);
+    } catch (const Exception& e) {
+        ui_.ShowWarning(e.Message());
+        RefreshMediaDBList();
+        return;
+    }
+    static uint64_t sorts = 0;
+    auto sort = std::make_shared<TLibrarySort>();
+    sort->Serial = ++sorts;
+    sort->Rows = rows;
+    sort->Keys = keys;
+    // A column a turn: the copy of a large library at once would hold the window.
+    sort->Timer.SetInterval(1);
+    sort->Timer.SetOnTimer([this, raw = sort.get()] {
+        if (raw->CopyOne(Model.MediaDB))
+            return;
+        raw->Timer.SetEnabled(false);
+        raw->Worker = std::thread([raw, serial = raw->Serial, alive = RunsOf(*this).Alive] {
+            raw->Sort();
+            Queue([alive, serial] {
+                TTrackManager* m = *alive;
+                if (m && m->librarySort_ && m->librarySort_->Serial == serial)
+                    m->FinishLibrarySort();
+            });
+        });
+    });
+    sort->Timer.SetEnabled(true);
+    librarySort_ = std::move(sort);
+}
+
+void TTrackManager::FinishLibrarySort() {
+    BV_ASSERT_GUI_THREAD();
+    const std::shared_ptr<TLibrarySort> sort = std::move(librarySort_);
+    if (!sort)
+        return;
+    sort->Timer.SetEnabled(false);
+    if (sort->Worker.joinable()) {
+        sort->Worker.join();
+    } else {
+        // Still copying: the rest is copied and sorted here.
+        while (sort->CopyOne(Model.MediaDB)) {
+        }
+        sort->Sort();
+    }
+    // The timer goes on the next pump, not inside its own tick.
+    Queue([sort] {});
+    if (!sort->Error.empty()) {
+        ui_.ShowWarning(sort->Error);
+        return;
+    }
+    TPackedTable& db = Model.MediaDB;
+    const int now = TableRowCount(db);
+    // Only adds change the library while a sort runs (what removes rows ends the sort
+    // first); should its rows be fewer all the same, the sort no longer fits them.
+    if (now < sort->Rows)
+        return;
+    // Rows added since keep their place after the sorted ones.
+    for (int r = sort->Rows; r < now; ++r)
+        AppendTableRow(sort->Sorted, TableRow(db, r));
+    std::vector<int> rowNow(static_cast<size_t>(now));
+    for (size_t k = 0; k < sort->Order.size(); ++k)
+        rowNow[static_cast<size_t>(sort->Order[k])] = static_cast<int>(k);
+    for (int r = sort->Rows; r < now; ++r)
+        rowNow[static_cast<size_t>(r)] = r;
+    FinishLibrarySnapshot();
+    db = std::move(sort->Sorted);
+    // The shown lines keep naming the rows they show, wherever those went, until the sorted
+    // lines, made in pieces, take their place.
+    MediaDBList.DropRows(rowNow);
+    RefreshMediaDBListInPieces(nullptr);
 }
 
 void TTrackManager::SortbyArtist1Click() {
@@ -613,25 +747,25 @@ void TTrackManager::Sortall1Click() {
 
 void TTrackManager::SortbyArtist3Click() {
     BV_ASSERT_GUI_THREAD();
-    SortLibrary(*this, ArtistKeys);
+    SortLibrary(ArtistKeys);
 }
 void TTrackManager::SortbyTitle2Click() {
     BV_ASSERT_GUI_THREAD();
-    SortLibrary(*this, TitleKeys);
+    SortLibrary(TitleKeys);
 }
 void TTrackManager::SortbyAlbum2Click() {
     BV_ASSERT_GUI_THREAD();
-    SortLibrary(*this, AlbumKeys);
+    SortLibrary(AlbumKeys);
 }
 void TTrackManager::SortbyBitrate2Click() {
     BV_ASSERT_GUI_THREAD();
-    SortLibrary(*this, BitrateKeys);
+    SortLibrary(BitrateKeys);
 }
 void TTrackManager::SortbySize2Click() {
     BV_ASSERT_GUI_THREAD();
-    SortLibrary(*this, SizeKeys);
+    SortLibrary(SizeKeys);
 }
 void TTrackManager::SortbyLength2Click() {
     BV_ASSERT_GUI_THREAD();
-    SortLibrary(*this, LengthKeys);
+    SortLibrary(LengthKeys);
 }

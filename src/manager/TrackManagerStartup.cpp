@@ -552,7 +552,14 @@ TTrackManager::TTrackManager(TManagerUi& ui, TManagerPaths paths)
     Model.SettingsFile = SettingsFileName();
 }
 
-TTrackManager::~TTrackManager() = default;
+TTrackManager::~TTrackManager() {
+    // A save whose copy is still being made is written all the same, as one given to the
+    // library's worker is.
+    try {
+        FinishLibrarySnapshot();
+    } catch (...) {
+    }
+}
 
 std::string KeepFileAside(const std::string& file, const std::string& suffix) {
     if (!FileExists(file))
@@ -846,19 +853,82 @@ TLibrarySaver& TTrackManager::LibrarySaver() {
 
 void TTrackManager::SaveMediaDB() {
     RefuseToSaveAnUnreadLibrary();
+    // A sort that runs is saved with its rows in order; a save being copied goes first.
+    FinishLibrarySort();
+    FinishLibrarySnapshot();
     LibrarySaver().SaveNow(Model.MediaDB);
 }
 
+struct TTrackManager::TLibrarySnapshot {
+    TLibraryColumns Columns;
+    // The library's rows when the copy began: rows an add puts in between two columns'
+    // copies wait for the next save.
+    int Rows = 0;
+    size_t Copied = 0;
+    TMainThreadTimer Timer;
+    // The next column's copy; false once every column is copied.
+    bool CopyOne(const TPackedTable& db) {
+        if (Copied == Columns.size())
+            return false;
+        // Fewer rows than it began with: what changes rows in place ends the copy first, so
+        // this is none of those; the copy starts again rather than mix two libraries.
+        if (TableRowCount(db) < Rows) {
+            Rows = TableRowCount(db);
+            Copied = 0;
+        }
+        TTextColumn& column = Columns[Copied];
+        column = TrackColumn(db, MediaDBColumns[Copied]);
+        ++Copied;
+        if (column.Count() > Rows) {
+            std::vector<bool> later(static_cast<size_t>(column.Count()), false);
+            std::fill(later.begin() + Rows, later.end(), true);
+            column.Remove(later);
+        }
+        return true;
+    }
+};
+
 void TTrackManager::SaveMediaDBInBackground() {
     RefuseToSaveAnUnreadLibrary();
-    LibrarySaver().SaveInBackground(CopyLibraryColumns(Model.MediaDB));
+    FinishLibrarySort();
+    // A copy still being made is of an older library: this one takes its place.
+    librarySnapshot_.reset();
+    // A column a turn: the copy of a large library at once would hold the window.
+    auto snapshot = std::make_shared<TLibrarySnapshot>();
+    snapshot->Rows = TableRowCount(Model.MediaDB);
+    snapshot->Timer.SetInterval(1);
+    snapshot->Timer.SetOnTimer([this, raw = snapshot.get()] {
+        if (!raw->CopyOne(Model.MediaDB))
+            FinishLibrarySnapshot();
+    });
+    // The first column at once, and all of them for a small library.
+    while (snapshot->CopyOne(Model.MediaDB) && snapshot->Rows < 20000) {
+    }
+    librarySnapshot_ = std::move(snapshot);
+    if (librarySnapshot_->Copied == librarySnapshot_->Columns.size())
+        FinishLibrarySnapshot();
+    else
+        librarySnapshot_->Timer.SetEnabled(true);
+}
+
+void TTrackManager::FinishLibrarySnapshot() {
+    const std::shared_ptr<TLibrarySnapshot> snapshot = std::move(librarySnapshot_);
+    if (!snapshot)
+        return;
+    snapshot->Timer.SetEnabled(false);
+    while (snapshot->CopyOne(Model.MediaDB)) {
+    }
+    LibrarySaver().SaveInBackground(std::move(snapshot->Columns));
+    // The timer goes on the next pump, not inside its own tick.
+    Queue([snapshot] {});
 }
 
 bool TTrackManager::SavingMediaDB() const {
-    return librarySaver_ && librarySaver_->Saving();
+    return librarySnapshot_ || (librarySaver_ && librarySaver_->Saving());
 }
 
 void TTrackManager::WaitForMediaDBSave() {
+    FinishLibrarySnapshot();
     if (librarySaver_)
         librarySaver_->Wait();
 }

@@ -165,7 +165,9 @@ void TUpdateJob::BuildFinish() {
     // "Mobile updated!" alone would hide the tracks the phone does not get.
     const int missing = MissingTracks + SkippedForSpace;
     const bool warn = BuildWritten && missing > 0;
-    const std::string text = Owner.Messages.Fmt(MessageName::TracksMissing, {IntToStr(missing)});
+    const std::string text = Owner.Messages.FmtCount(MessageName::TracksMissing,
+                                                      MessageName::TracksMissingOne, missing,
+                                                      {IntToStr(missing)});
     if (warn)
         Owner.Log.AddLog(text);
     // Once the run has ended, another job may take this one's place while the box is open.

@@ -55,7 +55,9 @@ void TUpdateJob::EndPlacing() {
     const std::vector<std::string> unlisted =
         Card->EndPlacing(BuildWritten ? &BuildSnapshot : nullptr, removed);
     if (removed > 0)
-        m.Log.AddLog(m.Messages.Fmt(MessageName::RunFilesRemoved, {IntToStr(removed)}));
+        m.Log.AddLog(m.Messages.FmtCount(MessageName::RunFilesRemoved,
+                                         MessageName::RunFilesRemovedOne, removed,
+                                         {IntToStr(removed)}));
     std::set<std::string> gone;
     for (const std::string& path : unlisted)
         gone.insert(AnsiUpperCase(path));

@@ -312,8 +312,9 @@ bool TUpdateJob::CardReadOrAsked() {
         return true;
     }
     if (!readHere) {
-        if (now.Lacking > 0 && !m.Ui().AskYesNo(m.Messages.Fmt(
-                                   MessageName::CardNotRead, {Card->DriveText(), IntToStr(now.Lacking)}))) {
+        if (now.Lacking > 0 && !m.Ui().AskYesNo(m.Messages.FmtCount(
+                                   MessageName::CardNotRead, MessageName::CardNotReadOne,
+                                   now.Lacking, {Card->DriveText(), IntToStr(now.Lacking)}))) {
             m.Log.AddLog(m.Messages.Text(MessageName::CardNotReadKept));
             m.Ui().ShowLog();
             return false;
@@ -321,11 +322,13 @@ bool TUpdateJob::CardReadOrAsked() {
         return true;
     }
     // Unchanged since the list saw it: it holds nothing the list does not know of. Gone
-    // since: nothing of it can be lost.
-    if (!now.Exists || now.Print() == m.Model.CardDatabasePrint)
+    // since: nothing of it can be lost. Changed, but every track it lists is the list's too:
+    // the phone loses none, so there is nothing to ask.
+    if (!now.Exists || now.Print() == m.Model.CardDatabasePrint || now.Lacking == 0)
         return true;
     if (!m.Ui().AskYesNo(
-            m.Messages.Fmt(MessageName::CardDbChanged, {Card->DriveText(), IntToStr(now.Lacking)}))) {
+            m.Messages.FmtCount(MessageName::CardDbChanged, MessageName::CardDbChangedOne,
+                                now.Lacking, {Card->DriveText(), IntToStr(now.Lacking)}))) {
         m.Log.AddLog(m.Messages.Text(MessageName::CardDbChangedKept));
         m.Ui().ShowLog();
         return false;
@@ -359,7 +362,9 @@ bool TUpdateJob::MakeCardReady() {
     // What a killed run left: its partial copies, and the whole ones no database lists.
     if (const int removed = Card->RemoveLeftovers() + Card->RemoveFilesOfUnfinishedRuns();
         removed > 0)
-        m.Log.AddLog(m.Messages.Fmt(MessageName::LeftoversRemoved, {IntToStr(removed)}));
+        m.Log.AddLog(m.Messages.FmtCount(MessageName::LeftoversRemoved,
+                                         MessageName::LeftoversRemovedOne, removed,
+                                         {IntToStr(removed)}));
     return true;
 }
 

@@ -1,4 +1,3 @@
-# The codec calls encode with the FFmpeg libraries.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(BV_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
-target_link_libraries(bv_manager PUBLIC PkgConfig::BV_FFMPEG)
+# The codec module (codec/) is built with the manager and loaded when first needed.
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/codec ${CMAKE_CURRENT_BINARY_DIR}/codec)
+target_link_libraries(bv_manager PUBLIC ${CMAKE_DL_LIBS})

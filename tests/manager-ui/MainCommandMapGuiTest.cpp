@@ -173,8 +173,13 @@ protected:
     TSeen See() {
         PumpEvents();
         // A row that starts a run (the card commands, the dead-file check, an add) is seen
-        // when the run has ended.
+        // when the run has ended; a row that leaves the library's work to a worker (Sort,
+        // Delete all dead links, the list's fill) when that work is through.
         EXPECT_TRUE(WaitIdle()) << "the run did not end";
+        EXPECT_TRUE(WaitUntil([this] {
+            const TTrackManager& m = *form->Manager;
+            return !m.SortingMediaDB() && !m.CheckingMediaDBLinks() && !m.FillingMediaDBList();
+        })) << "the library's work did not end";
         TSeen s;
         s.Tracks = Lines(form->BvPlaylist);
         s.Library = Lines(form->MediaDBList);

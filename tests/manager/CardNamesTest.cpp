@@ -264,7 +264,7 @@ TEST(CardNames, OneFileTheCardRefusesDoesNotFailTheRun) {
 
         EXPECT_TRUE(t.Logged("Blocked.mp3")) << t.AllLog();
         EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
-        EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+        EXPECT_TRUE(t.Logged("1 track is missing")) << t.AllLog();
         EXPECT_FALSE(t.Logged("Update failed")) << t.AllLog();
         const std::multiset<std::string> expected{"Also fine.mp3", "Fine.mp3"};
         EXPECT_EQ(expected, ReaderListed(t.DbPath()));

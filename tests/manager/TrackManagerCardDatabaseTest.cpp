@@ -164,8 +164,33 @@ TEST(TwoWindows, UpdateAfterAnotherWindowWroteTheCardAsksFirst) {
     one.Ui.Answers.push_back(TQuestionResult::No);
     one.Update();
     ASSERT_EQ(1u, one.Ui.Questions.size());
-    EXPECT_TRUE(Contains(one.Ui.Questions[0], "loses 1 tracks")) << one.Ui.Questions[0];
+    EXPECT_TRUE(Contains(one.Ui.Questions[0], "loses 1 track")) << one.Ui.Questions[0];
     EXPECT_EQ(3, Tracks(one.Db()));
+}
+
+// Another window changed the card's database, but every track it lists is in this list too:
+// the phone would lose none, so the update asks nothing and writes this list's database.
+TEST(TwoWindows, AChangedDatabaseThatLosesNoTrackIsReplacedWithoutAQuestion) {
+    TCardRun one;
+    TSecondWindow two(one);
+    one.Add(one.PcFile("v23_latin1_cbr.mp3", "a1.mp3"));
+    one.Add(one.PcFile("v11_only.mp3", "a2.mp3"));
+    one.Update();
+    ASSERT_TRUE(one.Logged("Mobile updated!")) << one.AllLog();
+    two.Read();
+    ASSERT_EQ(2, two.M().Model.TrackCount());
+    // Window 1 changes the database without a track of its own: a playlist of one track.
+    one.M().ListBoxPlayLists.Items.Add("Mine");
+    one.M().Model.PlaylistTracks[1].Add("0");
+    const std::string before = one.Db();
+    one.Update();
+    ASSERT_TRUE(one.Ui.Questions.empty()) << one.Ui.Questions[0];
+    ASSERT_NE(before, one.Db()) << "the database did not change";
+
+    two.Update();
+    EXPECT_TRUE(two.Ui.Questions.empty()) << two.Ui.Questions[0];
+    EXPECT_TRUE(two.Logged("Mobile updated!"));
+    EXPECT_EQ(2, Tracks(one.Db()));
 }
 
 // A window whose list was read from a card without a database asks when a database has
@@ -183,7 +208,7 @@ TEST(TwoWindows, DatabaseThatAppearedSinceTheReadIsNotOverwrittenUnasked) {
     two.Ui.Answers.push_back(TQuestionResult::No);
     two.Update();
     ASSERT_EQ(1u, two.Ui.Questions.size());
-    EXPECT_TRUE(Contains(two.Ui.Questions[0], "loses 1 tracks")) << two.Ui.Questions[0];
+    EXPECT_TRUE(Contains(two.Ui.Questions[0], "loses 1 track")) << two.Ui.Questions[0];
     EXPECT_EQ(1, Tracks(one.Db()));
 
     two.Read();
@@ -439,7 +464,8 @@ TEST(DamagedCardDatabase, ReadSaysSoAndTheUpdateAsksAndKeepsItAside) {
         EXPECT_TRUE(Contains(box, c.Says)) << box;
         EXPECT_TRUE(Contains(box, c.Tracks)) << box;
         const int read = t.M().Model.TrackCount();
-        EXPECT_TRUE(Contains(box, std::to_string(read) + " tracks")) << box;
+        EXPECT_TRUE(Contains(box, std::to_string(read) + (read == 1 ? " track " : " tracks ")))
+            << box;
         EXPECT_TRUE(Contains(box, "iTunesDB.damaged")) << box;
         EXPECT_TRUE(t.Logged(box));
 

@@ -395,7 +395,7 @@ TEST_P(ChangedSource, TheRowTakesTheCopiedFileOrIsLeftOut) {
     } else {
         EXPECT_FALSE(fs::exists(card));
         EXPECT_TRUE(t.Logged("changed.mp3 holds no playable audio")) << t.AllLog();
-        EXPECT_TRUE(AnyContains(t.Ui.Warnings, "1 tracks are missing")) << t.AllLog();
+        EXPECT_TRUE(AnyContains(t.Ui.Warnings, "1 track is missing")) << t.AllLog();
     }
     ExpectDatabaseDescribesTheCard(t);
 }
@@ -465,7 +465,7 @@ TEST(UpdateSummary, BuildLeavesOutACardFileThatIsGone) {
     t.Update();
     EXPECT_TRUE(t.Logged("E:\\mobile\\audio\\gone.mp3 is not on the memory card and was left out"))
         << t.AllLog();
-    EXPECT_TRUE(AnyContains(t.Ui.Warnings, "1 tracks are missing"));
+    EXPECT_TRUE(AnyContains(t.Ui.Warnings, "1 track is missing"));
     ExpectDatabaseDescribesTheCard(t);
 }
 

@@ -311,7 +311,7 @@ TEST(CardRead, DamagedLengthCostsOnlyItsRecord) {
     EXPECT_EQ((std::vector<std::string>{"", "Title B"}), Column(t.M(), "Title"));
     EXPECT_EQ((std::vector<std::string>{"Master", "Second"}), t.M().ListBoxPlayLists.Items.Items());
     EXPECT_EQ((std::vector<std::string>{"1"}), Entries(t.M(), 1));
-    EXPECT_TRUE(t.Logged("1 damaged records of the database were skipped")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("1 damaged record of the database was skipped")) << t.AllLog();
     EXPECT_FALSE(t.Logged("The database ends early")) << t.AllLog();
     // The file did not read whole: said once, in the log and a box.
     ASSERT_EQ(1u, t.Ui.Warnings.size());

@@ -144,6 +144,80 @@ TEST(MediaLibrary, AddDirectoryDescendsAndAVanishedOrDamagedFileNeverStopsIt) {
     EXPECT_EQ(0, f.Manager.MediaDBList.Count());
 }
 
+// A large library is sorted on a worker from a copy of its rows: until the sorted rows take
+// their place, the library and its list stay as they were; a row an add puts in meanwhile
+// stays after the sorted ones; Clear, a dead-link check's end and a save in the middle of a
+// sort each find the library whole.
+TEST(MediaLibrary, ALargeLibrarySortsOnAWorkerAndKeepsWhatComesMeanwhile) {
+    TLibraryFixture f;
+    f.Manager.LibrarySortWorkerRows = 1;
+    constexpr int Rows = 50;
+    const auto fill = [&f] {
+        ClearTable(f.Manager.Model.MediaDB);
+        for (int r = 0; r < Rows; ++r)
+            f.AddRow("Artist " + std::to_string(100 + (r * 37) % Rows), "T" + std::to_string(r));
+        f.Manager.RefreshMediaDBList();
+    };
+    const auto sorted = [&f](int rows) {
+        std::vector<std::string> artists = f.Column("Artist").Items();
+        artists.resize(static_cast<size_t>(rows));
+        return std::is_sorted(artists.begin(), artists.end());
+    };
+    const auto idle = [&f] {
+        EXPECT_TRUE(BvTest::WaitFor([&f] {
+            return !f.Manager.SortingMediaDB() && !f.Manager.FillingMediaDBList() &&
+                   !f.Manager.CheckingMediaDBLinks();
+        }));
+        BvTest::Drain();
+    };
+    fill();
+    const std::vector<std::string> before = f.Column("Artist").Items();
+    const std::vector<std::string> linesBefore = f.LineTexts();
+    f.Manager.SortbyArtist3Click();
+    EXPECT_TRUE(f.Manager.SortingMediaDB());
+    EXPECT_EQ(before, f.Column("Artist").Items());
+    EXPECT_EQ(linesBefore, f.LineTexts());
+    f.AddRow("Aardvark", "late");
+    idle();
+    EXPECT_TRUE(sorted(Rows));
+    ASSERT_EQ(Rows + 1, f.Rows());
+    EXPECT_EQ("late", f.Column("Title")[Rows]);
+    ASSERT_EQ(Rows + 1, f.Manager.MediaDBList.Count());
+    for (int line = 0; line < f.Manager.MediaDBList.Count(); ++line) {
+        const int row = f.Manager.MediaDBList.Lines.Row(static_cast<size_t>(line));
+        EXPECT_EQ(line, row);
+        EXPECT_NE(std::string::npos, f.LineTexts()[static_cast<size_t>(line)].find(
+                                         f.Column("Artist")[row]));
+    }
+
+    // Clear while a sort runs: nothing of the sort comes back.
+    fill();
+    f.Manager.SortbyTitle2Click();
+    f.Manager.Clear1Click();
+    idle();
+    EXPECT_EQ(0, f.Rows());
+    EXPECT_EQ(0, f.Manager.MediaDBList.Count());
+
+    // A dead-link check that ends while a sort runs: the sort's rows first, then the dead
+    // ones go (every row names a file that is not there).
+    fill();
+    f.Manager.Deletealldeadlinks1Click();
+    f.Manager.SortbyArtist3Click();
+    idle();
+    EXPECT_EQ(0, f.Rows());
+    EXPECT_EQ(0, f.Manager.MediaDBList.Count());
+
+    // A save in the middle of a sort saves the sorted rows.
+    fill();
+    f.Manager.SortbyArtist3Click();
+    f.Manager.SaveMediaDB();
+    EXPECT_FALSE(f.Manager.SortingMediaDB());
+    EXPECT_TRUE(sorted(Rows));
+    idle();
+    EXPECT_TRUE(sorted(Rows));
+    EXPECT_EQ(Rows, f.Manager.MediaDBList.Count());
+}
+
 TEST(MediaLibrary, DeadLinksClearAndDragOver) {
     TLibraryFixture f;
     const std::string a = f.Copy("v11_only.mp3", "a.mp3");
@@ -153,7 +227,13 @@ TEST(MediaLibrary, DeadLinksClearAndDragOver) {
     f.AddRow("3", "b", b);
     f.AddRow("4", "other drive", "Q:\\music\\x.mp3");
     f.AddRow("5", "gone too", WindowsPathOf(f.Folder.Path("gone2.mp3")));
-    f.Manager.Deletealldeadlinks1Click();
+    // The files are looked for on a worker; the rows go when it has ended.
+    const auto deadLinks = [&f] {
+        f.Manager.Deletealldeadlinks1Click();
+        EXPECT_TRUE(BvTest::WaitFor([&f] { return !f.Manager.CheckingMediaDBLinks(); }));
+        BvTest::Drain();
+    };
+    deadLinks();
     ASSERT_EQ(2, f.Rows());
     EXPECT_EQ(a, f.Column("FileName")[0]);
     EXPECT_EQ(b, f.Column("FileName")[1]);
@@ -162,7 +242,7 @@ TEST(MediaLibrary, DeadLinksClearAndDragOver) {
     EXPECT_EQ(2, f.Manager.MediaDBList.Count());
 
     // All files there: nothing changes.
-    f.Manager.Deletealldeadlinks1Click();
+    deadLinks();
     EXPECT_EQ(2, f.Rows());
 
     EXPECT_FALSE(f.Manager.MediaDBListDragOver(TDragSource::TrackView));

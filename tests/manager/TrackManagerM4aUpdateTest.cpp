@@ -218,7 +218,7 @@ TEST(TrackManagerM4aUpdate, UndecodableM4aAboveTheLimitIsLeftOut) {
         EXPECT_TRUE(t.Logged("decodes.m4a could not be re-encoded, so it was copied as it is"))
             << t.AllLog();
         EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
-        EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+        EXPECT_TRUE(t.Logged("1 track is missing")) << t.AllLog();
         const std::set<std::string> expected = {"decodes.m4a", "quiet.mp3"};
         EXPECT_EQ(expected, CardFiles(t.Card));
         EXPECT_EQ(ReadWholeFile(t.Folder.Path("pc/decodes.m4a")),
@@ -246,8 +246,8 @@ TEST(TrackManagerM4aUpdate, SubSecondSourcesAreListedAtWhatTheyPlay) {
         std::set<std::string> listed;
         const char* missing;
     } cases[] = {
-        {"to MP3", 0, "lame", {"a310ms.mp3", "a3s.mp3"}, "1 tracks are missing"},
-        {"to M4A", 1, "lame", {"a310ms.m4a", "a3s.m4a"}, "1 tracks are missing"},
+        {"to MP3", 0, "lame", {"a310ms.mp3", "a3s.mp3"}, "1 track is missing"},
+        {"to M4A", 1, "lame", {"a310ms.m4a", "a3s.m4a"}, "1 track is missing"},
         {"short encoder", 0, WindowsPathOf(shortEncoder), {}, "3 tracks are missing"},
     };
     for (const auto& c : cases) {

@@ -1,4 +1,5 @@
 #include "ListsTestSupport.h"
+#include "TrackModel.h"
 
 #include <array>
 #include <optional>
@@ -317,5 +318,83 @@ TEST_F(SortingByColumn, TheViewKeepsWhatIsChosenAsARefreshWould) {
             EXPECT_TRUE(same(sorted, refreshed)) << "playlist " << shown << ", round " << round;
             EXPECT_EQ(count, M->BvPlaylist.Count());
         }
+    }
+}
+
+// The numeric columns read their numbers with a plain parse: every way a cell can be no
+// number (or almost one) is told apart as the time and integer readers tell it, and a
+// library whose cells are mostly no numbers sorts in the order of a comparison of pairs.
+TEST_F(Sorting, NumericColumnsReadNumbersWithoutExceptions) {
+    struct TCase {
+        const char* Text;
+        std::optional<int32_t> Seconds;
+    };
+    const TCase times[] = {{"3:5", 185},       {"03:05", 185},       {"0:75", 75},
+                           {"3:05:00", 185},   {"+3:05", 185},       {" 3:05", 185},
+                           {"$A:00", 600},     {"35791394:07", INT32_MAX},
+                           {"35791394:08", {}}, {"-1:00", {}},        {"3:-5", {}},
+                           {"305", {}},        {"a:05", {}},         {"3:", {}},
+                           {":05", {}},        {"", {}},             {"3:x5", {}},
+                           {"999999999999999999:00", {}}};
+    for (const TCase& c : times) {
+        int32_t seconds = -7;
+        EXPECT_EQ(c.Seconds.has_value(), TryTrackTimeSeconds(c.Text, seconds)) << c.Text;
+        if (c.Seconds) {
+            EXPECT_EQ(*c.Seconds, seconds) << c.Text;
+            EXPECT_EQ(*c.Seconds, TrackTimeSeconds(c.Text)) << c.Text;
+        } else {
+            EXPECT_EQ(-7, seconds) << c.Text;
+            EXPECT_THROW(TrackTimeSeconds(c.Text), EConvertError) << c.Text;
+        }
+    }
+    // A library of rows whose lengths, sizes and bitrates are mostly no numbers.
+    const std::string cells[] = {"abc", "", "x:y", "3:5", "0:59", "12", "-5", "096", "n/a", "1e3"};
+    TPackedTable& db = M->Model.MediaDB;
+    for (int r = 0; r < 500; ++r) {
+        const std::string n = std::to_string(r);
+        AppendTableRow(db, {"A" + std::to_string(r % 7), "T" + n, "Al",
+                            cells[(r * 7) % std::size(cells)], cells[(r * 3) % std::size(cells)],
+                            "C:\\" + n + ".mp3", cells[(r * 11) % std::size(cells)], n});
+    }
+    const auto value = [](TTrackColumn c, const std::string& text) -> std::optional<int64_t> {
+        try {
+            return c == TTrackColumn::Time ? TrackTimeSeconds(text) : StrToInt64(text);
+        } catch (const EConvertError&) {
+            return std::nullopt;
+        }
+    };
+    using enum TTrackColumn;
+    for (TTrackColumn first : {Time, Size, BitRate}) {
+        std::vector<TTrackRowSnapshot> rows;
+        for (int r = 0; r < TableRowCount(db); ++r)
+            rows.push_back(TableRow(db, r));
+        const auto text = [first](const TTrackRowSnapshot& row) {
+            return first == Time ? row.Time : first == Size ? row.Size : row.BitRate;
+        };
+        // By value, a value before any text, texts by the locale-aware comparison; the
+        // other keys only part ties: by artist, then title, which are all different.
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            const auto va = value(first, text(a));
+            const auto vb = value(first, text(b));
+            if (va && vb && *va != *vb)
+                return *va < *vb;
+            if (bool(va) != bool(vb))
+                return bool(va);
+            if (!va && text(a) != text(b))
+                return AnsiCompareText(text(a), text(b)) < 0;
+            if (a.Artist != b.Artist)
+                return AnsiCompareText(a.Artist, b.Artist) < 0;
+            return AnsiCompareText(a.Title, b.Title) < 0;
+        });
+        TSortKeys keys{first, Artist, Title, Album, Time, Size, FileName, BitRate};
+        size_t k = 1;
+        for (TTrackColumn c : TrackColumns)
+            if (c != first)
+                keys[k++] = c;
+        M->SortMediaDB(keys);
+        StringVec expected;
+        for (const TTrackRowSnapshot& row : rows)
+            expected.push_back(row.UID);
+        EXPECT_EQ(expected, db.StringsByName("UID").Items()) << TrackColumnName(first);
     }
 }

@@ -84,6 +84,73 @@ TEST(ManagerMessages, ANameIsRegisteredOnceAndASecondRegistrationRaises) {
     EXPECT_EQ("These files could not be added:", m.DefaultText(MessageName::FilesNotAdded));
 }
 
+// A message that counts says "1 track", not "1 tracks": each counted message has words of
+// its own for one, which a language file may translate too. A language file that translated
+// only the words for many keeps them for one as well, rather than showing English between
+// its own sentences.
+TEST(ManagerMessages, ACountOfOneTakesTheWordsForOne) {
+    struct TCase {
+        std::string_view Name, One;
+        std::vector<std::string> Args;
+        std::string Many, Single;
+    };
+    const TCase cases[] = {
+        {MessageName::TracksMissing, MessageName::TracksMissingOne, {"#"}, "2 tracks are missing",
+         "1 track is missing"},
+        {MessageName::CardDbChanged, MessageName::CardDbChangedOne, {"E:", "#"},
+         "loses 2 tracks from",
+         "loses 1 track from"},
+        {MessageName::CardNotRead, MessageName::CardNotReadOne, {"E:", "#"},
+         "lists 2 tracks the list",
+         "lists 1 track the list"},
+        {MessageName::LeftoversRemoved, MessageName::LeftoversRemovedOne, {"#"},
+         "2 files left on the memory card by an interrupted run were removed",
+         "1 file left on the memory card by an interrupted run was removed"},
+        {MessageName::RunFilesRemoved, MessageName::RunFilesRemovedOne, {"#"},
+         "2 files this run put on the memory card were removed",
+         "1 file this run put on the memory card was removed"},
+        {MessageName::ExtraPlaylists, MessageName::ExtraPlaylistsOne, {"#"}, "2 were left out",
+         "1 was left out"},
+        {MessageName::DbDamagedRecords, MessageName::DbDamagedRecordsOne, {"#"},
+         "2 damaged records of the database were skipped",
+         "1 damaged record of the database was skipped"},
+        {MessageName::DbDroppedItems, MessageName::DbDroppedItemsOne, {"#"},
+         "2 playlist items that belong to no playlist were dropped",
+         "1 playlist item that belongs to no playlist was dropped"},
+        {MessageName::DbNoTrackList, MessageName::DbNoTrackListOne, {"#"}, "; 2 tracks were read.",
+         "; 1 track was read."},
+        {MessageName::DbTracksRead, MessageName::DbTracksReadOne, {"#", "7"},
+         "2 tracks were read of the",
+         "1 track was read of the"},
+    };
+    TManagerMessages m;
+    for (const TCase& c : cases) {
+        // The count stands where "#" is.
+        const auto fmt = [&](int count) {
+            std::vector<std::string> args = c.Args;
+            for (std::string& a : args)
+                if (a == "#")
+                    a = std::to_string(count);
+            if (args.size() == 1)
+                return m.FmtCount(c.Name, c.One, count, {args[0]});
+            return m.FmtCount(c.Name, c.One, count, {args[0], args[1]});
+        };
+        EXPECT_NE(std::string::npos, fmt(2).find(c.Many)) << fmt(2);
+        EXPECT_NE(std::string::npos, fmt(1).find(c.Single)) << fmt(1);
+        EXPECT_EQ(std::string::npos, fmt(0).find(c.Single)) << fmt(0);
+    }
+    // Translated for many only: its own words for one too.
+    ASSERT_TRUE(m.SetText(MessageName::TracksMissing, "Es fehlen %s Titel."));
+    EXPECT_EQ("Es fehlen 1 Titel.",
+              m.FmtCount(MessageName::TracksMissing, MessageName::TracksMissingOne, 1, {"1"}));
+    // Translated for one as well: its words for one.
+    ASSERT_TRUE(m.SetText(MessageName::TracksMissingOne, "Es fehlt %s Titel."));
+    EXPECT_EQ("Es fehlt 1 Titel.",
+              m.FmtCount(MessageName::TracksMissing, MessageName::TracksMissingOne, 1, {"1"}));
+    EXPECT_EQ("Es fehlen 3 Titel.",
+              m.FmtCount(MessageName::TracksMissing, MessageName::TracksMissingOne, 3, {"3"}));
+}
+
 TEST(TrackManagerStartup, EveryMessageStringIsTranslatableRightAfterConstruction) {
     // A language file is applied at start-up, before any update or card command
     // has run, so the strings of those commands must already be registered.
@@ -544,8 +611,10 @@ TEST(TrackManagerStartup, ASaveOnTheWorkerFinishesBeforeTheCloseAndNothingIsLost
             m.Start();
             FillLibrary(m, "A", 20000);
             m.SaveMediaDBInBackground();
-            // The table changes while its copy is written.
-            FillLibrary(m, "B", 3);
+            // The library changes while its copy is made and written: cleared, then added to.
+            m.Clear1Click();
+            for (int r = 0; r < 3; ++r)
+                AddLibraryRow(m, std::vector<std::string>(8, "B" + std::to_string(r)));
             if (close) {
                 m.FormClose();
                 EXPECT_FALSE(m.SavingMediaDB());
@@ -568,6 +637,35 @@ TEST(TrackManagerStartup, ASaveOnTheWorkerFinishesBeforeTheCloseAndNothingIsLost
 
 // A save does not read back the set it wrote itself; a file another program changed since,
 // even to the same size, is read again and is not taken for the set written.
+// A large library's save copies a column a turn: a row an add puts in between two columns'
+// copies waits for the next save, and the files written are of one library, every file
+// holding the same rows.
+TEST(TrackManagerStartup, ASaveCopiedAColumnATurnWritesOneLibrary) {
+    TManagerFixture f;
+    std::vector<std::string> warnings;
+    {
+        TScriptedManagerUi ui;
+        TTrackManager m(ui, f.Manager.Paths);
+        m.Start();
+        FillLibrary(m, "A", 20000);
+        m.SaveMediaDBInBackground();
+        EXPECT_TRUE(m.SavingMediaDB());
+        BvTest::Turn(0);
+        AddLibraryRow(m, std::vector<std::string>(8, "late"));
+        EXPECT_TRUE(BvTest::WaitFor([&m] { return !m.SavingMediaDB(); }));
+        const std::vector<std::string> files = LibraryFiles(f, "");
+        for (const std::string& file : files)
+            EXPECT_EQ(20000, std::count(file.begin(), file.end(), '\n'));
+        EXPECT_EQ(std::string::npos, files[7].find("late"));
+        EXPECT_TRUE(ui.Warnings.empty());
+        m.FormClose();
+    }
+    const std::vector<std::string> rows = LoadedRows(f, warnings);
+    EXPECT_TRUE(warnings.empty());
+    ASSERT_EQ(20001u, rows.size());
+    EXPECT_EQ("late|late|late|late|late|late|late|late|", rows.back());
+}
+
 TEST(TrackManagerStartup, AFileChangedAfterASaveOnTheWorkerIsReadAgain) {
     TManagerFixture f;
     f.Manager.Start();

@@ -197,7 +197,7 @@ TEST(TrackManagerUpdateLeftOut, FilesWithoutPlayableAudioStayOffThePhone) {
                      t.Logged(std::string(c.file) + " changed since it was added")))
             << t.AllLog();
         EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
-        EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+        EXPECT_TRUE(t.Logged("1 track is missing")) << t.AllLog();
         EXPECT_EQ(std::set<std::string>{"good.mp3"}, CardFiles(t.Card));
         ExpectDatabaseListsPlayable(t, {"good.mp3"});
         EXPECT_EQ(WindowsPathOf(bad), t.Field(0, "FileName")) << "the row keeps its PC file";
@@ -305,7 +305,7 @@ TEST(TrackManagerUpdateLeftOut, UnreadableSourceIsSkippedAndTheUpdateFinishes) {
         EXPECT_FALSE(t.Logged("changed since it was added"));
         EXPECT_TRUE(t.Logged(c.notAll)) << t.AllLog();
         EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
-        EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+        EXPECT_TRUE(t.Logged("1 track is missing")) << t.AllLog();
         EXPECT_FALSE(t.Logged("Update failed"));
         EXPECT_EQ((std::set<std::string>{"a.mp3", "z.mp3"}), CardFiles(t.Card));
         ExpectDatabaseListsPlayable(t, {"a.mp3", "z.mp3"});

@@ -215,7 +215,7 @@ TEST(TrackManagerUpdate,
     EXPECT_TRUE(t.Logged("Cannot create E:\\mobile\\audio\\two.mp3")) << t.AllLog();
     // That one track is left out; the run goes on and lists what it put on the card.
     EXPECT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
-    EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("1 track is missing")) << t.AllLog();
     EXPECT_EQ(1, DatabaseChecker::Check(t.Db()).Tracks);
     EXPECT_EQ("E:\\mobile\\audio\\one.mp3", t.Field(0, "FileName"));
     EXPECT_EQ(t.Folder.Path("pc/two.mp3"), ToLinuxPath(t.Field(1, "FileName")));
@@ -480,7 +480,7 @@ TEST(TrackManagerUpdate, DatabaseThatCannotBeWrittenFailsTheRunAfterTheCopy) {
     chmod(t.DbPath().c_str(), 0644);
     // No database lists the copy the run made: it goes again, and the row is the PC's.
     EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/one.mp3"));
-    EXPECT_TRUE(t.Logged("1 files this run put on the memory card were removed")) << t.AllLog();
+    EXPECT_TRUE(t.Logged("1 file this run put on the memory card was removed")) << t.AllLog();
     EXPECT_EQ(t.Folder.Path("pc/one.mp3"), ToLinuxPath(t.Field(0, "FileName")));
     EXPECT_TRUE(t.Logged("Could not write iTunesDB:")) << t.AllLog();
     EXPECT_TRUE(t.Logged("Update failed."));
@@ -635,7 +635,7 @@ TEST(TrackManagerConvert, M4aThatDecodesButCannotBeReencodedIsCopiedAsItIs) {
         if (c.undecodable) {
             EXPECT_TRUE(t.Logged(c.why)) << t.AllLog();
             EXPECT_FALSE(t.Logged("copied as it is")) << t.AllLog();
-            EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+            EXPECT_TRUE(t.Logged("1 track is missing")) << t.AllLog();
             EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/aac.m4a"));
             EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/aac.mp3"));
             EXPECT_EQ(0, DatabaseChecker::Check(t.Db()).Tracks);
@@ -746,7 +746,7 @@ TEST(TrackManagerConvert, DamagedSourceIsLeftOutAndCountedMissing) {
         EXPECT_TRUE(t.Logged(c.why)) << t.AllLog();
         EXPECT_TRUE(t.Logged("1 of 2 files could not be encoded.")) << t.AllLog();
         EXPECT_TRUE(t.Logged("Mobile updated!"));
-        EXPECT_TRUE(t.Logged("1 tracks are missing")) << t.AllLog();
+        EXPECT_TRUE(t.Logged("1 track is missing")) << t.AllLog();
         EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/damaged.mp3"));
         EXPECT_FALSE(fs::exists(t.Card + "/mobile/audio/damaged.m4a"));
         EXPECT_EQ(WindowsPathOf(damaged), t.Field(0, "FileName"));

@@ -387,7 +387,7 @@ TEST_F(MainCardTest, StopInTheMiddleOfACopyKeepsTheOldDatabase) {
     // database lists it.
     EXPECT_EQ((std::vector<std::string>{}), CardFiles());
     EXPECT_TRUE(Logged("Update stopped.")) << Log();
-    EXPECT_TRUE(Logged("1 files this run put on the memory card were removed")) << Log();
+    EXPECT_TRUE(Logged("1 file this run put on the memory card was removed")) << Log();
     EXPECT_FALSE(form->btnCancel->Visible());
     EXPECT_TRUE(form->btnUpdateMobile->Enabled());
     EXPECT_TRUE(form->spUpdate->Enabled());

@@ -1,5 +1,5 @@
-// What the codec gate's FFmpeg users share: owners of the libraries' objects, the libraries'
-// error text, and the opening of a file's audio for decoding.
+// What the codec module's FFmpeg users share: owners of the libraries' objects, the libraries'
+// error text, the opening of a file's audio for decoding, and how a failure leaves the work.
 #pragma once
 
 extern "C" {
@@ -8,11 +8,40 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "CodecModule.h"
+
+#include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace FfmpegParts {
+
+// Raised inside the module with the whole message; the module's table turns them into
+// results, so no exception leaves the module.
+struct TFailure {
+    std::string Message;
+};
+struct TStopped {
+    std::string Message;
+};
+
+// Runs work and tells how it ended: every failure, a stop and a lack of memory alike.
+template <class Work> void Guarded(TCodecResult& result, Work&& work) {
+    try {
+        work();
+        result = {};
+    } catch (const TStopped& s) {
+        result = {TCodecOutcome::Stopped, s.Message};
+    } catch (const TFailure& f) {
+        result = {TCodecOutcome::Failed, f.Message};
+    } catch (const std::bad_alloc&) {
+        result = {TCodecOutcome::Failed, "out of memory"};
+    } catch (const std::exception& e) {
+        result = {TCodecOutcome::Failed, e.what()};
+    }
+}
 
 struct TInputCloser {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }

@@ -1,8 +1,6 @@
-#include "AudioDecoder.h"
-
-#include "AudioKind.h"
-#include "CodecGate.h"
-#include "FfmpegParts.h"
+// Any audio file the FFmpeg libraries read (an M4A's AAC above all) decoded: to a 16-bit PCM
+// WAV file, which the encoders take as their source, or only counted.
+#include "FfmpegDecoding.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -72,7 +70,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& why) const {
-        throw ECodecGateError(Format("Cannot decode %s: %s", {name_, why}));
+        throw TFailure{"Cannot decode " + name_ + ": " + why};
     }
     void Check(int code, const std::string& what) const {
         if (code < 0)
@@ -108,7 +106,7 @@ private:
             {"cannot read the file", "cannot decode its audio"},
             [this] {
                 if (cancel_ && cancel_->load())
-                    throw EAbort("Decoding stopped");
+                    throw TStopped{"Decoding stopped"};
             },
             [this](const uint8_t** data, int samples) { Convert(data, samples); },
             [this](const std::string& why) { Fail(why); });
@@ -184,7 +182,7 @@ int MpegFrameLength(const uint8_t* h, int size) {
 
 } // namespace
 
-std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSamples) {
+std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSamples, bool asMp3) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     static const TInputWords words = {"it is no audio file that can be read",
@@ -199,10 +197,9 @@ std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSampl
         // A file named an MP3 is read as one: it is copied onto the card as an MP3 only when
         // its MPEG frames are there, and the guess among every format the library knows
         // costs more than the rest of the look.
-        const AVInputFormat* format =
-            AudioKindOf(linuxSource) == TAudioKind::Mp3 ? av_find_input_format("mp3") : nullptr;
+        const AVInputFormat* format = asMp3 ? av_find_input_format("mp3") : nullptr;
         OpenAudioInput(in, dec, streamIndex, linuxSource, format, words,
-                       [](const std::string& why) { throw ECodecGateError(why); });
+                       [](const std::string& why) { throw TFailure{why}; });
         std::unique_ptr<AVPacket, TPacketFreer> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, TFrameFreer> frame(av_frame_alloc());
         if (!packet || !frame)
@@ -239,18 +236,18 @@ std::string DecodedAudioProblem(const std::string& linuxSource, int64_t minSampl
             return "it holds no audio that can be decoded";
         if (samples < minSamples)
             return "its audio is shorter than one frame";
-    } catch (const Exception& e) {
-        problem = e.Message();
+    } catch (const TFailure& f) {
+        problem = f.Message;
     }
     return problem;
 }
 
-TDecodedLength DecodedLengthOf(const std::string& linuxSource, const std::string& sourceName,
-                               const std::atomic<uint8_t>* cancel) {
+TCodecDecodedLength DecodedLengthOf(const std::string& linuxSource, const std::string& sourceName,
+                                    const std::atomic<uint8_t>* cancel) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     auto fail = [&sourceName](const std::string& why) {
-        throw ECodecGateError(Format("Cannot decode %s: %s", {sourceName, why}));
+        throw TFailure{"Cannot decode " + sourceName + ": " + why};
     };
     static const TInputWords words = {
         "not a readable audio file", "it holds no audio it can decode", "bad audio parameters",
@@ -259,13 +256,13 @@ TDecodedLength DecodedLengthOf(const std::string& linuxSource, const std::string
     TCodec dec;
     int streamIndex = -1;
     OpenAudioInput(in, dec, streamIndex, linuxSource, nullptr, words, fail);
-    TDecodedLength length;
+    TCodecDecodedLength length;
     length.SampleRate = dec->sample_rate;
     DecodeAudio(
         in.get(), dec.get(), streamIndex, {"cannot read the file", "cannot decode its audio"},
         [cancel] {
             if (cancel && cancel->load())
-                throw EAbort("Decoding stopped");
+                throw TStopped{"Decoding stopped"};
         },
         [&length](const uint8_t**, int samples) {
             length.Samples += samples;

@@ -1,5 +1,5 @@
-#include "M4aEncoder.h"
-#include "FfmpegParts.h"
+// WAV to M4A (AAC-LC in an MP4 container) with the FFmpeg libraries.
+#include "FfmpegEncoding.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,7 +32,7 @@ struct TFifoFreer {
 
 class TEncoding {
 public:
-    TEncoding(const std::string& sourceName, const TCodecConvertOptions& options)
+    TEncoding(const std::string& sourceName, const TM4aEncodeSettings& options)
         : name_(sourceName), options_(options) {}
 
     void Run(const std::string& source, const std::string& target) {
@@ -44,7 +44,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& why) const {
-        throw ECodecGateError(Format("Cannot convert %s: %s", {name_, why}));
+        throw TFailure{"Cannot convert " + name_ + ": " + why};
     }
     void Check(int code, const std::string& what) const {
         if (code < 0)
@@ -52,7 +52,7 @@ private:
     }
     void CheckCancel() const {
         if (options_.Cancel && options_.Cancel->load())
-            throw EAbort("Conversion stopped");
+            throw TStopped{"Conversion stopped"};
     }
 
     void OpenInput(const std::string& source) {
@@ -89,12 +89,12 @@ private:
         av_channel_layout_default(&enc_->ch_layout, std::min(dec_->ch_layout.nb_channels, 2));
         enc_->time_base = AVRational{1, enc_->sample_rate};
         enc_->profile = FF_PROFILE_AAC_LOW;
-        if (options_.Mode == TCodecBitrateMode::Cbr) {
+        if (!options_.Vbr) {
             enc_->bit_rate = int64_t(options_.BitrateKbps) * 1000;
         } else {
             enc_->flags |= AV_CODEC_FLAG_QSCALE;
-            enc_->global_quality = static_cast<int>(
-                std::lround(FF_QP2LAMBDA * CodecGate::VbrQualityScale(options_.VbrQualityIndex)));
+            enc_->global_quality =
+                static_cast<int>(std::lround(FF_QP2LAMBDA * options_.VbrQuality));
         }
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -199,7 +199,7 @@ private:
     }
 
     std::string name_;
-    const TCodecConvertOptions& options_;
+    const TM4aEncodeSettings& options_;
     std::unique_ptr<AVFormatContext, TInputCloser> in_;
     std::unique_ptr<AVFormatContext, TOutputCloser> out_;
     std::unique_ptr<AVCodecContext, TCodecFreer> dec_;
@@ -214,7 +214,7 @@ private:
 } // namespace
 
 void EncodeWavToM4a(const std::string& linuxSource, const std::string& linuxTarget,
-                    const std::string& sourceName, const TCodecConvertOptions& options) {
+                    const std::string& sourceName, const TM4aEncodeSettings& options) {
     // The libraries' own chatter would reach the terminal; failures come back as codes.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
