@@ -141,12 +141,7 @@ int CanonicalRow(std::string_view text, int rows) {
     return value < rows ? static_cast<int>(value) : -1;
 }
 
-TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {
-    // A long list's texts stay a block per column while rows are only added and removed.
-    for (auto* table : {&TrackListHolder, &DeletedHolder})
-        for (int i = 0; i < table->MultipleStrings().Count(); ++i)
-            table->MultipleStrings().Items(i).Strings().KeepTextBlock();
-}
+TTrackModel::TTrackModel() : TrackListHolder(MakeTrackTable()), DeletedHolder(MakeTrackTable()) {}
 
 void TTrackModel::ResetRunFlags() {
     CancelRequested = 0;
