@@ -378,10 +378,23 @@ const std::vector<uint64_t>& TTrackModel::RowSerials() {
 
 int TTrackModel::RowOfSerial(uint64_t serial) {
     SyncSerials();
+    // Serials are unique: a row that still holds the serial is its row.
+    auto holds = [this, serial](int row) {
+        return row >= 0 && static_cast<size_t>(row) < serials_.size() &&
+               serials_[static_cast<size_t>(row)] == serial;
+    };
+    if (const auto known = rowOfSerial_.find(serial);
+        known != rowOfSerial_.end() && holds(known->second))
+        return known->second;
+    // A row that is gone costs one walk, as it always did, and leaves the index as it is.
+    const auto at = std::find(serials_.begin(), serials_.end(), serial);
+    if (at == serials_.end())
+        return -1;
+    rowOfSerial_.clear();
+    rowOfSerial_.reserve(serials_.size());
     for (size_t i = 0; i < serials_.size(); ++i)
-        if (serials_[i] == serial)
-            return static_cast<int>(i);
-    return -1;
+        rowOfSerial_.emplace(serials_[i], static_cast<int>(i));
+    return static_cast<int>(at - serials_.begin());
 }
 
 namespace {

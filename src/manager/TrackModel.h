@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -170,4 +171,9 @@ private:
 
     std::vector<uint64_t> serials_;
     uint64_t nextSerial_ = 1;
+    // Each serial's row when the index was last made: a row found there is checked against
+    // serials_ before it is believed, and the index is made again only when a serial that is
+    // there is not where it says, so a pass asking for every row costs about one walk of the
+    // list instead of one walk for each row.
+    std::unordered_map<uint64_t, int> rowOfSerial_;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <latch>
 #include <thread>
 
@@ -104,6 +106,40 @@ TEST(TrackModel, SerialsFollowRowsAndAreNeverReused) {
     m.ClearTracks();
     EXPECT_EQ(0, m.TrackCount());
     EXPECT_EQ(-1, m.RowOfSerial(s3));
+}
+
+// A pass asks for many rows by serial while the list changes between its questions: every
+// answer is the row that holds the serial now, and -1 once it is gone.
+TEST(TrackModel, RowsFoundBySerialFollowEveryChange) {
+    TTrackModel m;
+    for (int i = 0; i < 40; ++i)
+        m.AppendTrack(Row(i));
+    std::vector<uint64_t> serials;
+    for (int r = 0; r < m.TrackCount(); ++r)
+        serials.push_back(m.RowSerial(r));
+    auto expectEveryRow = [&](const char* after) {
+        const std::vector<uint64_t> now = m.RowSerials();
+        for (uint64_t serial : serials) {
+            const auto at = std::find(now.begin(), now.end(), serial);
+            const int row = at == now.end() ? -1 : static_cast<int>(at - now.begin());
+            EXPECT_EQ(row, m.RowOfSerial(serial)) << "serial " << serial << " after " << after;
+        }
+    };
+    expectEveryRow("the adds");
+    m.ExchangeTracks(0, 39);
+    m.ExchangeTracks(5, 6);
+    expectEveryRow("exchanges");
+    std::vector<bool> remove(40, false);
+    for (int r = 0; r < 40; r += 3)
+        remove[static_cast<size_t>(r)] = true;
+    m.DeleteTracks(remove);
+    expectEveryRow("a remove of every third row");
+    m.AppendTrack(Row(50));
+    serials.push_back(m.RowSerial(m.TrackCount() - 1));
+    m.DeleteTrack(0, 0);
+    expectEveryRow("an add and a delete");
+    m.ClearTracks();
+    expectEveryRow("the clear");
 }
 
 TEST(TrackModel, SyncAllMusic) {
