@@ -152,6 +152,8 @@ void BM_SortWithEveryOtherLineSelected(benchmark::State& state) {
     int k = 0;
     for (auto _ : state) {
         w.Form->TracklistSortItems[static_cast<size_t>(k++ % 2)]->Click();
+        // A long list is sorted on a worker: the whole of the sort is timed.
+        w.M().FinishTrackSort();
         PumpGui();
     }
     if (w.Selected() != (n + 1) / 2)
@@ -161,8 +163,8 @@ void BM_SortWithEveryOtherLineSelected(benchmark::State& state) {
 BENCHMARK(BM_SortWithEveryOtherLineSelected)->Apply(Sizes);
 
 // A sort by artist and by title in turn, with every other line chosen or with every line
-// chosen (Ctrl+A): the longest turn of the event loop from the click until the view is
-// still.
+// chosen (Ctrl+A): the longest turn of the event loop from the click until the sort has
+// ended (a long list's on its worker) and the view is still.
 void SortLongestTurn(benchmark::State& state, bool all) {
     const int n = static_cast<int>(state.range(0));
     TView w;
@@ -178,7 +180,8 @@ void SortLongestTurn(benchmark::State& state, bool all) {
     for (auto _ : state) {
         TMenuItem* item = w.Form->TracklistSortItems[static_cast<size_t>(k++ % 2)];
         LongestTurn(
-            longest, [&] { item->Click(); }, [&] { return !w.M().IsBusy(); });
+            longest, [&] { item->Click(); },
+            [&] { return !w.M().IsBusy() && !w.M().SortingTrackList(); });
     }
     if (w.Selected() != (all ? n : (n + 1) / 2))
         state.SkipWithError("the selection did not follow the sort");
