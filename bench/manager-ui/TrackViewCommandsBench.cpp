@@ -208,7 +208,8 @@ BENCHMARK(BM_SortEveryLineChosenLongestTurn)
     ->Iterations(4);
 
 // Remove of every other track, each also in a user playlist; no file lies on the card, so
-// nothing is asked. The counter is the longest turn of the event loop.
+// nothing is asked. The counter is the longest turn of the event loop, until the deleted
+// list shows every removed track.
 void BM_RemoveTracksInAPlaylist(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     TView w;
@@ -219,7 +220,8 @@ void BM_RemoveTracksInAPlaylist(benchmark::State& state) {
         w.SelectEveryOther();
         state.ResumeTiming();
         LongestTurn(
-            longest, [&] { w.Form->Removeselected1->Click(); }, [&] { return !w.M().IsBusy(); });
+            longest, [&] { w.Form->Removeselected1->Click(); },
+            [&] { return !w.M().IsBusy() && !w.M().FillingDeletedList(); });
         // The boxes' own counts: a copy of their entries would be timed with the command.
         if (w.Form->BvPlaylist->Count() != n / 2)
             state.SkipWithError("the tracks were not removed");
@@ -245,7 +247,8 @@ void BM_RemoveHalfOfAUserPlaylistLongestTurn(benchmark::State& state) {
         w.SelectEveryOther();
         state.ResumeTiming();
         LongestTurn(
-            longest, [&] { w.Form->Removeselected1->Click(); }, [&] { return !w.M().IsBusy(); });
+            longest, [&] { w.Form->Removeselected1->Click(); },
+            [&] { return !w.M().IsBusy() && !w.M().FillingDeletedList(); });
         if (w.Form->BvPlaylist->Count() != n / 2 || w.M().Model.TrackCount() != n)
             state.SkipWithError("the playlist's entries were not removed");
     }
@@ -272,7 +275,8 @@ void BM_RemoveAllTracksLongestTurn(benchmark::State& state) {
         PumpGui();
         state.ResumeTiming();
         LongestTurn(
-            longest, [&] { w.Form->Removeselected1->Click(); }, [&] { return !w.M().IsBusy(); });
+            longest, [&] { w.Form->Removeselected1->Click(); },
+            [&] { return !w.M().IsBusy() && !w.M().FillingDeletedList(); });
         if (w.Form->BvPlaylist->Count() != 0 || w.Form->DeletedList->Count() != n)
             state.SkipWithError("the tracks were not removed");
     }

@@ -734,8 +734,13 @@ public:
     // ---- Deleted-tracks list (TrackManagerDeleted.cpp) -------------------
     void RefreshDeletedList();
     // Rows were appended to the deleted table from row `from` on: their lines join the list
-    // as RefreshDeletedList would show them, the lines before them left as they are.
+    // as RefreshDeletedList would show them, the lines before them left as they are. The
+    // lines of DeletedPieceRows rows or more (a remove of many tracks) join in pieces on
+    // later turns of the event loop, so the remove's own turn does not make them.
     void DeletedRowsAppended(int from);
+    int DeletedPieceRows = 5000;
+    // Whether lines of rows put in the deleted table are still being made in pieces.
+    bool FillingDeletedList() const { return deletedFill_ != nullptr; }
     void BvGroupDeletedExpanded();
     void MenuItem1Click(); // Restore
     void Delete1Click();
@@ -898,6 +903,14 @@ private:
         uint64_t Generation = 0;
     };
     TDeletedShown deletedShown_;
+    // The deleted list's lines made in pieces: each tick adds those of the next rows, until
+    // every row of the table has its line; a refresh of the list ends it.
+    struct TDeletedFill;
+    std::shared_ptr<TDeletedFill> deletedFill_;
+    void DeletedFillPiece();
+    void EndDeletedFill();
+    // Adds the lines of the deleted rows from those shown up to `to`, and shows them.
+    void AppendDeletedLines(int to);
 
     TManagerUi& ui_;
     // Why library files that exist could not be read at start-up. While any could not,
