@@ -12,6 +12,7 @@
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 
+#include <malloc.h>
 #include <unordered_map>
 
 namespace {
@@ -224,6 +225,7 @@ void TCardReadJob::Read() {
                         [this](const std::string& line) { Runs.PostLog(line); });
     if (cancel)
         Stopped = true;
+    malloc_trim(0);
 }
 
 void TCardReadJob::ReadTheDatabase(TFileNameSet& listed) {
