@@ -400,7 +400,14 @@ void TakeNamesOnTheCard(const TTrackModel& model, TPhoneCard& card) {
 // their names first, the copy pass claims its own as it copies.
 void TUpdateJob::PlanJobs() {
     TTrackManager& m = Owner;
-    TakeNamesOnTheCard(m.Model, *Card);
+    // Names are claimed only for rows that go onto the card: with every row there already,
+    // the names it holds (a hundred thousand, say) are not gathered for nothing.
+    const TStringList& files = TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName);
+    bool uploads = false;
+    for (int r = 0; r < files.Count() && !uploads; ++r)
+        uploads = !Card->Holds(files.View(r));
+    if (uploads)
+        TakeNamesOnTheCard(m.Model, *Card);
     const TCardNaming naming = NamingOf(m.Options);
     const std::vector<int> positions =
         MasterPlaylistPositions(m.Model.PlaylistTracks[0], m.Model.TrackCount());
