@@ -793,3 +793,48 @@ TEST_F(MainSelection, KeysPressedWhileTheSortRunsComeAfterIt) {
             << key.Name;
     }
 }
+
+// Delete of many tracks with the deleted list open: its lines come in pieces after the key's
+// own turn, the lines it had stay chosen meanwhile, and at the end the box shows every removed
+// track, from the last line up, as a refresh of the list would.
+TEST_F(MainSelection, DeleteOfManyTracksFillsTheOpenDeletedListInPieces) {
+    Start();
+    Fill();
+    M().DeletedPieceRows = 3;
+    TBvPlaylist* view = form->BvPlaylist;
+    // Two tracks deleted first, one of their lines chosen in the deleted list.
+    ClickLine(view, 0);
+    ClickLine(view, 1, Qt::ShiftModifier);
+    KeyIn(view, Qt::Key_Delete);
+    ClickCaption(form->BvGroupDeleted);
+    PumpEvents();
+    TBvPlaylist* deleted = form->DeletedList;
+    ASSERT_EQ(2, deleted->Lines()->Count());
+    ClickLine(deleted, 1);
+    ASSERT_EQ(std::vector<int>{1}, deleted->SelectedLines());
+
+    KeyIn(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(kTracks - 2, static_cast<int>(view->SelectedLines().size()));
+    view->SetFocus();
+    PumpEvents();
+    QTest::keyClick(view->Widget(), Qt::Key_Delete);
+    EXPECT_TRUE(M().FillingDeletedList());
+    EXPECT_EQ(0, view->Lines()->Count());
+    ASSERT_TRUE(WaitUntil([&] { return !M().FillingDeletedList(); }));
+    PumpEvents();
+    ASSERT_EQ(kTracks, deleted->Lines()->Count());
+    // The tracks from the last line up after the two there were.
+    std::vector<int> tracks;
+    for (int line = 0; line < deleted->Lines()->Count(); ++line)
+        tracks.push_back(TrackOf(deleted, line));
+    EXPECT_EQ((std::vector<int>{1, 0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}), tracks);
+    EXPECT_EQ(std::vector<int>{1}, deleted->SelectedLines());
+    std::vector<std::string> shown;
+    for (int line = 0; line < deleted->Lines()->Count(); ++line)
+        shown.push_back((*deleted->Lines())[line]);
+    M().RefreshDeletedList();
+    PumpEvents();
+    for (int line = 0; line < deleted->Lines()->Count(); ++line)
+        EXPECT_EQ(shown[static_cast<size_t>(line)], (*deleted->Lines())[line]) << line;
+    Save("main_deleted_list_after_a_large_delete");
+}
