@@ -123,7 +123,8 @@ bool TPhoneCard::Holds(std::string_view path) const {
     // The path's drive letter against the card's, either case, with no string made: a remove
     // of many thousand tracks asks once for each.
     const char letter = DriveLetterOf(path);
-    const char own = drive_ >= 'a' && drive_ <= 'z' ? static_cast<char>(drive_ - 'a' + 'A') : drive_;
+    const char own =
+        drive_ >= 'a' && drive_ <= 'z' ? static_cast<char>(drive_ - 'a' + 'A') : drive_;
     return letter != 0 && letter == own;
 }
 

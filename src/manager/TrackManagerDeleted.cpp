@@ -136,8 +136,8 @@ void TTrackManager::DeletedFillPiece() {
     }
     // A short piece: the turn stays well within what a person notices, however loaded the
     // machine.
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(std::min(PieceMs(), 4));
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(PieceMs(), 4));
     constexpr int Slice = 1024;
     const int before = DeletedList.Count();
     int to = deletedShown_.Rows;

@@ -12,9 +12,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <optional>
-#include <functional>
 #include <thread>
 #include <unordered_map>
 
@@ -889,8 +889,8 @@ void TTrackManager::FinishTrackSort() {
         try {
             if (!same) {
                 viewMade = viewMade && list.Index != shown;
-                std::vector<int> order =
-                    SortPlaylistOrder(sort->Keys, list.Index, list.Index == shown ? &shownRows : nullptr);
+                std::vector<int> order = SortPlaylistOrder(
+                    sort->Keys, list.Index, list.Index == shown ? &shownRows : nullptr);
                 if (list.Index == shown)
                     shownOrder = std::move(order);
                 continue;
@@ -917,9 +917,10 @@ void TTrackManager::FinishTrackSort() {
     // The view's lines are still those of the entries before the sort.
     if (shownOrder && ShowsPlaylistWhole(shown, &shownRows)) {
         if (viewMade) {
+            // The deleted list is as it was: a sort moves no row, and its lines (perhaps still
+            // coming in pieces after a remove) are left to come.
             BvPlaylist.ReorderEntries(*shownOrder, std::move(*sort->View));
             NotifyView(TViewId::TrackView);
-            RefreshDeletedList();
             FollowTagEditorRow();
         } else {
             ShowReorderedPlaylist(*shownOrder);
