@@ -8,6 +8,7 @@
 #include "BvMpegFrameWalk.h"
 #include "Files.h"
 #include "RtFileUtils.h"
+#include "SideWorker.h"
 
 #include <future>
 
@@ -25,6 +26,8 @@ struct TCopyPassRun {
     const std::string CardAbsentText = Msg.Fmt(MessageName::CardAbsent, {Card.DriveText()});
     std::string Failure;
     int NotCopied = 0;
+    // Walks each MP3's frames while the copy runs.
+    TSideWorker Walks;
 
     TCopied Fail(const std::string& text) {
         Failure = text;
@@ -142,8 +145,8 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job, std::future<std::string>& lef
         return SkipForSpace(job);
     }
     Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
-    // An MP3's frames are walked in the bytes the copy reads: its header may promise more
-    // audio than the file holds.
+    // An MP3's frames are walked in the bytes the copy copies, beside it: its header may
+    // promise more audio than the file holds.
     TBvMpegFrameWalk walk;
     const bool mp3 = AudioKindOf(job.Source) == TAudioKind::Mp3;
     std::string dest;
@@ -194,8 +197,10 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
             Job.Seams.AfterFirstCopyBlock();
         }
     };
-    if (walk)
+    if (walk) {
         options.Block = [walk](const uint8_t* data, size_t n) { walk->Feed(data, n); };
+        options.Beside = &Walks;
+    }
     const TPutResult put = Card.PutFile(job.Source, job.Dest, options);
     Card.Release(size);
     dest = put.Dest;
@@ -288,9 +293,9 @@ void TUpdateJob::CopyPass() {
         Card->AnnounceCopies(announced);
     // Whether a source can go onto the card (it reads and decodes its first frames) is
     // looked at while the track before it is copied.
-    auto lookAt = [this](const TCopyJob* job) {
-        return std::async(std::launch::async | std::launch::deferred,
-                          [this, source = job->Source] { return LeftOutText(source); });
+    TSideWorker looks;
+    auto lookAt = [this, &looks](const TCopyJob* job) {
+        return looks.Run([this, source = job->Source] { return LeftOutText(source); });
     };
     std::future<std::string> next;
     if (!toCopy.empty())
