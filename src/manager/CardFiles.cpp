@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,28 +78,62 @@ size_t ReadSource(int fd, int64_t at, size_t n, char* buffer, const std::string&
 // Shows options.Block every byte of the source in order, read from the file as the copy
 // opened it while the kernel copies it: on the caller's side worker, which reads it as the
 // copy goes, or else on the copying thread just behind each block, while its bytes are still
-// in the processor's cache. Where the copy reads the bytes here, Block sees them as read.
+// in the processor's cache. What the side worker has not shown when the copy ends, the
+// copying thread shows itself, so a machine too busy to give the side worker its turn costs
+// the copy no wait. Where the copy reads the bytes here, Block sees them as read.
 class TSourceShow {
 public:
     TSourceShow(int fd, int64_t size, const TFileCopyOptions& options, const std::string& source)
         : fd_(fd), size_(size), options_(options), source_(source) {}
-    // A copy that ends early lets the reading beside it stop.
+    // A copy that ends early takes the showing back, so nothing of it runs on.
     ~TSourceShow() {
-        stop_ = true;
-        if (beside_.valid())
-            beside_.wait();
+        if (beside_)
+            TakeBack(false);
     }
     TSourceShow(const TSourceShow&) = delete;
     TSourceShow& operator=(const TSourceShow&) = delete;
 
     // The kernel has copied the source up to copied.
     void Copied(int64_t copied, char* buffer) {
-        if (!options_.Block || beside_.valid())
+        if (!options_.Block || beside_)
             return;
         if (options_.Beside) {
-            beside_ = options_.Beside->Run([this] { ShowBeside(); });
+            StartBeside();
             return;
         }
+        ShowUpTo(copied, buffer);
+    }
+    // Bytes the copy read here, the next after those shown.
+    void Read(const char* data, size_t n) {
+        if (options_.Block && !beside_ && n > 0)
+            Show(data, n);
+    }
+    // Shows what is left up to copied; how many bytes were shown comes back. Raises what
+    // reading the source raised.
+    int64_t Finish(int64_t copied, char* buffer) {
+        if (beside_)
+            TakeBack(true);
+        if (options_.Block)
+            ShowUpTo(copied, buffer);
+        return shown_;
+    }
+
+private:
+    // The side worker's part, kept alive by whichever of the two needs it longer.
+    struct TBeside {
+        std::mutex Lock;
+        std::condition_variable Idle;
+        bool Busy = false;  // the side worker reads or shows a block
+        bool Taken = false; // the copying thread shows the rest
+        int64_t Shown = 0;
+        std::exception_ptr Error;
+    };
+
+    void Show(const char* data, size_t n) {
+        options_.Block(reinterpret_cast<const uint8_t*>(data), n);
+        shown_ += int64_t(n);
+    }
+    void ShowUpTo(int64_t copied, char* buffer) {
         while (shown_ < copied) {
             const size_t n = ReadSource(
                 fd_, shown_, size_t(std::min<int64_t>(copied - shown_, FileCopyBlockSize)), buffer,
@@ -106,33 +143,57 @@ public:
             Show(buffer, n);
         }
     }
-    // Bytes the copy read here, the next after those shown.
-    void Read(const char* data, size_t n) {
-        if (options_.Block && !beside_.valid() && n > 0)
-            Show(data, n);
+    void StartBeside() {
+        beside_ = std::make_shared<TBeside>();
+        // Only while the copying thread has not taken the showing back does the task touch
+        // the file or Block, both of which end with the copy.
+        options_.Beside->Run([beside = beside_, fd = fd_, size = size_, block = &options_.Block,
+                              source = source_] {
+            std::unique_ptr<char[]> buffer;
+            for (;;) {
+                int64_t at = 0;
+                {
+                    std::lock_guard<std::mutex> guard(beside->Lock);
+                    if (beside->Taken || beside->Error || beside->Shown >= size)
+                        return;
+                    beside->Busy = true;
+                    at = beside->Shown;
+                }
+                size_t n = 0;
+                std::exception_ptr error;
+                try {
+                    if (!buffer)
+                        buffer = std::make_unique_for_overwrite<char[]>(FileCopyBlockSize);
+                    n = ReadSource(fd, at, size_t(std::min<int64_t>(size - at, FileCopyBlockSize)),
+                                   buffer.get(), source);
+                    if (n > 0)
+                        (*block)(reinterpret_cast<const uint8_t*>(buffer.get()), n);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                {
+                    std::lock_guard<std::mutex> guard(beside->Lock);
+                    beside->Busy = false;
+                    beside->Shown += int64_t(n);
+                    beside->Error = error;
+                }
+                beside->Idle.notify_all();
+                // The end of the file: the copying thread sees how far it came.
+                if (error || n == 0)
+                    return;
+            }
+        });
     }
-    // How many bytes were shown, once all are; raises what reading the source raised.
-    int64_t Finish() {
-        if (beside_.valid())
-            beside_.get();
-        return shown_;
-    }
-
-private:
-    void Show(const char* data, size_t n) {
-        options_.Block(reinterpret_cast<const uint8_t*>(data), n);
-        shown_ += int64_t(n);
-    }
-    void ShowBeside() {
-        const auto buffer = std::make_unique_for_overwrite<char[]>(FileCopyBlockSize);
-        while (shown_ < size_ && !stop_) {
-            const size_t n = ReadSource(
-                fd_, shown_, size_t(std::min<int64_t>(size_ - shown_, FileCopyBlockSize)),
-                buffer.get(), source_);
-            if (n == 0)
-                break;
-            Show(buffer.get(), n);
-        }
+    // Waits for the block the side worker is at, if any, and goes on from there; raise tells
+    // whether what the side worker met is raised here.
+    void TakeBack(bool raise) {
+        std::shared_ptr<TBeside> beside = std::move(beside_);
+        std::unique_lock<std::mutex> guard(beside->Lock);
+        beside->Taken = true;
+        beside->Idle.wait(guard, [&] { return !beside->Busy; });
+        shown_ = beside->Shown;
+        if (raise && beside->Error)
+            std::rethrow_exception(beside->Error);
     }
 
     const int fd_;
@@ -140,8 +201,7 @@ private:
     const TFileCopyOptions& options_;
     const std::string& source_;
     int64_t shown_ = 0;
-    std::atomic<bool> stop_{false};
-    std::future<void> beside_;
+    std::shared_ptr<TBeside> beside_;
 };
 
 } // namespace
@@ -263,7 +323,7 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
     }
     // A source that another program wrote to meanwhile: its copy is of no whole file, and
     // what Block saw of it need not be what was copied.
-    const int64_t shown = show.Finish();
+    const int64_t shown = show.Finish(copied, buffer.get());
     if (copied != size)
         throw ESourceChanged(Format("%s bytes when the copy began, %s bytes at its end",
                                     {IntToStr(size), IntToStr(copied)}));

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include <cstdlib>
@@ -85,17 +87,20 @@ TEST_F(TrackFileCopyTest, SizesAroundTheBlock) {
 }
 
 // Block sees the source's bytes whole and in order, however the bytes are copied (in the
-// kernel, or read and written here as where the kernel cannot) and wherever it is fed.
+// kernel, or read and written here as where the kernel cannot) and wherever it is fed: on
+// the side thread, which may show some blocks and leave the rest to the copying thread, or
+// on the copying thread alone when the side thread has no time for it.
 TEST_F(TrackFileCopyTest, BlockSeesEveryByteInOrderHoweverTheFileIsCopied) {
-    TSideWorker side;
+    enum TSide { None, Free, Busy };
     const struct {
         const char* name;
         bool inKernel;
-        TSideWorker* beside;
-    } ways[] = {{"in the kernel, beside", true, &side},
-                {"in the kernel, on the copying thread", true, nullptr},
-                {"read here, beside", false, &side},
-                {"read here, on the copying thread", false, nullptr}};
+        TSide side;
+    } ways[] = {{"in the kernel, beside", true, Free},
+                {"in the kernel, beside a busy side thread", true, Busy},
+                {"in the kernel, on the copying thread", true, None},
+                {"read here, beside", false, Free},
+                {"read here, on the copying thread", false, None}};
     for (const auto& way : ways) {
         for (size_t size : {size_t(0), size_t(1), FileCopyBlockSize - 1, FileCopyBlockSize + 1,
                             FileCopyBlockSize * 3 + 5}) {
@@ -103,25 +108,38 @@ TEST_F(TrackFileCopyTest, BlockSeesEveryByteInOrderHoweverTheFileIsCopied) {
             progress.clear();
             const std::string source = Source(size);
             const std::string target = dir.Path("card.mp3");
+            TSideWorker side;
+            std::promise<void> release;
+            if (way.side == Busy)
+                side.Run([done = release.get_future().share()] { done.wait(); });
             std::string seen;
             std::atomic<bool> elsewhere{false};
-            TFileCopyOptions options = Recording();
+            TFileCopyOptions options;
             options.InKernel = way.inKernel;
-            options.Beside = way.beside;
+            options.Beside = way.side == None ? nullptr : &side;
             options.Block = [&, copying = std::this_thread::get_id()](const uint8_t* data,
                                                                       size_t n) {
                 seen.append(reinterpret_cast<const char*>(data), n);
                 if (std::this_thread::get_id() != copying)
                     elsewhere = true;
             };
+            options.Progress = [&](int p) {
+                progress.push_back(p);
+                // The side thread gets its turn, however busy the machine.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (way.inKernel && way.side == Free && size > 0 && !elsewhere &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
             EXPECT_EQ(TFileCopyResult::Completed,
                       CopyConvertedFile(WindowsPathOf(source), WindowsPathOf(target), options));
+            release.set_value();
             EXPECT_TRUE(Bytes(size) == BvTest::ReadWholeFile(target));
             EXPECT_TRUE(Bytes(size) == seen);
             ASSERT_FALSE(progress.empty());
             EXPECT_EQ(100, progress.back());
             // What the copy reads here anyway is looked at as it is read.
-            EXPECT_EQ(way.inKernel && way.beside && size > 0, elsewhere.load());
+            EXPECT_EQ(way.inKernel && way.side == Free && size > 0, elsewhere.load());
             std::filesystem::remove(source);
         }
     }
