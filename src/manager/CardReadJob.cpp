@@ -12,6 +12,7 @@
 #include "RtFileUtils.h"
 #include "ScopeExit.h"
 
+#include <malloc.h>
 #include <unordered_map>
 
 namespace {
@@ -213,9 +214,11 @@ void TCardReadJob::Read() {
         const TStringList& files = TrackColumn(Temp, TTrackColumn::FileName);
         FindDeadFiles(static_cast<size_t>(files.Count()),
                       [&files](size_t i) { return files.View(static_cast<int>(i)); });
-        for (int i = 0; i < files.Count(); ++i)
-            if (!Dead[static_cast<size_t>(i)])
-                listed.Add(files.View(i));
+        // Only a search for files the database does not list asks which files are listed.
+        if (SearchFiles)
+            for (int i = 0; i < files.Count(); ++i)
+                if (!Dead[static_cast<size_t>(i)])
+                    listed.Add(files.View(i));
     }
     if (!ReadDatabase && !SearchFiles)
         FindDeadFiles(Listed.size(), [this](size_t i) { return std::string_view(Listed[i]); });
@@ -224,6 +227,7 @@ void TCardReadJob::Read() {
                         [this](const std::string& line) { Runs.PostLog(line); });
     if (cancel)
         Stopped = true;
+    malloc_trim(0);
 }
 
 void TCardReadJob::ReadTheDatabase(TFileNameSet& listed) {

@@ -204,14 +204,35 @@ struct TViewLineRef {
     operator TViewLine() const { return {std::string(Text), Entry, Row, Serial}; }
 };
 
+// Makes the text of a view's line from the row it shows, for lines that keep no text of
+// their own: a list of a hundred thousand tracks would otherwise hold its text twice, once
+// in the track table and once in its lines.
+class TViewLineSource {
+public:
+    virtual ~TViewLineSource() = default;
+    // The text of the line that shows `row` (`serial` is the row's serial where the view
+    // has serials); empty for a row that is gone or cannot be shown. Valid until the
+    // thread's next call of a source.
+    virtual std::string_view Text(int row, uint64_t serial) const = 0;
+};
+
 // The lines of a view: their texts in one block, as a library of a hundred thousand lines
-// would otherwise hold a string per line. Entry and row take no room while each is the
-// line's own index (the library, the deleted list), nor serials while all are 0.
+// would otherwise hold a string per line, or none at all where a source makes each line's
+// text as it is read. Entry and row take no room while each is the line's own index (the
+// library, the deleted list), nor serials while all are 0.
 class TViewLines {
 public:
     size_t size() const { return static_cast<size_t>(texts_.Count()); }
     bool empty() const { return texts_.Empty(); }
-    std::string_view Text(size_t line) const { return texts_.View(static_cast<int>(line)); }
+    // With a source, valid until the thread's next read of a line's text.
+    std::string_view Text(size_t line) const {
+        return source_ ? source_->Text(Row(line), Serial(line))
+                       : texts_.View(static_cast<int>(line));
+    }
+    // From here on the lines' texts are made by `source` as they are read; the texts given
+    // to Add are not kept. Set before the first line is added.
+    void DrawFrom(std::shared_ptr<const TViewLineSource> source) { source_ = std::move(source); }
+    const std::shared_ptr<const TViewLineSource>& Source() const { return source_; }
     int Entry(size_t line) const { return placed_ ? places_[line].first : int(line); }
     int Row(size_t line) const { return placed_ ? places_[line].second : int(line); }
     uint64_t Serial(size_t line) const { return serialed_ ? serials_[line] : 0; }
@@ -263,7 +284,9 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
+    // Without a source the lines' texts; with one an empty text per line.
     TTextColumn texts_;
+    std::shared_ptr<const TViewLineSource> source_;
     // Whether places_ and serials_ hold one entry per line.
     bool placed_ = false;
     bool serialed_ = false;
@@ -846,6 +869,12 @@ private:
     void FollowTagEditorRow();
     // Whether every line of the view names a row there is, by the row's own serial.
     bool ShowsTheTracks(const TListView& view);
+    // The maker of the track view's texts (TrackManagerView.cpp).
+    class TTrackLineSource;
+    std::shared_ptr<TTrackLineSource> trackLines_;
+    std::shared_ptr<const TViewLineSource> TrackLines();
+    // The sources' lines show nothing once the manager has gone.
+    void ForgetLineSources();
     struct TViewFill;
     void ViewFillPiece();
     void EndViewFill();

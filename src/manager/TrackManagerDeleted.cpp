@@ -13,7 +13,7 @@ std::vector<int> SelectedRows(const TListView& view, int rowCount) {
     std::vector<int> rows;
     std::vector<bool> seen(static_cast<size_t>(rowCount), false);
     for (int line : view.SelectedLines()) {
-        const int row = view.Lines[static_cast<size_t>(line)].Row;
+        const int row = view.Lines.Row(static_cast<size_t>(line));
         if (row < 0 || row >= rowCount || seen[static_cast<size_t>(row)])
             continue;
         seen[static_cast<size_t>(row)] = true;

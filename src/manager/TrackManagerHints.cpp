@@ -88,7 +88,7 @@ bool TTrackManager::TimerBeforeShowTimer(int line) {
         if (!Options.cbInfoHints || BvPlaylist.Count() == 0 || SelectedPlaylist() < 0 || line < 0 ||
             line >= BvPlaylist.Count())
             return false;
-        const int row = BvPlaylist.Lines[static_cast<size_t>(line)].Row;
+        const int row = BvPlaylist.Lines.Row(static_cast<size_t>(line));
         if (row < 0 || row >= Model.TrackCount()) {
             Hint.Visible = false;
             return false;

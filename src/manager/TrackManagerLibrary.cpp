@@ -246,7 +246,7 @@ void TTrackManager::Copytotracklist1Click() {
     TFileNameSet listed(TrackColumn(Model.TrackListHolder, TTrackColumn::FileName));
     std::vector<std::string> failed;
     for (int line : MediaDBList.SelectedLines()) {
-        const int row = MediaDBList.Lines[static_cast<size_t>(line)].Row;
+        const int row = MediaDBList.Lines.Row(static_cast<size_t>(line));
         if (row < 0 || row >= names.Count())
             continue;
         const std::string fileName = ExistingFileName(names.Get(row));

@@ -22,7 +22,7 @@ void CopySelectionToPlaylist(TTrackManager& m, int target) {
     for (int line : m.BvPlaylist.SelectedLines()) {
         if (line < 0 || line >= m.BvPlaylist.Count())
             continue;
-        std::string entry = IntToStr(m.BvPlaylist.Lines[static_cast<size_t>(line)].Row);
+        std::string entry = IntToStr(m.BvPlaylist.Lines.Row(static_cast<size_t>(line)));
         if (held.insert(entry).second)
             list.Add(std::move(entry));
     }
@@ -32,7 +32,7 @@ void CopySelectionToPlaylist(TTrackManager& m, int target) {
 // Focuses the line that shows entry `entry` of the shown playlist, or else `fallback`.
 void FocusEntry(TListView& view, int entry, int fallback) {
     for (int i = 0; i < view.Count(); ++i) {
-        if (view.Lines[static_cast<size_t>(i)].Entry == entry) {
+        if (view.Lines.Entry(static_cast<size_t>(i)) == entry) {
             view.FocusLine(i);
             return;
         }
@@ -46,10 +46,14 @@ void FocusEntry(TListView& view, int entry, int fallback) {
 void ExchangeShownLines(TListView& view, int a, int b) {
     const size_t n = view.Lines.size();
     TViewLines lines;
+    lines.DrawFrom(view.Lines.Source());
     lines.Reserve(n, view.Lines.Texts().HeldBytes());
+    // Lines made by a source keep no text to move.
+    const bool texts = !lines.Source();
     for (size_t i = 0; i < n; ++i) {
         const size_t from = i == size_t(a) ? size_t(b) : i == size_t(b) ? size_t(a) : i;
-        lines.Add(view.Lines.Text(from), view.Lines.Entry(i), view.Lines.Row(from),
+        lines.Add(texts ? view.Lines.Text(from) : std::string_view(), view.Lines.Entry(i),
+                  view.Lines.Row(from),
                   view.Lines.Serial(from));
     }
     lines.ShrinkToFit();
@@ -210,8 +214,8 @@ void TTrackManager::MoveUp2Click() {
     const int f = BvPlaylist.ItemIndex;
     if (shown < 0 || shown >= MaxPlaylists || f <= 0 || f >= BvPlaylist.Count())
         return;
-    const int from = BvPlaylist.Lines[static_cast<size_t>(f)].Entry;
-    const int to = BvPlaylist.Lines[static_cast<size_t>(f - 1)].Entry;
+    const int from = BvPlaylist.Lines.Entry(static_cast<size_t>(f));
+    const int to = BvPlaylist.Lines.Entry(static_cast<size_t>(f - 1));
     Model.PlaylistTracks[static_cast<size_t>(shown)].Exchange(from, to);
     if (BvPlaylistShows == shown && !viewFill_) {
         ExchangeShownLines(BvPlaylist, f, f - 1);
@@ -232,8 +236,8 @@ void TTrackManager::MoveDown2Click() {
     const int f = BvPlaylist.ItemIndex;
     if (shown < 0 || shown >= MaxPlaylists || f < 0 || f >= BvPlaylist.Count() - 1)
         return;
-    const int from = BvPlaylist.Lines[static_cast<size_t>(f)].Entry;
-    const int to = BvPlaylist.Lines[static_cast<size_t>(f + 1)].Entry;
+    const int from = BvPlaylist.Lines.Entry(static_cast<size_t>(f));
+    const int to = BvPlaylist.Lines.Entry(static_cast<size_t>(f + 1));
     Model.PlaylistTracks[static_cast<size_t>(shown)].Exchange(from, to);
     if (BvPlaylistShows == shown && !viewFill_) {
         ExchangeShownLines(BvPlaylist, f, f + 1);
@@ -308,9 +312,9 @@ void TTrackManager::BvPlaylistGLDragDrop(TDragSource source, int targetLine) {
         if (targetLine == f)
             return;
         TStringList& list = Model.PlaylistTracks[static_cast<size_t>(shown)];
-        const int from = BvPlaylist.Lines[static_cast<size_t>(f)].Entry;
+        const int from = BvPlaylist.Lines.Entry(static_cast<size_t>(f));
         const int to = targetLine < 0 ? list.Count() - 1
-                                      : BvPlaylist.Lines[static_cast<size_t>(targetLine)].Entry;
+                                      : BvPlaylist.Lines.Entry(static_cast<size_t>(targetLine));
         if (from == to)
             return;
         list.Move(from, to);

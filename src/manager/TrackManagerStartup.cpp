@@ -111,7 +111,7 @@ void TViewLines::Add(std::string_view text, int entry, int row, uint64_t serial)
         serials_.resize(line, 0);
         serialed_ = true;
     }
-    texts_.Add(text);
+    texts_.Add(source_ ? std::string_view() : text);
     if (placed_)
         places_.emplace_back(entry, row);
     if (serialed_)
@@ -209,11 +209,26 @@ void TListView::SetLines(TViewLines lines, bool keepSelection) {
     // The same lines in the same order, perhaps with more after them (a view shown again as
     // it was, or one that only grew) leave every old line where it is: what the maps below
     // would find, without making them.
-    const auto same = [](const TViewLineRef& a, const TViewLineRef& b) {
-        return a.Serial == b.Serial && (a.Serial != 0 || a.Text == b.Text);
+    // A line's text is read only where no serial names its track: lines made by a source
+    // would make it anew, and two such texts are never held at once.
+    const auto same = [&](size_t i) {
+        const uint64_t serial = Lines.Serial(i);
+        if (serial != lines.Serial(i))
+            return false;
+        if (serial != 0)
+            return true;
+        if (!Lines.Source())
+            return Lines.Text(i) == lines.Text(i);
+        const std::string text(Lines.Text(i));
+        return text == lines.Text(i);
     };
-    if (lines.size() >= Lines.size() &&
-        std::equal(Lines.begin(), Lines.end(), lines.begin(), same)) {
+    const auto allSame = [&] {
+        for (size_t i = 0; i < Lines.size(); ++i)
+            if (!same(i))
+                return false;
+        return true;
+    };
+    if (lines.size() >= Lines.size() && allSame()) {
         const int before = Count();
         Lines = std::move(lines);
         --Generation;
@@ -553,6 +568,7 @@ TTrackManager::TTrackManager(TManagerUi& ui, TManagerPaths paths)
 }
 
 TTrackManager::~TTrackManager() {
+    ForgetLineSources();
     // A save whose copy is still being made is written all the same, as one given to the
     // library's worker is.
     try {

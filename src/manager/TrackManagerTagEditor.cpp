@@ -34,7 +34,7 @@ void TTrackManager::BvPlaylistGLClick() {
     const int k = BvPlaylist.ItemIndex;
     if (k < 0 || k >= BvPlaylist.Count())
         return;
-    ShowTrackTags(BvPlaylist.Lines[static_cast<size_t>(k)].Row);
+    ShowTrackTags(BvPlaylist.Lines.Row(static_cast<size_t>(k)));
 }
 
 void TTrackManager::ShowTrackTags(int row) {
@@ -85,11 +85,11 @@ void WriteEditedColumn(TTrackManager& m, TTrackColumn column, const std::string&
     TrackColumn(m.Model.TrackListHolder, column).Put(row, value);
     const int f = m.BvPlaylist.ItemIndex;
     const int entry =
-        f >= 0 && f < m.BvPlaylist.Count() ? m.BvPlaylist.Lines[static_cast<size_t>(f)].Entry : -1;
+        f >= 0 && f < m.BvPlaylist.Count() ? m.BvPlaylist.Lines.Entry(static_cast<size_t>(f)) : -1;
     m.RefreshTrackView();
     int line = f;
     for (int i = 0; i < m.BvPlaylist.Count(); ++i)
-        if (m.BvPlaylist.Lines[static_cast<size_t>(i)].Entry == entry)
+        if (m.BvPlaylist.Lines.Entry(static_cast<size_t>(i)) == entry)
             line = i;
     m.BvPlaylist.FocusLine(line);
 }

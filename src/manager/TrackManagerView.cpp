@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -45,29 +46,66 @@ void ForEachPlaylistLine(TTrackManager& m, int index, int from, int to, TAdd&& a
     }
 }
 
-// Room for the texts of the playlist's `count` lines, a little more than they will likely
-// take, so that the block they go into is seldom copied on the way and given back little:
-// a refresh of the shown playlist mostly shows the same texts again, another playlist's
-// lines are taken to be as long as its first.
-size_t ViewTextRoom(TTrackManager& m, int index, int count) {
-    if (count <= 0)
-        return 0;
-    const TListView& view = m.BvPlaylist;
-    double perLine = 0;
-    if (m.BvPlaylistShows == index && view.Count() > 0) {
-        perLine = static_cast<double>(view.Lines.Texts().Chars().size()) / view.Count();
-    } else {
-        ForEachPlaylistLine(m, index, 0, 1, [&](std::string_view text, int, int, uint64_t) {
-            perLine = static_cast<double>(text.size());
-        });
-    }
-    return static_cast<size_t>(perLine * 1.125 * count);
-}
-
 } // namespace
 
+// The track view's lines, made as they are read from the tracks they show with the display
+// template of the moment: the view keeps rows and serials, not a second copy of the list's
+// text. Read on the GUI thread only.
+class TTrackManager::TTrackLineSource final : public TViewLineSource {
+public:
+    explicit TTrackLineSource(TTrackManager& m) : m_(&m) {}
+    // The manager goes: its lines show nothing from here on.
+    void Forget() { m_ = nullptr; }
+
+    std::string_view Text(int row, uint64_t serial) const override {
+        if (!m_)
+            return {};
+        TTrackModel& model = m_->Model;
+        const std::vector<uint64_t>& serials = model.RowSerials();
+        // A line names its track by serial: a row that moved since is found again.
+        if (row < 0 || static_cast<size_t>(row) >= serials.size() ||
+            serials[static_cast<size_t>(row)] != serial)
+            row = serial != 0 ? model.RowOfSerial(serial) : -1;
+        if (row < 0)
+            return {};
+        const TOptions& options = m_->Options;
+        if (!shown_ || template_ != options.comboShowTracksAs || label_ != options.Label10) {
+            template_ = options.comboShowTracksAs;
+            label_ = options.Label10;
+            shown_.emplace(template_, " " + label_);
+        }
+        const auto* const holder = &model.TrackListHolder;
+        const TDisplayTemplate::TFieldReader field = [holder, row](TTrackColumn column) {
+            return TrackColumn(*holder, column).View(row);
+        };
+        try {
+            return shown_->ExpandView(field);
+        } catch (const Exception&) {
+            // A row that cannot be shown had no line when the lines were made.
+            return {};
+        }
+    }
+
+private:
+    TTrackManager* m_;
+    mutable std::string template_;
+    mutable std::string label_;
+    mutable std::optional<TDisplayTemplate> shown_;
+};
+
+std::shared_ptr<const TViewLineSource> TTrackManager::TrackLines() {
+    if (!trackLines_)
+        trackLines_ = std::make_shared<TTrackLineSource>(*this);
+    return trackLines_;
+}
+
+void TTrackManager::ForgetLineSources() {
+    if (trackLines_)
+        trackLines_->Forget();
+}
+
 void TTrackManager::AppendPlaylistLines(int index, int from, int to, TViewLines& lines) {
-    // The texts go straight into the lines' block, with no string of their own on the way.
+    // Each line's text is made to see that its track can be shown; the lines keep none.
     ForEachPlaylistLine(*this, index, from, to,
                         [&](std::string_view text, int entry, int row, uint64_t serial) {
                             lines.Add(text, entry, row, serial);
@@ -75,11 +113,12 @@ void TTrackManager::AppendPlaylistLines(int index, int from, int to, TViewLines&
 }
 
 void TTrackManager::ShowPlaylist(int index) {
-    // The texts go straight into the view's block, with no string of their own on the way.
+    // Each line's text is made to see that its track can be shown; the lines keep none.
     TViewLines lines;
+    lines.DrawFrom(TrackLines());
     if (index >= 0 && index < MaxPlaylists) {
         const int count = Model.PlaylistTracks[static_cast<size_t>(index)].Count();
-        lines.Reserve(static_cast<size_t>(count), ViewTextRoom(*this, index, count));
+        lines.Reserve(static_cast<size_t>(count), 0);
     }
     ForEachPlaylistLine(*this, index, 0, std::numeric_limits<int>::max(),
                         [&](std::string_view text, int entry, int row, uint64_t serial) {
@@ -178,6 +217,7 @@ void TTrackManager::RefreshTrackViewInPieces(std::function<void()> done) {
     fill->Playlist = ListBoxPlayLists.ItemIndex;
     fill->Generation = BvPlaylist.Generation;
     fill->Done = std::move(done);
+    fill->Lines.DrawFrom(TrackLines());
     viewFill_ = fill;
     // A timer's tick runs one piece per turn of the event loop, as the add's pieces do.
     fill->Timer.SetInterval(1);
@@ -207,8 +247,7 @@ void TTrackManager::ViewFillPiece() {
                               ? Model.PlaylistTracks[static_cast<size_t>(fill->Playlist)].Count()
                               : 0;
         if (!fill->Reserved)
-            fill->Lines.Reserve(static_cast<size_t>(count),
-                                ViewTextRoom(*this, fill->Playlist, count));
+            fill->Lines.Reserve(static_cast<size_t>(count), 0);
         fill->Reserved = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(PieceMs());
         constexpr int Slice = 512;
@@ -247,7 +286,7 @@ std::vector<int> TTrackManager::SelectedEntries() const {
     std::vector<int> entries;
     for (int line : BvPlaylist.Selected)
         if (line >= 0 && line < BvPlaylist.Count())
-            entries.push_back(BvPlaylist.Lines[static_cast<size_t>(line)].Entry);
+            entries.push_back(BvPlaylist.Lines.Entry(static_cast<size_t>(line)));
     return entries;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -289,12 +290,18 @@ bool TUpdateJob::CardReadOrAsked() {
                 return true;
         return false;
     };
-    const TFileNameSet listed(TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName));
+    // The list's files as a set, made only when the card's tracks are read: a card without a
+    // database, or with the one the list knows, needs none, and a large list's set is large.
+    std::optional<TFileNameSet> listed;
+    const auto isListed = [&](std::string_view p) {
+        if (!listed)
+            listed.emplace(TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName));
+        return listed->Contains(p);
+    };
     // Read from this card, or written to it by this list: known by its print.
     const bool readHere = m.Model.ListReadFromDrive == Card->Drive();
     const TCardDatabaseNow now =
-        Card->LookAtDatabase([&listed](std::string_view p) { return listed.Contains(p); },
-                             held, readHere ? &m.Model.CardDatabasePrint : nullptr);
+        Card->LookAtDatabase(isListed, held, readHere ? &m.Model.CardDatabasePrint : nullptr);
     if (now.Damaged()) {
         // What it holds that the new one would not: the tracks it names beyond those read.
         const std::string damage =
@@ -393,7 +400,14 @@ void TakeNamesOnTheCard(const TTrackModel& model, TPhoneCard& card) {
 // their names first, the copy pass claims its own as it copies.
 void TUpdateJob::PlanJobs() {
     TTrackManager& m = Owner;
-    TakeNamesOnTheCard(m.Model, *Card);
+    // Names are claimed only for rows that go onto the card: with every row there already,
+    // the names it holds (a hundred thousand, say) are not gathered for nothing.
+    const TStringList& files = TrackColumn(m.Model.TrackListHolder, TTrackColumn::FileName);
+    bool uploads = false;
+    for (int r = 0; r < files.Count() && !uploads; ++r)
+        uploads = !Card->Holds(files.View(r));
+    if (uploads)
+        TakeNamesOnTheCard(m.Model, *Card);
     const TCardNaming naming = NamingOf(m.Options);
     const std::vector<int> positions =
         MasterPlaylistPositions(m.Model.PlaylistTracks[0], m.Model.TrackCount());

@@ -6,7 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-const TFileExistsCache::TFolder& TFileExistsCache::FolderOf(const std::string& windowsFolder) {
+TFileExistsCache::TFolder& TFileExistsCache::FolderOf(const std::string& windowsFolder) {
     auto [it, added] = folders_.try_emplace(windowsFolder);
     TFolder& folder = it->second;
     if (!added)
@@ -22,9 +22,14 @@ const TFileExistsCache::TFolder& TFileExistsCache::FolderOf(const std::string& w
     folder.Prefix = dir;
     if (dir != "/")
         folder.Prefix += '/';
-    DIR* d = ::opendir(dir.c_str());
+    return folder;
+}
+
+void TFileExistsCache::List(TFolder& folder) {
+    folder.Listed = true;
+    DIR* d = ::opendir(folder.Prefix.c_str());
     if (!d)
-        return folder;
+        return;
     folder.Found = true;
     while (dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
@@ -32,7 +37,6 @@ const TFileExistsCache::TFolder& TFileExistsCache::FolderOf(const std::string& w
             folder.Names.insert(FoldName(name));
     }
     ::closedir(d);
-    return folder;
 }
 
 bool TFileExistsCache::Exists(std::string_view fileName) {
@@ -45,7 +49,7 @@ bool TFileExistsCache::Exists(std::string_view fileName) {
     // characters of the name here, as they are for FileExists.
     if (shownName.empty() || shownName == "." || shownName == ".." || shownName.back() == '.')
         return FileExists(fileName);
-    const TFolder& folder = FolderOf(folderPart);
+    TFolder& folder = FolderOf(folderPart);
     if (folder.Prefix.empty())
         return false;
     // The folder holds Linux names; a colon or backslash of the name travels escaped.
@@ -53,5 +57,7 @@ bool TFileExistsCache::Exists(std::string_view fileName) {
     struct stat st;
     if (::lstat((folder.Prefix + name).c_str(), &st) == 0)
         return true;
+    if (!folder.Listed)
+        List(folder);
     return folder.Found && folder.Names.count(FoldName(name)) != 0;
 }

@@ -1,5 +1,6 @@
 #include "ListsTestSupport.h"
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -36,6 +37,35 @@ TEST_F(TrackView, LinesFollowTheTemplateAndRememberTheirRows) {
     EXPECT_EQ(2, M->BvPlaylist.Lines[1].Row);
     // The entry of the row that cannot be shown stays.
     EXPECT_EQ((StringVec{"0", "1", "2"}), Entries(0));
+}
+
+// The view keeps rows and serials, not a second copy of the list's text: each line shows
+// its own track as the track is now, found by its serial after the rows moved, in the
+// template of the moment.
+TEST_F(TrackView, LinesKeepNoTextAndShowTheirOwnTracks) {
+    M->Options.comboShowTracksAs = "<artist> - <title>";
+    AddRow("Abba", "Waterloo");
+    AddRow("Cher", "Believe");
+    AddRow("Sade", "Smooth");
+    Show(0);
+    EXPECT_TRUE(M->BvPlaylist.Lines.Texts().Chars().empty());
+    EXPECT_EQ((StringVec{"Abba - Waterloo", "Cher - Believe", "Sade - Smooth"}),
+              Texts(M->BvPlaylist));
+    // Rows that changed places under lines not made again: each line still shows its track.
+    M->Model.ExchangeTracks(0, 2);
+    EXPECT_EQ((StringVec{"Abba - Waterloo", "Cher - Believe", "Sade - Smooth"}),
+              Texts(M->BvPlaylist));
+    TrackColumn(M->Model.TrackListHolder, TTrackColumn::Title).Put(1, "Strong");
+    M->Options.comboShowTracksAs = "<title>";
+    EXPECT_EQ((StringVec{"Waterloo", "Strong", "Smooth"}), Texts(M->BvPlaylist));
+    // A track that is gone shows nothing until the lines are made again.
+    M->Model.DeleteTracks({false, true, false});
+    EXPECT_EQ((StringVec{"Waterloo", "", "Smooth"}), Texts(M->BvPlaylist));
+    M->RefreshTrackView();
+    StringVec shown = Texts(M->BvPlaylist);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ((StringVec{"Smooth", "Waterloo"}), shown);
+    EXPECT_TRUE(M->BvPlaylist.Lines.Texts().Chars().empty());
 }
 
 TEST_F(TrackView, EmptyPlaylistOrNoneSelectedGivesAnEmptyView) {
