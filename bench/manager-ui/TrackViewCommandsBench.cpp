@@ -152,6 +152,8 @@ void BM_SortWithEveryOtherLineSelected(benchmark::State& state) {
     int k = 0;
     for (auto _ : state) {
         w.Form->TracklistSortItems[static_cast<size_t>(k++ % 2)]->Click();
+        // A long list is sorted on a worker: the whole of the sort is timed.
+        w.M().FinishTrackSort();
         PumpGui();
     }
     if (w.Selected() != (n + 1) / 2)
@@ -161,8 +163,8 @@ void BM_SortWithEveryOtherLineSelected(benchmark::State& state) {
 BENCHMARK(BM_SortWithEveryOtherLineSelected)->Apply(Sizes);
 
 // A sort by artist and by title in turn, with every other line chosen or with every line
-// chosen (Ctrl+A): the longest turn of the event loop from the click until the view is
-// still.
+// chosen (Ctrl+A): the longest turn of the event loop from the click until the sort has
+// ended (a long list's on its worker) and the view is still.
 void SortLongestTurn(benchmark::State& state, bool all) {
     const int n = static_cast<int>(state.range(0));
     TView w;
@@ -178,7 +180,8 @@ void SortLongestTurn(benchmark::State& state, bool all) {
     for (auto _ : state) {
         TMenuItem* item = w.Form->TracklistSortItems[static_cast<size_t>(k++ % 2)];
         LongestTurn(
-            longest, [&] { item->Click(); }, [&] { return !w.M().IsBusy(); });
+            longest, [&] { item->Click(); },
+            [&] { return !w.M().IsBusy() && !w.M().SortingTrackList(); });
     }
     if (w.Selected() != (all ? n : (n + 1) / 2))
         state.SkipWithError("the selection did not follow the sort");
@@ -205,7 +208,8 @@ BENCHMARK(BM_SortEveryLineChosenLongestTurn)
     ->Iterations(4);
 
 // Remove of every other track, each also in a user playlist; no file lies on the card, so
-// nothing is asked. The counter is the longest turn of the event loop.
+// nothing is asked. The counter is the longest turn of the event loop, until the deleted
+// list shows every removed track.
 void BM_RemoveTracksInAPlaylist(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     TView w;
@@ -216,7 +220,8 @@ void BM_RemoveTracksInAPlaylist(benchmark::State& state) {
         w.SelectEveryOther();
         state.ResumeTiming();
         LongestTurn(
-            longest, [&] { w.Form->Removeselected1->Click(); }, [&] { return !w.M().IsBusy(); });
+            longest, [&] { w.Form->Removeselected1->Click(); },
+            [&] { return !w.M().IsBusy() && !w.M().FillingDeletedList(); });
         // The boxes' own counts: a copy of their entries would be timed with the command.
         if (w.Form->BvPlaylist->Count() != n / 2)
             state.SkipWithError("the tracks were not removed");
@@ -242,7 +247,8 @@ void BM_RemoveHalfOfAUserPlaylistLongestTurn(benchmark::State& state) {
         w.SelectEveryOther();
         state.ResumeTiming();
         LongestTurn(
-            longest, [&] { w.Form->Removeselected1->Click(); }, [&] { return !w.M().IsBusy(); });
+            longest, [&] { w.Form->Removeselected1->Click(); },
+            [&] { return !w.M().IsBusy() && !w.M().FillingDeletedList(); });
         if (w.Form->BvPlaylist->Count() != n / 2 || w.M().Model.TrackCount() != n)
             state.SkipWithError("the playlist's entries were not removed");
     }
@@ -269,7 +275,8 @@ void BM_RemoveAllTracksLongestTurn(benchmark::State& state) {
         PumpGui();
         state.ResumeTiming();
         LongestTurn(
-            longest, [&] { w.Form->Removeselected1->Click(); }, [&] { return !w.M().IsBusy(); });
+            longest, [&] { w.Form->Removeselected1->Click(); },
+            [&] { return !w.M().IsBusy() && !w.M().FillingDeletedList(); });
         if (w.Form->BvPlaylist->Count() != 0 || w.Form->DeletedList->Count() != n)
             state.SkipWithError("the tracks were not removed");
     }

@@ -120,7 +120,11 @@ std::string TPhoneCard::DatabaseFile() const {
 }
 
 bool TPhoneCard::Holds(std::string_view path) const {
-    return LowerCase(ExtractFileDrive(path)) == LowerCase(DriveText());
+    // The path's drive letter against the card's, either case, with no string made: a remove
+    // of many thousand tracks asks once for each.
+    const char letter = DriveLetterOf(path);
+    const char own = drive_ >= 'a' && drive_ <= 'z' ? static_cast<char>(drive_ - 'a' + 'A') : drive_;
+    return letter != 0 && letter == own;
 }
 
 bool TPhoneCard::FileThere(const std::string& cardPath) const {

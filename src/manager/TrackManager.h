@@ -323,6 +323,9 @@ struct TListView {
     // SetLines with the lines made anew and keepSelection holds, each line still selected,
     // focused or at the top wherever it went.
     void ReorderEntries(const std::vector<int>& order);
+    // The same with the lines already reordered so (a copy of Lines reordered elsewhere, on a
+    // worker): only the choice, the focus and the top are moved here.
+    void ReorderEntries(const std::vector<int>& order, TViewLines reordered);
     // The lines of the rows that went are dropped and the others renumbered (see
     // TViewLines::DropRows): the view then holds what SetLines with the lines made anew and
     // keepSelection holds, the lines that stay still selected, focused and at the top.
@@ -343,6 +346,7 @@ struct TListView {
     int FindLower(std::string_view needle, int from) const;
 
 private:
+    void ReorderEntries(const std::vector<int>& order, TViewLines reordered, bool made);
     // The lines that are not plain ASCII, in ascending order, and their lower case.
     mutable std::vector<int> otherLines_;
     mutable TTextColumn otherLower_;
@@ -700,6 +704,16 @@ public:
     // A sort of the library that runs ends now, its worker waited for: whatever removes the
     // library's rows, and its save, come after it.
     void FinishLibrarySort();
+    // The track list's Sort commands: playlists of TrackSortWorkerEntries entries or more in
+    // all are sorted on a worker, from a copy of their entries and of the track columns made a
+    // piece per turn of the event loop; the sorted entries, and the view's lines reordered
+    // with them, take their place on a later turn. Until then the lists are as they were.
+    int TrackSortWorkerEntries = 20000;
+    // Whether a sort of the track list runs on its worker.
+    bool SortingTrackList() const { return trackSort_ != nullptr; }
+    // A sort of the track list that runs ends now, its worker waited for: every command that
+    // changes the tracks or the playlists, or reads them for the card, comes after it.
+    void FinishTrackSort();
 
     // ---- Tag editor (TrackManagerTagEditor.cpp) --------------------------
     void BvPlaylistGLClick();
@@ -743,8 +757,13 @@ public:
     // ---- Deleted-tracks list (TrackManagerDeleted.cpp) -------------------
     void RefreshDeletedList();
     // Rows were appended to the deleted table from row `from` on: their lines join the list
-    // as RefreshDeletedList would show them, the lines before them left as they are.
+    // as RefreshDeletedList would show them, the lines before them left as they are. The
+    // lines of DeletedPieceRows rows or more (a remove of many tracks) join in pieces on
+    // later turns of the event loop, so the remove's own turn does not make them.
     void DeletedRowsAppended(int from);
+    int DeletedPieceRows = 5000;
+    // Whether lines of rows put in the deleted table are still being made in pieces.
+    bool FillingDeletedList() const { return deletedFill_ != nullptr; }
     void BvGroupDeletedExpanded();
     void MenuItem1Click(); // Restore
     void Delete1Click();
@@ -891,6 +910,10 @@ private:
     std::shared_ptr<TLibraryCheck> libraryCheck_;
     struct TLibrarySort;
     std::shared_ptr<TLibrarySort> librarySort_;
+    struct TTrackSort;
+    std::shared_ptr<TTrackSort> trackSort_;
+    // The Sort commands of the track list: the shown playlist or, with "Sort all", every one.
+    void SortTrackLists(const TSortKeys& keys);
     // The copy a save on the library's worker writes, made a column per turn of the event
     // loop; whatever changes the library's rows other than an add ends it first
     // (FinishLibrarySnapshot), so that the copy is of one library.
@@ -909,6 +932,14 @@ private:
         uint64_t Generation = 0;
     };
     TDeletedShown deletedShown_;
+    // The deleted list's lines made in pieces: each tick adds those of the next rows, until
+    // every row of the table has its line; a refresh of the list ends it.
+    struct TDeletedFill;
+    std::shared_ptr<TDeletedFill> deletedFill_;
+    void DeletedFillPiece();
+    void EndDeletedFill();
+    // Adds the lines of the deleted rows from those shown up to `to`, and shows them.
+    void AppendDeletedLines(int to);
 
     TManagerUi& ui_;
     // Why library files that exist could not be read at start-up. While any could not,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 namespace {
 
@@ -59,6 +60,8 @@ void AddDeletedLines(const TBvMultiStringHolder& table, const std::string& displ
 } // namespace
 
 void TTrackManager::RefreshDeletedList() {
+    // Every line is made here: lines still being made in pieces are among them.
+    EndDeletedFill();
     const int rows = TableRowCount(Model.DeletedHolder);
     TViewLines lines;
     lines.Reserve(static_cast<size_t>(rows), 0);
@@ -78,25 +81,91 @@ void TTrackManager::RefreshDeletedList() {
     NotifyView(TViewId::DeletedList);
 }
 
+struct TTrackManager::TDeletedFill {
+    TMainThreadTimer Timer;
+};
+
 void TTrackManager::DeletedRowsAppended(int from) {
     const int rows = TableRowCount(Model.DeletedHolder);
-    // Only lines made from the rows before `from`, by the template still chosen and not
-    // replaced since, take the new rows' lines after them; any other list is made anew.
-    if (deletedShown_.Rows != from || deletedShown_.Generation != DeletedList.Generation ||
+    // Only lines made from the rows before `from` (or from fewer, while the rest are still
+    // being made in pieces), by the template still chosen and not replaced since, take the
+    // new rows' lines after them; any other list is made anew.
+    const bool pending = deletedFill_ && deletedShown_.Rows <= from;
+    if ((deletedShown_.Rows != from && !pending) ||
+        deletedShown_.Generation != DeletedList.Generation ||
         deletedShown_.Template != Options.comboShowTracksAs || rows < from) {
         RefreshDeletedList();
         return;
     }
-    if (rows == from)
+    if (deletedFill_)
+        return; // the fill goes on to the new rows too
+    if (rows - from < std::max(DeletedPieceRows, 1)) {
+        AppendDeletedLines(rows);
+        return;
+    }
+    auto fill = std::make_shared<TDeletedFill>();
+    fill->Timer.SetInterval(1);
+    fill->Timer.SetOnTimer([this] { DeletedFillPiece(); });
+    fill->Timer.SetEnabled(true);
+    deletedFill_ = std::move(fill);
+}
+
+void TTrackManager::AppendDeletedLines(int to) {
+    const int from = deletedShown_.Rows;
+    if (to <= from)
         return;
     const int before = DeletedList.Count();
-    AddDeletedLines(Model.DeletedHolder, Options.comboShowTracksAs, from, rows, DeletedList.Lines);
-    deletedShown_.Rows = rows;
+    AddDeletedLines(Model.DeletedHolder, Options.comboShowTracksAs, from, to, DeletedList.Lines);
+    deletedShown_.Rows = to;
     if (DeletedList.Count() == before)
         return;
     DeletedList.LinesAppended(before);
     deletedShown_.Generation = DeletedList.Generation;
     NotifyView(TViewId::DeletedList);
+}
+
+void TTrackManager::DeletedFillPiece() {
+    if (!deletedFill_)
+        return;
+    const int rows = TableRowCount(Model.DeletedHolder);
+    if (deletedShown_.Generation != DeletedList.Generation ||
+        deletedShown_.Template != Options.comboShowTracksAs || rows < deletedShown_.Rows) {
+        // The list or its rows changed otherwise since: it is made anew, whole.
+        RefreshDeletedList();
+        return;
+    }
+    // A short piece: the turn stays well within what a person notices, however loaded the
+    // machine.
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(std::min(PieceMs(), 4));
+    constexpr int Slice = 1024;
+    const int before = DeletedList.Count();
+    int to = deletedShown_.Rows;
+    while (to < rows) {
+        const int next = std::min(rows, to + Slice);
+        AddDeletedLines(Model.DeletedHolder, Options.comboShowTracksAs, to, next,
+                        DeletedList.Lines);
+        to = next;
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    deletedShown_.Rows = to;
+    if (DeletedList.Count() != before) {
+        DeletedList.LinesAppended(before);
+        deletedShown_.Generation = DeletedList.Generation;
+        NotifyView(TViewId::DeletedList);
+    }
+    if (to >= rows)
+        EndDeletedFill();
+}
+
+void TTrackManager::EndDeletedFill() {
+    std::shared_ptr<TDeletedFill> fill = std::move(deletedFill_);
+    if (!fill)
+        return;
+    fill->Timer.SetEnabled(false);
+    // The timer goes on the next pump, not inside its own tick.
+    Queue([fill] {});
 }
 
 void TTrackManager::BvGroupDeletedExpanded() {

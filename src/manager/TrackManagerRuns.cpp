@@ -144,6 +144,8 @@ void TTrackManager::TRuns::ShowProgress(bool force) {
 // ---- The busy guard ----------------------------------------------------------------------
 
 void TTrackManager::TRuns::BeginRun(std::shared_ptr<TRunJob> job) {
+    // A run reads and changes the track list: a sort of it on its worker ends first.
+    Owner.FinishTrackSort();
     Running = job->Kind;
     // The job that ran last may be inside its finish still (a box it opened lets this
     // command in): it goes once its workers have let go.

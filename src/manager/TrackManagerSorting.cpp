@@ -14,6 +14,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <functional>
 #include <thread>
 #include <unordered_map>
 
@@ -479,6 +480,101 @@ std::vector<TSortColumn> MakeSortColumns(const TTable& table, const TSortKeys& k
     return columns;
 }
 
+// The same for the track columns copied for a worker, in the order of TrackColumns.
+using TCopiedColumns = std::array<std::shared_ptr<const TTextColumn>, std::size(TrackColumns)>;
+
+std::vector<TSortColumn> MakeSortColumns(const TCopiedColumns& copied, const TSortKeys& keys,
+                                         int rows) {
+    std::vector<TSortColumn> columns;
+    for (TTrackColumn key : keys) {
+        TSortColumn& column = columns.emplace_back();
+        column.Packed = copied[static_cast<size_t>(key)].get();
+        column.Key = key;
+        if (column.Count() < rows)
+            throw ETrackManagerError(
+                Format("The column %s is shorter than the others; nothing was sorted.",
+                       {TrackColumnName(key)}));
+    }
+    return columns;
+}
+
+// The order of a playlist's entries by the key columns: entry k of the sorted list is the one
+// at order[k]. `rows` gets the row each entry names. Every entry is checked before anything
+// is ordered, so a bad one sorts nothing.
+template <typename TEntries>
+std::vector<int> EntryOrder(const std::vector<TSortColumn>& columns, const TEntries& entries,
+                            int tracks, std::vector<int>& rows) {
+    rows.assign(static_cast<size_t>(entries.Count()), 0);
+    for (int k = 0; k < entries.Count(); ++k) {
+        const int row = TTrackModel::StrToTrackIndex(entries.View(k));
+        if (row < 0 || row >= tracks)
+            throw EListError(Format("List index out of bounds (%d)", {row}));
+        rows[static_cast<size_t>(k)] = row;
+    }
+    return SortedOrder(columns, rows);
+}
+
+bool InOrder(const std::vector<int>& order) {
+    for (size_t k = 0; k < order.size(); ++k)
+        if (order[k] != static_cast<int>(k))
+            return false;
+    return true;
+}
+
+// What a sort on a worker is, the library's and the track list's alike: a copy of what it
+// sorts, made a piece per turn of the event loop (a copy of a hundred thousand rows at once
+// would hold the window), the sort of the copy on a worker, and its end back on the GUI
+// thread. A sort that must end at once (what changes the rows it sorts comes first, or the
+// window goes) waits for its worker, or makes the rest of its copy and sorts it there.
+struct TSortOnWorker {
+    TMainThreadTimer Timer;
+    std::thread Worker;
+    // Which sort a worker's end belongs to.
+    uint64_t Serial = 0;
+    // GUI thread: the copy's next piece; false once the copy is whole.
+    std::function<bool()> CopyOne;
+    // The sort of the copy: on the worker, or here when the sort ends at once. It touches
+    // only the copy and its own results.
+    std::function<void()> Sort;
+    // A window that goes while the worker sorts waits for it.
+    ~TSortOnWorker() {
+        if (Worker.joinable())
+            Worker.join();
+    }
+    // Starts the copy; once the worker is through, `ended(manager, serial)` runs on the GUI
+    // thread while the manager lives.
+    void Start(std::shared_ptr<TTrackManager*> alive,
+               std::function<void(TTrackManager&, uint64_t)> ended) {
+        static uint64_t sorts = 0;
+        Serial = ++sorts;
+        Timer.SetInterval(1);
+        Timer.SetOnTimer([this, alive = std::move(alive), ended = std::move(ended)] {
+            if (CopyOne())
+                return;
+            Timer.SetEnabled(false);
+            Worker = std::thread([this, alive, ended, serial = Serial] {
+                Sort();
+                Queue([alive, ended, serial] {
+                    if (TTrackManager* m = *alive)
+                        ended(*m, serial);
+                });
+            });
+        });
+        Timer.SetEnabled(true);
+    }
+    // GUI thread: the sort is through when this returns.
+    void RunToEnd() {
+        Timer.SetEnabled(false);
+        if (Worker.joinable()) {
+            Worker.join();
+            return;
+        }
+        while (CopyOne()) {
+        }
+        Sort();
+    }
+};
+
 // A library whose columns differ in length is not sorted at all.
 void CheckLibraryColumns(const TPackedTable& db) {
     const int n = TrackColumn(db, TTrackColumn::Artist).Count();
@@ -486,38 +582,6 @@ void CheckLibraryColumns(const TPackedTable& db) {
         if (TrackColumn(db, c).Count() != n)
             throw ETrackManagerError("The media library's columns differ in length; it was not "
                                      "sorted.");
-}
-
-void SortTrackLists(TTrackManager& m, const TSortKeys& keys) {
-    std::string failures;
-    // A view that showed its playlist whole only has its lines moved with their entries:
-    // none is made anew, and what is chosen goes with its line.
-    const int shown = m.ListBoxPlayLists.ItemIndex;
-    std::optional<std::vector<int>> shownOrder;
-    std::vector<int> shownRows;
-    auto sortOne = [&](int index) {
-        try {
-            std::vector<int> order =
-                m.SortPlaylistOrder(keys, index, index == shown ? &shownRows : nullptr);
-            if (index == shown)
-                shownOrder = std::move(order);
-        } catch (const Exception& e) {
-            failures += (failures.empty() ? "" : "\r\n") + e.Message();
-        }
-    };
-    if (m.Sortall1Checked) {
-        for (int i = 0; i < m.ListBoxPlayLists.Items.Count() && i < MaxPlaylists; ++i)
-            sortOne(i);
-    } else if (m.SelectedPlaylist() >= 0) {
-        sortOne(m.SelectedPlaylist());
-    }
-    // The view's lines are still those of the entries before the sort.
-    if (shownOrder && m.ShowsPlaylistWhole(shown, &shownRows))
-        m.ShowReorderedPlaylist(*shownOrder);
-    else
-        m.RefreshTrackView();
-    if (!failures.empty())
-        m.Ui().ShowWarning(failures);
 }
 
 } // namespace
@@ -532,23 +596,13 @@ std::vector<int> TTrackManager::SortPlaylistOrder(const TSortKeys& keys, int ind
         return {};
     TStringList& list = Model.PlaylistTracks[static_cast<size_t>(index)];
     const int tracks = Model.TrackCount();
-    // Every entry is checked before anything moves, so a bad one leaves the list as it was.
-    std::vector<int> rows(static_cast<size_t>(list.Count()));
-    for (int k = 0; k < list.Count(); ++k) {
-        const int row = Model.StrToTrackIndex(list.View(k));
-        if (row < 0 || row >= tracks)
-            throw EListError(Format("List index out of bounds (%d)", {row}));
-        rows[static_cast<size_t>(k)] = row;
-    }
+    std::vector<int> rows;
     const std::vector<int> order =
-        SortedOrder(MakeSortColumns(Model.TrackListHolder, keys, tracks), rows);
+        EntryOrder(MakeSortColumns(Model.TrackListHolder, keys, tracks), list, tracks, rows);
     if (rowsBefore)
-        *rowsBefore = rows;
+        *rowsBefore = std::move(rows);
     // A list already in order stays as it is.
-    bool moved = false;
-    for (size_t k = 0; k < order.size() && !moved; ++k)
-        moved = order[k] != static_cast<int>(k);
-    if (!moved)
+    if (InOrder(order))
         return order;
     std::vector<std::string> sorted;
     sorted.reserve(order.size());
@@ -584,17 +638,10 @@ struct TTrackManager::TLibrarySort {
     int Rows = 0;
     TSortKeys Keys{};
     size_t Copied = 0;
-    TMainThreadTimer Timer;
     std::vector<int> Order;
     std::string Error;
-    // Which sort a worker's end belongs to.
-    uint64_t Serial = 0;
-    std::thread Worker;
-    // A window that goes while the worker sorts waits for it.
-    ~TLibrarySort() {
-        if (Worker.joinable())
-            Worker.join();
-    }
+    // Last, so that its worker is waited for before the rest goes.
+    TSortOnWorker Run;
     // The copy's next column; false once every column is copied.
     bool CopyOne(const TPackedTable& db) {
         if (Copied == std::size(TrackColumns))
@@ -603,7 +650,6 @@ struct TTrackManager::TLibrarySort {
         TrackColumn(Sorted, column) = TrackColumn(db, column);
         return true;
     }
-    // The sort of the copy, on the worker or, when the sort must end at once, here.
     void Sort() {
         try {
             std::vector<int> all(static_cast<size_t>(Rows));
@@ -637,27 +683,16 @@ void TTrackManager::SortLibrary(const TSortKeys& keys) {
         RefreshMediaDBList();
         return;
     }
-    static uint64_t sorts = 0;
     auto sort = std::make_shared<TLibrarySort>();
-    sort->Serial = ++sorts;
     sort->Rows = rows;
     sort->Keys = keys;
-    // A column a turn: the copy of a large library at once would hold the window.
-    sort->Timer.SetInterval(1);
-    sort->Timer.SetOnTimer([this, raw = sort.get()] {
-        if (raw->CopyOne(Model.MediaDB))
-            return;
-        raw->Timer.SetEnabled(false);
-        raw->Worker = std::thread([raw, serial = raw->Serial, alive = RunsOf(*this).Alive] {
-            raw->Sort();
-            Queue([alive, serial] {
-                TTrackManager* m = *alive;
-                if (m && m->librarySort_ && m->librarySort_->Serial == serial)
-                    m->FinishLibrarySort();
-            });
-        });
+    TLibrarySort* raw = sort.get();
+    raw->Run.CopyOne = [raw, &db = Model.MediaDB] { return raw->CopyOne(db); };
+    raw->Run.Sort = [raw] { raw->Sort(); };
+    raw->Run.Start(RunsOf(*this).Alive, [](TTrackManager& m, uint64_t serial) {
+        if (m.librarySort_ && m.librarySort_->Run.Serial == serial)
+            m.FinishLibrarySort();
     });
-    sort->Timer.SetEnabled(true);
     librarySort_ = std::move(sort);
 }
 
@@ -666,15 +701,7 @@ void TTrackManager::FinishLibrarySort() {
     const std::shared_ptr<TLibrarySort> sort = std::move(librarySort_);
     if (!sort)
         return;
-    sort->Timer.SetEnabled(false);
-    if (sort->Worker.joinable()) {
-        sort->Worker.join();
-    } else {
-        // Still copying: the rest is copied and sorted here.
-        while (sort->CopyOne(Model.MediaDB)) {
-        }
-        sort->Sort();
-    }
+    sort->Run.RunToEnd();
     // The timer goes on the next pump, not inside its own tick.
     Queue([sort] {});
     if (!sort->Error.empty()) {
@@ -703,41 +730,242 @@ void TTrackManager::FinishLibrarySort() {
     RefreshMediaDBListInPieces(nullptr);
 }
 
+// ---- The track list's sort ---------------------------------------------------------------
+
+struct TTrackManager::TTrackSort {
+    TSortKeys Keys{};
+    // The tracks when the sort began.
+    int Tracks = 0;
+    // The playlist the view showed then.
+    int Shown = -1;
+    // The copies, made a piece a turn: the track columns, then each list's entries, then the
+    // view's lines when it shows the shown list (taken at the end only while they are still
+    // the lines the view has, each showing its entry).
+    TCopiedColumns Columns;
+    size_t ColumnsCopied = 0;
+    struct TList {
+        int Index = -1;
+        std::shared_ptr<const TTextColumn> Entries;
+        // The worker's results: the order, the row each entry named, the sorted entries
+        // (none while in order), or why the list was not sorted.
+        std::vector<int> Order;
+        std::vector<int> Rows;
+        std::vector<std::string> Sorted;
+        bool Moved = false;
+        std::string Error;
+    };
+    std::vector<TList> Lists;
+    size_t ListsCopied = 0;
+    bool ViewLooked = false;
+    // The view's lines and their generation, reordered by the worker with the shown list.
+    std::optional<TViewLines> View;
+    uint64_t ViewGeneration = 0;
+    // Last, so that its worker is waited for before the rest goes.
+    TSortOnWorker Run;
+
+    void Sort() {
+        for (TList& list : Lists) {
+            try {
+                list.Order = EntryOrder(MakeSortColumns(Columns, Keys, Tracks), *list.Entries,
+                                        Tracks, list.Rows);
+                list.Moved = !InOrder(list.Order);
+                if (!list.Moved)
+                    continue;
+                list.Sorted.reserve(list.Order.size());
+                for (int k : list.Order)
+                    list.Sorted.emplace_back(list.Entries->View(k));
+                if (list.Index == Shown && View && View->size() == list.Order.size())
+                    View->ReorderEntries(list.Order);
+            } catch (const Exception& e) {
+                list.Error = e.Message();
+            } catch (const std::exception& e) {
+                list.Error = e.what();
+            }
+        }
+    }
+};
+
+void TTrackManager::SortTrackLists(const TSortKeys& keys) {
+    BV_ASSERT_GUI_THREAD();
+    // Sorts follow one another: the one that runs ends first, as if it had been at once.
+    FinishTrackSort();
+    std::vector<int> indexes;
+    if (Sortall1Checked) {
+        for (int i = 0; i < ListBoxPlayLists.Items.Count() && i < MaxPlaylists; ++i)
+            indexes.push_back(i);
+    } else if (SelectedPlaylist() >= 0 && SelectedPlaylist() < MaxPlaylists) {
+        indexes.push_back(SelectedPlaylist());
+    }
+    const int shown = ListBoxPlayLists.ItemIndex;
+    size_t entries = 0;
+    for (int i : indexes)
+        entries += static_cast<size_t>(Model.PlaylistTracks[static_cast<size_t>(i)].Count());
+    if (entries < static_cast<size_t>(std::max(TrackSortWorkerEntries, 0))) {
+        std::string failures;
+        // A view that showed its playlist whole only has its lines moved with their entries:
+        // none is made anew, and what is chosen goes with its line.
+        std::optional<std::vector<int>> shownOrder;
+        std::vector<int> shownRows;
+        for (int index : indexes) {
+            try {
+                std::vector<int> order =
+                    SortPlaylistOrder(keys, index, index == shown ? &shownRows : nullptr);
+                if (index == shown)
+                    shownOrder = std::move(order);
+            } catch (const Exception& e) {
+                failures += (failures.empty() ? "" : "\r\n") + e.Message();
+            }
+        }
+        // The view's lines are still those of the entries before the sort.
+        if (shownOrder && ShowsPlaylistWhole(shown, &shownRows))
+            ShowReorderedPlaylist(*shownOrder);
+        else
+            RefreshTrackView();
+        if (!failures.empty())
+            ui_.ShowWarning(failures);
+        return;
+    }
+    auto sort = std::make_shared<TTrackSort>();
+    sort->Keys = keys;
+    sort->Tracks = Model.TrackCount();
+    sort->Shown = shown;
+    for (int i : indexes)
+        sort->Lists.emplace_back().Index = i;
+    TTrackSort* raw = sort.get();
+    raw->Run.CopyOne = [this, raw] {
+        if (raw->ColumnsCopied < raw->Columns.size()) {
+            const TTrackColumn column = TrackColumns[raw->ColumnsCopied++];
+            raw->Columns[static_cast<size_t>(column)] =
+                TrackColumn(Model.TrackListHolder, column).SharedText();
+            return true;
+        }
+        if (raw->ListsCopied < raw->Lists.size()) {
+            TTrackSort::TList& list = raw->Lists[raw->ListsCopied++];
+            list.Entries = Model.PlaylistTracks[static_cast<size_t>(list.Index)].SharedText();
+            return true;
+        }
+        if (!raw->ViewLooked) {
+            raw->ViewLooked = true;
+            if (BvPlaylistShows == raw->Shown && !viewFill_ && raw->Shown >= 0 &&
+                raw->Shown < MaxPlaylists &&
+                BvPlaylist.Count() ==
+                    Model.PlaylistTracks[static_cast<size_t>(raw->Shown)].Count()) {
+                raw->View = BvPlaylist.Lines;
+                raw->ViewGeneration = BvPlaylist.Generation;
+            }
+            return true;
+        }
+        return false;
+    };
+    raw->Run.Sort = [raw] { raw->Sort(); };
+    raw->Run.Start(RunsOf(*this).Alive, [](TTrackManager& m, uint64_t serial) {
+        if (m.trackSort_ && m.trackSort_->Run.Serial == serial)
+            m.FinishTrackSort();
+    });
+    trackSort_ = std::move(sort);
+}
+
+void TTrackManager::FinishTrackSort() {
+    BV_ASSERT_GUI_THREAD();
+    const std::shared_ptr<TTrackSort> sort = std::move(trackSort_);
+    if (!sort)
+        return;
+    sort->Run.RunToEnd();
+    // The timer goes on the next pump, not inside its own tick.
+    Queue([sort] {});
+    const int shown = sort->Shown;
+    std::string failures;
+    std::optional<std::vector<int>> shownOrder;
+    std::vector<int> shownRows;
+    // The view's lines as the worker reordered them, while they are still the lines it had.
+    bool viewMade = sort->View.has_value() && BvPlaylist.Generation == sort->ViewGeneration;
+    for (TTrackSort::TList& list : sort->Lists) {
+        TStringList& live = Model.PlaylistTracks[static_cast<size_t>(list.Index)];
+        // Whatever changes the tracks or a playlist ends the sort first, so the lists are as
+        // they were copied; one that is not all the same is sorted as it is now.
+        bool same = Model.TrackCount() == sort->Tracks && live.Count() == list.Entries->Count();
+        for (int k = 0; k < live.Count() && same; ++k)
+            same = live.View(k) == list.Entries->View(k);
+        try {
+            if (!same) {
+                viewMade = viewMade && list.Index != shown;
+                std::vector<int> order =
+                    SortPlaylistOrder(sort->Keys, list.Index, list.Index == shown ? &shownRows : nullptr);
+                if (list.Index == shown)
+                    shownOrder = std::move(order);
+                continue;
+            }
+            if (!list.Error.empty())
+                throw Exception(list.Error);
+        } catch (const Exception& e) {
+            failures += (failures.empty() ? "" : "\r\n") + e.Message();
+            continue;
+        }
+        if (list.Moved) {
+            // The sorted entries replace the old ones whole, as one change.
+            live.BeginUpdate();
+            live.Clear();
+            live.AppendMoved(list.Sorted);
+            live.EndUpdate();
+        }
+        if (list.Index == shown) {
+            shownOrder = std::move(list.Order);
+            shownRows = std::move(list.Rows);
+            viewMade = viewMade && list.Moved;
+        }
+    }
+    // The view's lines are still those of the entries before the sort.
+    if (shownOrder && ShowsPlaylistWhole(shown, &shownRows)) {
+        if (viewMade) {
+            BvPlaylist.ReorderEntries(*shownOrder, std::move(*sort->View));
+            NotifyView(TViewId::TrackView);
+            RefreshDeletedList();
+            FollowTagEditorRow();
+        } else {
+            ShowReorderedPlaylist(*shownOrder);
+        }
+    } else {
+        RefreshTrackView();
+    }
+    if (!failures.empty())
+        ui_.ShowWarning(failures);
+}
+
 void TTrackManager::SortbyArtist1Click() {
     BV_ASSERT_GUI_THREAD();
     if (RefuseWhileBusy())
         return;
-    SortTrackLists(*this, ArtistKeys);
+    SortTrackLists(ArtistKeys);
 }
 void TTrackManager::SortbyTitle1Click() {
     BV_ASSERT_GUI_THREAD();
     if (RefuseWhileBusy())
         return;
-    SortTrackLists(*this, TitleKeys);
+    SortTrackLists(TitleKeys);
 }
 void TTrackManager::SortbyAlbum1Click() {
     BV_ASSERT_GUI_THREAD();
     if (RefuseWhileBusy())
         return;
-    SortTrackLists(*this, AlbumKeys);
+    SortTrackLists(AlbumKeys);
 }
 void TTrackManager::SortbyBitrate1Click() {
     BV_ASSERT_GUI_THREAD();
     if (RefuseWhileBusy())
         return;
-    SortTrackLists(*this, BitrateKeys);
+    SortTrackLists(BitrateKeys);
 }
 void TTrackManager::SortbySize1Click() {
     BV_ASSERT_GUI_THREAD();
     if (RefuseWhileBusy())
         return;
-    SortTrackLists(*this, SizeKeys);
+    SortTrackLists(SizeKeys);
 }
 void TTrackManager::Sortbylength1Click() {
     BV_ASSERT_GUI_THREAD();
     if (RefuseWhileBusy())
         return;
-    SortTrackLists(*this, LengthKeys);
+    SortTrackLists(LengthKeys);
 }
 
 void TTrackManager::Sortall1Click() {

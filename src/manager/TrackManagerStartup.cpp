@@ -309,6 +309,14 @@ void TListView::LinesAppended(int before) {
 }
 
 void TListView::ReorderEntries(const std::vector<int>& order) {
+    ReorderEntries(order, {}, false);
+}
+
+void TListView::ReorderEntries(const std::vector<int>& order, TViewLines reordered) {
+    ReorderEntries(order, std::move(reordered), true);
+}
+
+void TListView::ReorderEntries(const std::vector<int>& order, TViewLines reordered, bool made) {
     const bool keep = !Selected.empty() || ItemIndex >= 0 || TopIndex > 0;
     bool same = true;
     for (size_t k = 0; k < order.size() && same; ++k)
@@ -319,8 +327,12 @@ void TListView::ReorderEntries(const std::vector<int>& order) {
         return;
     }
     ++Generation;
-    if (!same)
-        Lines.ReorderEntries(order);
+    if (!same) {
+        if (made)
+            Lines = std::move(reordered);
+        else
+            Lines.ReorderEntries(order);
+    }
     DragEnabled = !Lines.empty();
     if (!keep) {
         Selected.clear();
@@ -621,6 +633,9 @@ std::string TTrackManager::UserConfigFolder() {
 }
 
 bool TTrackManager::RefuseWhileBusy() {
+    // Every command that asks changes the tracks or the playlists, or reads them for the
+    // card: a sort of the track list on its worker puts its entries in place first.
+    FinishTrackSort();
     if (!IsBusy())
         return false;
     ui_.ShowMessage(Messages.Text(MessageName::OperationRunning));

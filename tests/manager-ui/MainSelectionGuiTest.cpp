@@ -14,8 +14,10 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <set>
 
 namespace {
@@ -717,3 +719,77 @@ TEST_F(MainSelection, ClosingDuringAnAddInPiecesKeepsEveryAddedTrackListed) {
 }
 
 } // namespace
+
+// A sort of a list long enough for its worker, chosen from the menu bar by the keys, with a
+// key pressed in the view while the sort still runs: a command comes after the sort, so the
+// lines, what is chosen and focused, and the playlists end as after the sort at once and the
+// same key; a key that moves the focus moves it on the lines shown when it was pressed, and
+// the sort then takes the focused track along, as if the key had come before it.
+TEST_F(MainSelection, KeysPressedWhileTheSortRunsComeAfterIt) {
+    Start();
+    struct TKey {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        // Whether the key acts on the lines shown, before the sort.
+        bool OnTheLinesShown;
+    };
+    const TKey keys[] = {{"Delete", Qt::Key_Delete, {}, false},
+                         {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, false},
+                         {"Ctrl+Up", Qt::Key_Up, Qt::ControlModifier, false},
+                         {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, false},
+                         {"Down", Qt::Key_Down, {}, true},
+                         {"Ctrl+Space", Qt::Key_Space, Qt::ControlModifier, true}};
+    struct TOutcome {
+        std::vector<std::string> Lines;
+        std::vector<int> Selected;
+        int Focused = -1;
+        std::vector<std::string> Master;
+        std::vector<std::string> Mine;
+        bool operator==(const TOutcome&) const = default;
+    };
+    TBvPlaylist* view = form->BvPlaylist;
+    const auto run = [&](const TKey& key, bool onWorker) {
+        M().Model.ClearTracks();
+        ClearTable(M().Model.DeletedHolder);
+        ClearTable(M().Model.MediaDB);
+        M().ListBoxPlayLists.Items.Clear();
+        M().ListBoxPlayLists.Items.Add("All Music");
+        for (auto& list : M().Model.PlaylistTracks)
+            list.Clear();
+        Fill();
+        SelectSome(view);
+        M().TrackSortWorkerEntries = onWorker ? 1 : std::numeric_limits<int>::max();
+        if (!onWorker && key.OnTheLinesShown)
+            QTest::keyClick(view->Widget(), key.Key, key.Mods);
+        ChooseFromMenuBar(form->TracklistSortItems[0], false);
+        EXPECT_EQ(onWorker, M().SortingTrackList()) << key.Name;
+        if (onWorker || !key.OnTheLinesShown)
+            QTest::keyClick(view->Widget(), key.Key, key.Mods);
+        // A command that changes the lists ended the sort before it did its part.
+        if (onWorker && key.Key != Qt::Key_A && !key.OnTheLinesShown) {
+            EXPECT_FALSE(M().SortingTrackList()) << key.Name;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !M().SortingTrackList(); })) << key.Name;
+        PumpEvents();
+        TOutcome o;
+        for (int line = 0; line < view->Lines()->Count(); ++line)
+            o.Lines.push_back((*view->Lines())[line]);
+        o.Selected = view->SelectedLines();
+        o.Focused = view->ItemIndex();
+        o.Master = M().Model.PlaylistTracks[0].Items();
+        o.Mine = M().Model.PlaylistTracks[1].Items();
+        return o;
+    };
+    for (const TKey& key : keys) {
+        const TOutcome worker = run(key, true);
+        const TOutcome atOnce = run(key, false);
+        EXPECT_TRUE(worker == atOnce) << key.Name;
+        // The sort did move the entries.
+        EXPECT_FALSE(std::is_sorted(worker.Master.begin(), worker.Master.end(),
+                                    [](const std::string& a, const std::string& b) {
+                                        return std::stoi(a) < std::stoi(b);
+                                    }))
+            << key.Name;
+    }
+}

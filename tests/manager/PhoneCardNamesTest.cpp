@@ -82,3 +82,22 @@ TEST(PhoneCardNames, LinkedFolderHoldsNothingForTheCard) {
     EXPECT_FALSE(card.SameFileThere(WindowsPathOf(source), "E:\\mobile\\linked\\a.mp3"));
     EXPECT_EQ("E:\\mobile\\linked\\A.mp3", card.RealPath("E:\\mobile\\linked\\A.mp3"));
 }
+
+// Whether a path lies on the card goes by its drive letter alone, in either case.
+TEST(PhoneCardNames, HoldsTheFilesOfItsDriveLetterInEitherCase) {
+    struct TCase {
+        char Drive;
+        const char* Path;
+        bool Holds;
+    };
+    const TCase cases[] = {
+        {'E', "E:\\mobile\\audio\\a.mp3", true}, {'E', "e:\\x.mp3", true},
+        {'e', "E:\\x.mp3", true},                {'E', "E:", true},
+        {'E', "F:\\x.mp3", false},               {'E', "C:\\music\\E.mp3", false},
+        {'E', "\\\\server\\E:\\x.mp3", false},   {'E', "", false},
+        {'E', "E", false},                       {'E', "1:\\x", false},
+        {'?', "?:\\x", false},                   {'\0', "E:\\x", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.Holds, TPhoneCard(c.Drive).Holds(c.Path)) << c.Drive << " " << c.Path;
+}

@@ -1,5 +1,6 @@
 #include "TrackManager.h"
 
+#include "ManagerPump.h"
 #include "TrackModel.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,99 @@ TEST(DeletedList, RemoveShowsTheDeletedListAsAFillFromScratch) {
         if (std::string(c.Name) == "after lines already there") {
             EXPECT_EQ(std::vector<int>{1}, std::vector<int>(selected.begin(), selected.end()));
             EXPECT_EQ(1, focused);
+        }
+    }
+}
+
+// The deleted list's lines of a remove of many tracks are made in pieces on later turns: the
+// list then shows what a fill from scratch shows, and the tables hold what they hold after the
+// same commands with the lines made at once, whatever was done while the pieces came.
+TEST(DeletedList, LinesMadeInPiecesEndAsAFillFromScratch) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDeletedFixture&)> Meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TDeletedFixture&) {}},
+        {"another remove",
+         [](TDeletedFixture& f) {
+             f.Manager.BvPlaylist.SelectNone();
+             f.Manager.BvPlaylist.Select(0);
+             f.Manager.btnRemoveClick();
+         }},
+        {"restore of a chosen line",
+         [](TDeletedFixture& f) {
+             f.Manager.DeletedList.Select(0);
+             f.Manager.MenuItem1Click();
+         }},
+        {"delete of a chosen line",
+         [](TDeletedFixture& f) {
+             f.Manager.DeletedList.Select(2);
+             f.Manager.Delete1Click();
+         }},
+        {"clear", [](TDeletedFixture& f) { f.Manager.Clear4Click(); }},
+        {"refresh of the track view", [](TDeletedFixture& f) { f.Manager.RefreshTrackView(); }},
+        {"another template",
+         [](TDeletedFixture& f) {
+             f.Manager.Options.comboShowTracksAs = "<title> [<size>]";
+             f.Manager.RefreshTrackView();
+         }},
+        {"reset", [](TDeletedFixture& f) { f.Manager.btnResetProgClick(); }},
+    };
+    using TLines = std::vector<std::tuple<std::string, int, int>>;
+    const auto lines = [](const TListView& view) {
+        TLines all;
+        for (const TViewLineRef line : view.Lines)
+            all.emplace_back(std::string(line.Text), line.Entry, line.Row);
+        return all;
+    };
+    struct TOutcome {
+        TLines Lines;
+        std::vector<int> Selected;
+        int Focused;
+        std::vector<std::string> Deleted;
+        std::vector<std::string> Tracks;
+    };
+    for (const Case& c : cases) {
+        for (int turns : {0, 1}) {
+            SCOPED_TRACE(std::string(c.Name) + ", after " + std::to_string(turns) + " turns");
+            TOutcome outcome[2];
+            for (const bool pieces : {true, false}) {
+                TDeletedFixture f;
+                f.AddTracks(6000);
+                f.AddDeleted(3);
+                f.Manager.RefreshTrackView();
+                f.Manager.DeletedList.FocusLine(1);
+                f.Manager.DeletedPieceRows = pieces ? 1 : 1000000;
+                for (int line = 0; line < 6000; line += 2)
+                    f.Manager.BvPlaylist.Select(line);
+                f.Manager.btnRemoveClick();
+                EXPECT_EQ(pieces, f.Manager.FillingDeletedList());
+                if (pieces) {
+                    // The lines of the deleted rows that were there stay, still chosen.
+                    EXPECT_GE(f.Manager.DeletedList.Count(), 3);
+                    EXPECT_EQ(1, f.Manager.DeletedList.ItemIndex);
+                }
+                for (int t = 0; t < turns; ++t)
+                    BvTest::Turn(1);
+                c.Meanwhile(f);
+                ASSERT_TRUE(BvTest::WaitFor([&] { return !f.Manager.FillingDeletedList(); }));
+                BvTest::Drain();
+                TOutcome& o = outcome[pieces ? 0 : 1];
+                o.Lines = lines(f.Manager.DeletedList);
+                o.Selected = f.Manager.DeletedList.SelectedLines();
+                o.Focused = f.Manager.DeletedList.ItemIndex;
+                o.Deleted = f.Column(f.Manager.Model.DeletedHolder, "Title");
+                o.Tracks = f.Column(f.Manager.Model.TrackListHolder, "Title");
+                f.Manager.DeletedList.Clear();
+                f.Manager.RefreshDeletedList();
+                EXPECT_EQ(lines(f.Manager.DeletedList), o.Lines);
+            }
+            EXPECT_EQ(outcome[1].Lines, outcome[0].Lines);
+            EXPECT_EQ(outcome[1].Selected, outcome[0].Selected);
+            EXPECT_EQ(outcome[1].Focused, outcome[0].Focused);
+            EXPECT_EQ(outcome[1].Deleted, outcome[0].Deleted);
+            EXPECT_EQ(outcome[1].Tracks, outcome[0].Tracks);
         }
     }
 }

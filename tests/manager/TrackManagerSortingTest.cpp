@@ -2,9 +2,14 @@
 #include "TrackModel.h"
 
 #include <array>
+#include <functional>
+#include <limits>
 #include <optional>
 
+using BvTest::Drain;
 using BvTest::StringVec;
+using BvTest::Turn;
+using BvTest::WaitFor;
 using Sorting = BvTest::TListsFixture;
 
 namespace {
@@ -397,4 +402,181 @@ TEST_F(Sorting, NumericColumnsReadNumbersWithoutExceptions) {
             expected.push_back(row.UID);
         EXPECT_EQ(expected, db.StringsByName("UID").Items()) << TrackColumnName(first);
     }
+}
+
+// ---- A long list's sort on the worker ------------------------------------------------------
+
+namespace {
+
+// What a sort of the track list leaves for the user to see: every playlist's entries, the
+// view's lines (texts, entries, rows, serials), what is chosen, the focus, the top, and the
+// warnings shown.
+struct TSortOutcome {
+    std::vector<StringVec> Entries;
+    StringVec Texts;
+    std::vector<std::array<int64_t, 3>> Places;
+    std::vector<int> Selected;
+    int Focus = -1;
+    int Top = 0;
+    int Shows = -1;
+    std::vector<std::string> Warnings;
+    bool operator==(const TSortOutcome&) const = default;
+};
+
+} // namespace
+
+// Rows of mixed texts (beyond ASCII, alike but for case, no numbers where numbers belong),
+// the master list, a playlist naming rows twice, and one with an entry that names no row (its
+// view shows fewer lines than it has entries, so it is made anew after a sort).
+class SortingOnTheWorker : public SortingByColumn {
+protected:
+    int Mine = -1;
+    int Bad = -1;
+    // Whether "Sort all" is on.
+    bool SortAll = false;
+
+    // A manager of its own, with the rows and playlists, for each run.
+    void Fresh() {
+        Owner.reset();
+        const std::string home = BvTest::WindowsPathOf(Folder.Path()) + "\\";
+        Owner = std::make_unique<TTrackManager>(Ui, TManagerPaths{home, home});
+        M = Owner.get();
+        M->FormCreate();
+        M->Model.PhoneDrive = 'E';
+        const std::string names[] = {"Abba", "abba", "Zoë", "É", "é", "beatles", "", "07", "7"};
+        const std::string times[] = {"3:5", "03:05", "1:00:00", "10:5", "0:59"};
+        for (int r = 0; r < 120; ++r)
+            AddRow(names[(r * 7) % std::size(names)], names[(r * 5) % std::size(names)] + " song",
+                   names[r % 3], times[(r * 3) % std::size(times)], std::to_string(r % 11 * 1000),
+                   "", r % 4 == 0 ? "abc" : std::to_string(96 + r % 3 * 32));
+        StringVec mine;
+        for (int k = 0; k < 150; ++k)
+            mine.push_back(std::to_string((k * 37) % 120));
+        Mine = AddPlaylist("Mine", mine);
+        Bad = AddPlaylist("Bad", {"3", "nine", "1"});
+        M->Sortall1Checked = SortAll;
+    }
+    void SetUp() override {
+        SortingByColumn::SetUp();
+        Fresh();
+    }
+    // The lists as they began, the playlist shown with some lines chosen, one focused and the
+    // view scrolled.
+    void Reset(int shown) {
+        Fresh();
+        Show(shown);
+        const int count = M->BvPlaylist.Count();
+        SelectLines({1, 4, count / 2, count - 1});
+        M->BvPlaylist.ItemIndex = count / 3;
+        M->BvPlaylist.TopIndex = 2;
+        Ui.Warnings.clear();
+    }
+    TSortOutcome Outcome() {
+        TSortOutcome o;
+        for (int p = 0; p < M->ListBoxPlayLists.Items.Count(); ++p)
+            o.Entries.push_back(Entries(p));
+        const TListView& v = M->BvPlaylist;
+        o.Texts = Texts(v);
+        for (const TViewLineRef line : v.Lines)
+            o.Places.push_back({line.Entry, line.Row, static_cast<int64_t>(line.Serial)});
+        o.Selected = v.SelectedLines();
+        o.Focus = v.ItemIndex;
+        o.Top = v.TopIndex;
+        o.Shows = M->BvPlaylistShows;
+        o.Warnings = Ui.Warnings;
+        return o;
+    }
+    // Runs `command` on lists long enough for the worker, then once the sort has run on it,
+    // `meanwhile` after `turns` turns of the loop; and the same with the sort at once.
+    void ExpectAsAtOnce(int shown, void (*command)(TTrackManager&),
+                        const std::function<void(TTrackManager&)>& meanwhile, int turns,
+                        const std::string& what) {
+        Reset(shown);
+        const TSortOutcome before = Outcome();
+        M->TrackSortWorkerEntries = 1;
+        command(*M);
+        ASSERT_TRUE(M->SortingTrackList()) << what;
+        for (int t = 0; t < turns; ++t)
+            Turn(1);
+        if (M->SortingTrackList()) {
+            // Until its end, the lists and the view are as they were.
+            EXPECT_EQ(before.Entries, Outcome().Entries) << what;
+            EXPECT_EQ(before.Texts, Outcome().Texts) << what;
+        }
+        if (meanwhile)
+            meanwhile(*M);
+        ASSERT_TRUE(WaitFor([&] { return !M->SortingTrackList(); })) << what;
+        Drain();
+        const TSortOutcome worker = Outcome();
+
+        Reset(shown);
+        M->TrackSortWorkerEntries = std::numeric_limits<int>::max();
+        command(*M);
+        EXPECT_FALSE(M->SortingTrackList());
+        if (meanwhile)
+            meanwhile(*M);
+        Drain();
+        EXPECT_TRUE(worker == Outcome()) << what;
+    }
+};
+
+TEST_F(SortingOnTheWorker, EndsAsTheSortAtOnceEnds) {
+    struct TCommand {
+        const char* Name;
+        void (*Run)(TTrackManager&);
+    };
+    const TCommand commands[] = {
+        {"artist", [](TTrackManager& m) { m.SortbyArtist1Click(); }},
+        {"title", [](TTrackManager& m) { m.SortbyTitle1Click(); }},
+        {"album", [](TTrackManager& m) { m.SortbyAlbum1Click(); }},
+        {"bitrate", [](TTrackManager& m) { m.SortbyBitrate1Click(); }},
+        {"size", [](TTrackManager& m) { m.SortbySize1Click(); }},
+        {"length", [](TTrackManager& m) { m.Sortbylength1Click(); }}};
+    for (bool all : {false, true}) {
+        SortAll = all;
+        for (const TCommand& c : commands)
+            for (int shown : {0, Mine, Bad})
+                ExpectAsAtOnce(shown, c.Run, nullptr, 0,
+                               std::string(c.Name) + (all ? ", all" : "") + ", shown " +
+                                   std::to_string(shown));
+    }
+    // The warning of the bad entry is the one the sort at once gives.
+    SortAll = false;
+    Reset(Bad);
+    M->TrackSortWorkerEntries = 1;
+    M->SortbyArtist1Click();
+    ASSERT_TRUE(WaitFor([&] { return !M->SortingTrackList(); }));
+    ASSERT_EQ(1u, Ui.Warnings.size());
+    EXPECT_NE(std::string::npos, Ui.Warnings[0].find("nine")) << Ui.Warnings[0];
+}
+
+// A command given while the sort runs (its copy being made, or its worker at work) comes
+// after it: the lists and the view are those of the sort at once followed by the command.
+TEST_F(SortingOnTheWorker, CommandsGivenMeanwhileComeAfterIt) {
+    struct TMeanwhile {
+        const char* Name;
+        std::function<void(TTrackManager&)> Run;
+    };
+    const TMeanwhile commands[] = {
+        {"remove", [](TTrackManager& m) { m.btnRemoveClick(); }},
+        {"delete key", [](TTrackManager& m) { m.BvPlaylistGLKeyDown(KeyDelete, {}); }},
+        {"move down", [](TTrackManager& m) { m.MoveDown2Click(); }},
+        {"sort by title", [](TTrackManager& m) { m.SortbyTitle1Click(); }},
+        {"select all", [](TTrackManager& m) { m.Selectall1Click(); }},
+        {"select none", [](TTrackManager& m) { m.Selectnone1Click(); }},
+        {"other playlist", [this](TTrackManager& m) { m.ListBoxPlayListsClick(Mine); }},
+        {"new playlist",
+         [this](TTrackManager& m) {
+             Ui.Inputs.push_back({true, "New"});
+             m.mbNewPlstClick();
+         }},
+        {"delete playlist", [](TTrackManager& m) { m.Deleteplaylist1Click(); }},
+    };
+    for (const TMeanwhile& c : commands)
+        for (int shown : {0, Mine})
+            for (int turns : {0, 3, 40})
+                ExpectAsAtOnce(
+                    shown, [](TTrackManager& m) { m.SortbyArtist1Click(); }, c.Run, turns,
+                    std::string(c.Name) + ", shown " + std::to_string(shown) + ", after " +
+                        std::to_string(turns) + " turns");
 }

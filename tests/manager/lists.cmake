@@ -9,5 +9,6 @@ bv_add_test(NAME trackmanager_lists_tests
           ${CMAKE_CURRENT_LIST_DIR}/TrackManagerPlaylistsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/TrackManagerSortingTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/TrackManagerTagEditorTest.cpp
-  LIBS bv_audio_fixtures bv_manager)
+  LIBS bv_audio_fixtures bv_manager
+  TSAN)
 
