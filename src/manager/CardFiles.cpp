@@ -9,12 +9,17 @@
 #include "SafeFiles.h"
 #include "SysUtils.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,22 +59,150 @@ private:
     throw ESourceUnreadable(Format("%s %s: %s", {what, path, std::strerror(error)}));
 }
 
-// Hands block the n bytes just written at offset at of the copy, read back from it while they
-// are still in the processor's cache (a mapping of the copy costs as much, and the read needs
-// no care of a file cut short).
-void ShowCopied(int fd, int64_t at, size_t n,
-                const std::function<void(const uint8_t*, size_t)>& block, char* buffer) {
+// Reads the source's bytes [at, at + n) into buffer; fewer come back at its end.
+size_t ReadSource(int fd, int64_t at, size_t n, char* buffer, const std::string& source) {
     size_t got = 0;
     while (got < n) {
         const ssize_t r = pread(fd, buffer + got, n - got, off_t(at) + off_t(got));
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
+        if (r < 0)
+            FailSource("Cannot read", source, errno);
+        if (r == 0)
             break;
         got += size_t(r);
     }
-    block(reinterpret_cast<const uint8_t*>(buffer), got);
+    return got;
 }
+
+// Shows options.Block every byte of the source in order, read from the file as the copy
+// opened it while the kernel copies it: on the caller's side worker, which reads it as the
+// copy goes, or else on the copying thread just behind each block, while its bytes are still
+// in the processor's cache. What the side worker has not shown when the copy ends, the
+// copying thread shows itself, so a machine too busy to give the side worker its turn costs
+// the copy no wait. Where the copy reads the bytes here, Block sees them as read.
+class TSourceShow {
+public:
+    TSourceShow(int fd, int64_t size, const TFileCopyOptions& options, const std::string& source)
+        : fd_(fd), size_(size), options_(options), source_(source) {}
+    // A copy that ends early takes the showing back, so nothing of it runs on.
+    ~TSourceShow() {
+        if (beside_)
+            TakeBack(false);
+    }
+    TSourceShow(const TSourceShow&) = delete;
+    TSourceShow& operator=(const TSourceShow&) = delete;
+
+    // The kernel has copied the source up to copied.
+    void Copied(int64_t copied, char* buffer) {
+        if (!options_.Block || beside_)
+            return;
+        if (options_.Beside) {
+            StartBeside();
+            return;
+        }
+        ShowUpTo(copied, buffer);
+    }
+    // Bytes the copy read here, the next after those shown.
+    void Read(const char* data, size_t n) {
+        if (options_.Block && !beside_ && n > 0)
+            Show(data, n);
+    }
+    // Shows what is left up to copied; how many bytes were shown comes back. Raises what
+    // reading the source raised.
+    int64_t Finish(int64_t copied, char* buffer) {
+        if (beside_)
+            TakeBack(true);
+        if (options_.Block)
+            ShowUpTo(copied, buffer);
+        return shown_;
+    }
+
+private:
+    // The side worker's part, kept alive by whichever of the two needs it longer.
+    struct TBeside {
+        std::mutex Lock;
+        std::condition_variable Idle;
+        bool Busy = false;  // the side worker reads or shows a block
+        bool Taken = false; // the copying thread shows the rest
+        int64_t Shown = 0;
+        std::exception_ptr Error;
+    };
+
+    void Show(const char* data, size_t n) {
+        options_.Block(reinterpret_cast<const uint8_t*>(data), n);
+        shown_ += int64_t(n);
+    }
+    void ShowUpTo(int64_t copied, char* buffer) {
+        while (shown_ < copied) {
+            const size_t n = ReadSource(
+                fd_, shown_, size_t(std::min<int64_t>(copied - shown_, FileCopyBlockSize)), buffer,
+                source_);
+            if (n == 0)
+                break;
+            Show(buffer, n);
+        }
+    }
+    void StartBeside() {
+        beside_ = std::make_shared<TBeside>();
+        // Only while the copying thread has not taken the showing back does the task touch
+        // the file or Block, both of which end with the copy.
+        options_.Beside->Run([beside = beside_, fd = fd_, size = size_, block = &options_.Block,
+                              source = source_] {
+            std::unique_ptr<char[]> buffer;
+            for (;;) {
+                int64_t at = 0;
+                {
+                    std::lock_guard<std::mutex> guard(beside->Lock);
+                    if (beside->Taken || beside->Error || beside->Shown >= size)
+                        return;
+                    beside->Busy = true;
+                    at = beside->Shown;
+                }
+                size_t n = 0;
+                std::exception_ptr error;
+                try {
+                    if (!buffer)
+                        buffer = std::make_unique_for_overwrite<char[]>(FileCopyBlockSize);
+                    n = ReadSource(fd, at, size_t(std::min<int64_t>(size - at, FileCopyBlockSize)),
+                                   buffer.get(), source);
+                    if (n > 0)
+                        (*block)(reinterpret_cast<const uint8_t*>(buffer.get()), n);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                {
+                    std::lock_guard<std::mutex> guard(beside->Lock);
+                    beside->Busy = false;
+                    beside->Shown += int64_t(n);
+                    beside->Error = error;
+                }
+                beside->Idle.notify_all();
+                // The end of the file: the copying thread sees how far it came.
+                if (error || n == 0)
+                    return;
+            }
+        });
+    }
+    // Waits for the block the side worker is at, if any, and goes on from there; raise tells
+    // whether what the side worker met is raised here.
+    void TakeBack(bool raise) {
+        std::shared_ptr<TBeside> beside = std::move(beside_);
+        std::unique_lock<std::mutex> guard(beside->Lock);
+        beside->Taken = true;
+        beside->Idle.wait(guard, [&] { return !beside->Busy; });
+        shown_ = beside->Shown;
+        if (raise && beside->Error)
+            std::rethrow_exception(beside->Error);
+    }
+
+    const int fd_;
+    const int64_t size_;
+    const TFileCopyOptions& options_;
+    const std::string& source_;
+    int64_t shown_ = 0;
+    std::shared_ptr<TBeside> beside_;
+};
 
 } // namespace
 
@@ -133,10 +266,11 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
     const int64_t size = sourceInfo.st_size;
     // Never cleared first: only what is read into it is looked at.
     const auto buffer = std::make_unique_for_overwrite<char[]>(FileCopyBlockSize);
+    TSourceShow show(in.Get(), size, options, source);
     // The bytes go from file to file inside the kernel, as cp copies them, never through this
     // process's memory; where the two file systems cannot, or a block fails, they are read and
     // written here, which also tells whose fault a failure is.
-    bool inKernel = true;
+    bool inKernel = options.InKernel;
     int64_t copied = 0;
     for (;;) {
         size_t got = 0;
@@ -151,8 +285,8 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
                 continue;
             }
             got = static_cast<size_t>(n);
-            if (options.Block && got > 0)
-                ShowCopied(out.Fd(), copied, got, options.Block, buffer.get());
+            if (got > 0)
+                show.Copied(copied + int64_t(got), buffer.get());
         } else {
             while (got < FileCopyBlockSize) {
                 ssize_t n = read(in.Get(), buffer.get() + got, FileCopyBlockSize - got);
@@ -164,8 +298,7 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
                     break;
                 got += static_cast<size_t>(n);
             }
-            if (options.Block && got > 0)
-                options.Block(reinterpret_cast<const uint8_t*>(buffer.get()), got);
+            show.Read(buffer.get(), got);
             for (size_t done = 0; done < got;) {
                 ssize_t n = write(out.Fd(), buffer.get() + done, got - done);
                 if (n < 0 && errno == EINTR)
@@ -188,10 +321,21 @@ TFileCopyResult CopyConvertedFile(const std::string& source, const std::string& 
         if (options.Cancel && options.Cancel->load() && copied < size)
             return TFileCopyResult::Cancelled;
     }
-    // A source that another program wrote to meanwhile: its copy is of no whole file.
+    // A source that another program wrote to meanwhile: its copy is of no whole file, and
+    // what Block saw of it need not be what was copied.
+    const int64_t shown = show.Finish(copied, buffer.get());
     if (copied != size)
         throw ESourceChanged(Format("%s bytes when the copy began, %s bytes at its end",
                                     {IntToStr(size), IntToStr(copied)}));
+    if (options.Block && shown != copied)
+        throw ESourceChanged(
+            Format("%s bytes copied, %s bytes read again", {IntToStr(copied), IntToStr(shown)}));
+    struct stat sourceAfter {};
+    if (fstat(in.Get(), &sourceAfter) != 0)
+        FailSource("Cannot read", source, errno);
+    if (sourceAfter.st_mtim.tv_sec != sourceInfo.st_mtim.tv_sec ||
+        sourceAfter.st_mtim.tv_nsec != sourceInfo.st_mtim.tv_nsec)
+        throw ESourceChanged("of the same size, but written to");
     const struct timespec times[2] = {{0, UTIME_OMIT}, sourceInfo.st_mtim};
     if (futimens(out.Fd(), times) != 0)
         Fail("Cannot set the date of", destination, errno);
@@ -245,6 +389,7 @@ TPutResult TPhoneCard::PutFile(const std::string& source, const std::string& car
     TFileCopyOptions copy;
     copy.Progress = options.Progress;
     copy.Block = options.Block;
+    copy.Beside = options.Beside;
     copy.Cancel = options.Cancel;
     copy.StayOnDrive = true;
     copy.Names = &known_;

@@ -18,6 +18,7 @@
 
 #include "ManagerLog.h"
 #include "SafeFiles.h"
+#include "SideWorker.h"
 #include "SysUtils.h"
 #include "iTunesDB.h"
 
@@ -38,9 +39,13 @@
 struct TFileCopyOptions {
     // Percent done after every block, 0 to 100.
     std::function<void(int percent)> Progress;
-    // Sees every block of the source as it is copied, in order, so a look at the bytes
-    // (the walk over an MP3's frames) costs no second read of the file.
+    // Sees every block of the source as it is copied, in order, read from the file the copy
+    // opened (a look at the bytes: the walk over an MP3's frames). The copy completes only
+    // once Block has seen every byte it copied; a source written to meanwhile fails it.
     std::function<void(const uint8_t* data, size_t size)> Block;
+    // Where set, Block is fed there, beside the copy, and costs the copy no time of its own;
+    // otherwise on the copying thread, block by block.
+    TSideWorker* Beside = nullptr;
     // The run's stop flag, checked after every block; when non-zero the copy stops there.
     const std::atomic<uint8_t>* Cancel = nullptr;
     // The destination's folder is opened from its drive's root without following a
@@ -51,6 +56,9 @@ struct TFileCopyOptions {
     // destination's entry is found there instead of by listing its folder, and an entry
     // that appeared there from elsewhere during the run is never replaced.
     TKnownNames* Names = nullptr;
+    // False: the bytes are read and written by this process, as where the kernel cannot
+    // copy from one file to the other (the copy turns to that by itself).
+    bool InKernel = true;
     // Set, once the copy is complete, to the destination's name as it is in its folder: an
     // entry there in another letter case keeps its own.
     std::string* EntryName = nullptr;
@@ -99,6 +107,7 @@ TFileCopyResult CopyTrackFile(const std::string& source, const std::string& dest
 struct TPutOptions {
     std::function<void(int percent)> Progress;
     std::function<void(const uint8_t* data, size_t size)> Block; // every block, in order
+    TSideWorker* Beside = nullptr;                               // where Block is fed
     const std::atomic<uint8_t>* Cancel = nullptr;
 };
 

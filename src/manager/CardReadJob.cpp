@@ -227,6 +227,10 @@ void TCardReadJob::Read() {
                         [this](const std::string& line) { Runs.PostLog(line); });
     if (cancel)
         Stopped = true;
+    // What the read took on the way (the file's pieces, the tables before they were packed,
+    // the names looked for) lies freed in this thread's own heap, where the GUI thread, which
+    // now builds the list, would not use it: it goes back to the system before the list grows.
+    listed = TFileNameSet();
     malloc_trim(0);
 }
 

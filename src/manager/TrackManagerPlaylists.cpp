@@ -47,14 +47,13 @@ void ExchangeShownLines(TListView& view, int a, int b) {
     const size_t n = view.Lines.size();
     TViewLines lines;
     lines.DrawFrom(view.Lines.Source());
-    lines.Reserve(n, view.Lines.Texts().HeldBytes());
     // Lines made by a source keep no text to move.
     const bool texts = !lines.Source();
+    lines.Reserve(n, texts ? view.Lines.Texts().HeldBytes() : 0);
     for (size_t i = 0; i < n; ++i) {
         const size_t from = i == size_t(a) ? size_t(b) : i == size_t(b) ? size_t(a) : i;
         lines.Add(texts ? view.Lines.Text(from) : std::string_view(), view.Lines.Entry(i),
-                  view.Lines.Row(from),
-                  view.Lines.Serial(from));
+                  view.Lines.Row(from), view.Lines.Serial(from));
     }
     lines.ShrinkToFit();
     view.Lines = std::move(lines);

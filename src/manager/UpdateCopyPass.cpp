@@ -8,8 +8,7 @@
 #include "BvMpegFrameWalk.h"
 #include "Files.h"
 #include "RtFileUtils.h"
-
-#include <future>
+#include "SideWorker.h"
 
 namespace {
 
@@ -25,6 +24,9 @@ struct TCopyPassRun {
     const std::string CardAbsentText = Msg.Fmt(MessageName::CardAbsent, {Card.DriveText()});
     std::string Failure;
     int NotCopied = 0;
+    // Beside the copies: the walk over each MP3's frames, and the look at the next file.
+    // One thread for both, so the copy of a file mostly finds it awake.
+    TSideWorker Side;
 
     TCopied Fail(const std::string& text) {
         Failure = text;
@@ -59,7 +61,7 @@ struct TCopyPassRun {
         return TCopied::PassedOver;
     }
     std::vector<const TCopyJob*> NameCopies();
-    TCopied CopyOne(const TCopyJob& job, std::future<std::string>& leftOut);
+    TCopied CopyOne(const TCopyJob& job, TSideTask<std::string>& leftOut);
     TCopied CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWalk* walk, std::string& dest);
     void Described(uint64_t serial, const std::string& dest, bool sizeAsListed,
                    const TTrackRowSnapshot& fresh);
@@ -122,7 +124,7 @@ std::vector<const TCopyJob*> TCopyPassRun::NameCopies() {
 
 // leftOut tells why the source cannot go onto the card (empty when it can), looked at while
 // the track before was copied.
-TCopied TCopyPassRun::CopyOne(const TCopyJob& job, std::future<std::string>& leftOut) {
+TCopied TCopyPassRun::CopyOne(const TCopyJob& job, TSideTask<std::string>& leftOut) {
     Current = &job;
     if (!Card.Present())
         return Fail(CardAbsentText);
@@ -132,7 +134,7 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job, std::future<std::string>& lef
         return PassOver(Msg.Fmt(MessageName::FileMissing, {job.Source}));
     // A file the phone could not play (or that cannot be read) is left out, not listed as
     // a track of no length.
-    if (const std::string why = leftOut.get(); !why.empty())
+    if (const std::string why = leftOut.Get(); !why.empty())
         return PassOver(why);
     // The room for the database is kept whether the free-space check is on or off: the
     // check decides only whether the run warns before it starts.
@@ -142,8 +144,8 @@ TCopied TCopyPassRun::CopyOne(const TCopyJob& job, std::future<std::string>& lef
         return SkipForSpace(job);
     }
     Job.Runs.PostLog(Msg.Fmt(MessageName::CopyingFile, {name}));
-    // An MP3's frames are walked in the bytes the copy reads: its header may promise more
-    // audio than the file holds.
+    // An MP3's frames are walked in the bytes the copy copies, beside it: its header may
+    // promise more audio than the file holds.
     TBvMpegFrameWalk walk;
     const bool mp3 = AudioKindOf(job.Source) == TAudioKind::Mp3;
     std::string dest;
@@ -194,8 +196,10 @@ TCopied TCopyPassRun::CopyFile(const TCopyJob& job, int64_t size, TBvMpegFrameWa
             Job.Seams.AfterFirstCopyBlock();
         }
     };
-    if (walk)
+    if (walk) {
         options.Block = [walk](const uint8_t* data, size_t n) { walk->Feed(data, n); };
+        options.Beside = &Side;
+    }
     const TPutResult put = Card.PutFile(job.Source, job.Dest, options);
     Card.Release(size);
     dest = put.Dest;
@@ -288,17 +292,16 @@ void TUpdateJob::CopyPass() {
         Card->AnnounceCopies(announced);
     // Whether a source can go onto the card (it reads and decodes its first frames) is
     // looked at while the track before it is copied.
-    auto lookAt = [this](const TCopyJob* job) {
-        return std::async(std::launch::async | std::launch::deferred,
-                          [this, source = job->Source] { return LeftOutText(source); });
+    auto lookAt = [this, &run](const TCopyJob* job) {
+        return run.Side.Run([this, source = job->Source] { return LeftOutText(source); });
     };
-    std::future<std::string> next;
+    TSideTask<std::string> next;
     if (!toCopy.empty())
         next = lookAt(toCopy.front());
     for (size_t i = 0; i < toCopy.size(); ++i) {
         if (Runs.Cancel)
             break;
-        std::future<std::string> leftOut = std::move(next);
+        TSideTask<std::string> leftOut = std::move(next);
         if (i + 1 < toCopy.size())
             next = lookAt(toCopy[i + 1]);
         const TCopied copied = run.CopyOne(*toCopy[i], leftOut);

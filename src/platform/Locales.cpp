@@ -165,14 +165,18 @@ uint32_t GetUserNumberLCID() {
 }
 
 std::string GetLocaleThousandSeparator(uint32_t lcid) {
+    // How numbers are written is LC_NUMERIC's, not the collation's.
+    const uint32_t resolved =
+        lcid == LOCALE_USER_DEFAULT || lcid == 0 ? GetUserNumberLCID() : ResolveLocale(lcid);
+    // US English, which is also what an environment that names no locale gets, groups with a
+    // comma: the program's start need not load the library for it.
+    if (resolved == 0x0409)
+        return ",";
     const TIcu* icu = Icu();
     if (!icu)
         return ",";
     char name[ULOC_FULLNAME_CAPACITY] = {};
     UErrorCode status = U_ZERO_ERROR;
-    // How numbers are written is LC_NUMERIC's, not the collation's.
-    const uint32_t resolved =
-        lcid == LOCALE_USER_DEFAULT || lcid == 0 ? GetUserNumberLCID() : ResolveLocale(lcid);
     icu->uloc_getLocaleForLCID(resolved, name, sizeof name, &status);
     if (U_FAILURE(status) || !name[0])
         return ",";

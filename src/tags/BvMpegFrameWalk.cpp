@@ -205,13 +205,12 @@ void TBvMpegFrameWalk::Feed(const uint8_t* data, size_t size) {
         state_ = TState::Locked;
     }
     // Keep what a later block may need: from the due header or the candidate on.
+    // Into the spare buffer, which keeps its room from block to block.
     const uint64_t keep = state_ == TState::Start ? 0 : std::min(next_, end);
-    std::vector<uint8_t> kept;
-    if (keep < end) {
-        kept.resize(size_t(end - keep));
-        Get(keep, kept.size(), kept.data());
-    }
-    carry_.swap(kept);
+    spare_.resize(keep < end ? size_t(end - keep) : 0);
+    if (!spare_.empty())
+        Get(keep, spare_.size(), spare_.data());
+    carry_.swap(spare_);
     carryStart_ = keep;
     block_ = nullptr;
     blockStart_ = end;

@@ -56,6 +56,7 @@ private:
     // The bytes from carryStart_ to the end of the previous block that a later block may
     // still need (a header or a candidate frame that straddles the boundary).
     std::vector<uint8_t> carry_;
+    std::vector<uint8_t> spare_; // the next carry_, made while carry_ is still read
     uint64_t carryStart_ = 0;
     // The current block, while Feed runs.
     const uint8_t* block_ = nullptr;

@@ -1,11 +1,14 @@
-#include "CardFiles.h"
 #include "AudioFixtures.h"
+#include "CardFiles.h"
 #include "Drives.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -81,6 +84,103 @@ TEST_F(TrackFileCopyTest, SizesAroundTheBlock) {
         std::filesystem::remove(source);
     }
     EXPECT_TRUE(lines.empty()); // the converted-file copy never logs
+}
+
+// Block sees the source's bytes whole and in order, however the bytes are copied (in the
+// kernel, or read and written here as where the kernel cannot) and wherever it is fed: on
+// the side thread, which may show some blocks and leave the rest to the copying thread, or
+// on the copying thread alone when the side thread has no time for it.
+TEST_F(TrackFileCopyTest, BlockSeesEveryByteInOrderHoweverTheFileIsCopied) {
+    enum TSide { None, Free, Busy };
+    const struct {
+        const char* name;
+        bool inKernel;
+        TSide side;
+    } ways[] = {{"in the kernel, beside", true, Free},
+                {"in the kernel, beside a busy side thread", true, Busy},
+                {"in the kernel, on the copying thread", true, None},
+                {"read here, beside", false, Free},
+                {"read here, on the copying thread", false, None}};
+    for (const auto& way : ways) {
+        for (size_t size : {size_t(0), size_t(1), FileCopyBlockSize - 1, FileCopyBlockSize + 1,
+                            FileCopyBlockSize * 3 + 5}) {
+            SCOPED_TRACE(std::string(way.name) + ", " + std::to_string(size) + " bytes");
+            progress.clear();
+            const std::string source = Source(size);
+            const std::string target = dir.Path("card.mp3");
+            TSideWorker side;
+            std::promise<void> release;
+            if (way.side == Busy)
+                side.Run([done = release.get_future().share()] { done.wait(); });
+            std::string seen;
+            std::atomic<bool> elsewhere{false};
+            TFileCopyOptions options;
+            options.InKernel = way.inKernel;
+            options.Beside = way.side == None ? nullptr : &side;
+            options.Block = [&, copying = std::this_thread::get_id()](const uint8_t* data,
+                                                                      size_t n) {
+                seen.append(reinterpret_cast<const char*>(data), n);
+                if (std::this_thread::get_id() != copying)
+                    elsewhere = true;
+            };
+            options.Progress = [&](int p) {
+                progress.push_back(p);
+                // The side thread gets its turn, however busy the machine.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (way.inKernel && way.side == Free && size > 0 && !elsewhere &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+            EXPECT_EQ(TFileCopyResult::Completed,
+                      CopyConvertedFile(WindowsPathOf(source), WindowsPathOf(target), options));
+            release.set_value();
+            EXPECT_TRUE(Bytes(size) == BvTest::ReadWholeFile(target));
+            EXPECT_TRUE(Bytes(size) == seen);
+            ASSERT_FALSE(progress.empty());
+            EXPECT_EQ(100, progress.back());
+            // What the copy reads here anyway is looked at as it is read.
+            EXPECT_EQ(way.inKernel && way.side == Free && size > 0, elsewhere.load());
+            std::filesystem::remove(source);
+        }
+    }
+}
+
+// Another program writes over a source while it is copied, leaving its size as it was: the
+// copy would be of neither file, and what Block saw need not be what was copied.
+TEST_F(TrackFileCopyTest, SourceWrittenToDuringTheCopyFailsIt) {
+    TSideWorker side;
+    for (bool inKernel : {true, false}) {
+        for (TSideWorker* beside : {&side, static_cast<TSideWorker*>(nullptr)}) {
+            SCOPED_TRACE(std::string(inKernel ? "in the kernel" : "read here") +
+                         (beside ? ", beside" : ""));
+            const std::string source = Source(FileCopyBlockSize * 3);
+            const std::string target = dir.Path("card.mp3");
+            TFileCopyOptions options;
+            options.InKernel = inKernel;
+            options.Beside = beside;
+            options.Block = [](const uint8_t*, size_t) {};
+            bool written = false;
+            options.Progress = [&](int) {
+                if (written)
+                    return;
+                written = true;
+                const int fd = open(source.c_str(), O_WRONLY);
+                ASSERT_LE(0, fd);
+                EXPECT_EQ(5, pwrite(fd, "later", 5, 10));
+                close(fd);
+            };
+            EXPECT_THROW(CopyConvertedFile(WindowsPathOf(source), WindowsPathOf(target), options),
+                         ESourceChanged);
+            EXPECT_FALSE(std::filesystem::exists(target));
+            EXPECT_EQ((std::vector<std::string>{"source.mp3"}), [&] {
+                std::vector<std::string> names;
+                for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+                    names.push_back(e.path().filename().string());
+                return names;
+            }()); // no temporary file stays behind
+            std::filesystem::remove(source);
+        }
+    }
 }
 
 TEST_F(TrackFileCopyTest, CancelDeletesThePartialFileAndLogsNothing) {

@@ -298,6 +298,9 @@ TEST_P(SourceChangesWhileCopied, OnlyThatTrackIsLeftOutWithItsReason) {
     const TSourceChange& c = GetParam();
     TCardRun t;
     const std::string big = BigMp3(t, "big.mp3");
+    // Written long ago, as a collection's files are: a write during the copy moves its date.
+    fs::last_write_time(ToLinuxPath(big),
+                        fs::last_write_time(ToLinuxPath(big)) - std::chrono::hours(24));
     t.Add(big);
     t.Add(t.PcFile("v24_utf8_vbr.mp3", "other.mp3"));
     bool changed = false;
@@ -315,19 +318,22 @@ TEST_P(SourceChangesWhileCopied, OnlyThatTrackIsLeftOutWithItsReason) {
     EXPECT_EQ(big, t.Field(0, "FileName"));
 }
 
-INSTANTIATE_TEST_SUITE_P(, SourceChangesWhileCopied,
-                         ::testing::Values(TSourceChange{"Shrinks",
-                                                         [](const std::string& f) {
-                                                             fs::resize_file(f, FileCopyBlockSize +
-                                                                                    1000);
-                                                         }},
-                                           TSourceChange{"Grows",
-                                                         [](const std::string& f) {
-                                                             std::ofstream(f, std::ios::app)
-                                                                 << std::string(
-                                                                        3 * FileCopyBlockSize, 'x');
-                                                         }}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    , SourceChangesWhileCopied,
+    ::testing::Values(
+        TSourceChange{"Shrinks",
+                      [](const std::string& f) { fs::resize_file(f, FileCopyBlockSize + 1000); }},
+        TSourceChange{"Grows",
+                      [](const std::string& f) {
+                          std::ofstream(f, std::ios::app)
+                              << std::string(3 * FileCopyBlockSize, 'x');
+                      }},
+        TSourceChange{
+            "WrittenOverInPlace",
+            [](const std::string& f) {
+                std::fstream(f, std::ios::in | std::ios::out | std::ios::binary).write("over", 4);
+            }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- A full card met again ------------------------------------------------------------------
 
