@@ -197,6 +197,8 @@ void TCardReadJob::Read() {
     if (Seams.CardReadStarted)
         Seams.CardReadStarted();
     CardThere = Card->Present();
+    if (CardThere)
+        RemoveWhatKilledRunsLeft();
     TFileNameSet listed(TStringList{});
     for (const std::string& f : Listed)
         listed.Add(f);
@@ -232,6 +234,17 @@ void TCardReadJob::Read() {
     // now builds the list, would not use it: it goes back to the system before the list grows.
     listed = TFileNameSet();
     malloc_trim(0);
+}
+
+// What a killed update left goes before the card is read: a scan would take its copies for
+// the card's own tracks. Here on the worker, under the job's lock of the card: the listing of
+// a large card's upload folder stalled the window.
+void TCardReadJob::RemoveWhatKilledRunsLeft() {
+    if (const int removed = Card->RemoveLeftovers() + Card->RemoveFilesOfUnfinishedRuns();
+        removed > 0)
+        Runs.PostLog(Texts.FmtCount(MessageName::LeftoversRemoved,
+                                    MessageName::LeftoversRemovedOne, removed,
+                                    {IntToStr(removed)}));
 }
 
 void TCardReadJob::ReadTheDatabase(TFileNameSet& listed) {

@@ -68,6 +68,7 @@ struct TCardReadJob : TRunJob {
     bool Stopped = false;
 
 private:
+    void RemoveWhatKilledRunsLeft();
     void ReadTheDatabase(TFileNameSet& listed);
     void LogWhatTheReadLeftOut(const std::string& db);
     // The files, `count` of them, by index.

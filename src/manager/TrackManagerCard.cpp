@@ -57,14 +57,6 @@ std::shared_ptr<TCardReadJob> LockedCardJob(TTrackManager& m, TTrackManager::TRu
     auto job = std::make_shared<TCardReadJob>(RunsOf(m), kind);
     if (!LockCard(m, job->CardLock))
         return nullptr;
-    // What a killed update left goes before the card is read: a scan would take its copies
-    // for the card's own tracks.
-    const TPhoneCard card(m.Model.PhoneDrive, m.Model.UploadPath);
-    if (const int removed = card.RemoveLeftovers() + card.RemoveFilesOfUnfinishedRuns();
-        removed > 0)
-        m.Log.AddLog(m.Messages.FmtCount(MessageName::LeftoversRemoved,
-                                         MessageName::LeftoversRemovedOne, removed,
-                                         {IntToStr(removed)}));
     return job;
 }
 

@@ -407,6 +407,48 @@ TEST(CardReadWorker, ReadsOffTheGuiThreadAndStopLeavesTheResetState) {
     EXPECT_EQ("E:\\mobile\\audio\\one.mp3", t.Field(0, "FileName"));
 }
 
+// What a killed update left is taken off the card by the read's worker, before it reads: the
+// command's own turn lists no folder of the card.
+TEST(CardReadWorker, RemovesWhatAKilledRunLeftOnTheWorkerBeforeItReads) {
+    TCardRun t;
+    t.Add(t.PcFile("v23_latin1_cbr.mp3", "one.mp3"));
+    t.Update();
+    ASSERT_TRUE(t.Logged("Mobile updated!")) << t.AllLog();
+    TTrackManager& m = t.M();
+    const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+        {"Read iTunesDB", [&m] { m.ReadiTuneDB1Click(); }},
+        {"Scan mobile", [&m] { m.btnScanClick(); }},
+        {"Check for dead files", [&m] { m.Checkforbadfiles1Click(); }}};
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> left = {
+            t.Card + "/mobile/audio/.bvcopy-0123456789abcdef",
+            t.Card + "/iTunes/iTunes_Control/iTunes/.iTunesDB.89abcdef01234567"};
+        for (const auto& f : left)
+            WriteWholeFile(f, "partial");
+        TLatch reading, release;
+        m.Seams.CardReadStarted = [&] {
+            reading.CountDown();
+            release.Wait();
+        };
+        t.LogLines.clear();
+        command();
+        ASSERT_TRUE(WaitFor([&] { return reading.Done(); }));
+        for (const auto& f : left)
+            EXPECT_TRUE(fs::exists(f)) << f << " went on the GUI thread";
+        release.CountDown();
+        t.Pump();
+        m.Seams.CardReadStarted = nullptr;
+        EXPECT_TRUE(t.Logged("2 files left on the memory card by an interrupted run were removed."))
+            << t.AllLog();
+        for (const auto& f : left)
+            EXPECT_FALSE(fs::exists(f)) << f;
+        EXPECT_FALSE(m.IsBusy());
+        ASSERT_EQ(1, m.Model.TrackCount());
+        EXPECT_EQ("E:\\mobile\\audio\\one.mp3", t.Field(0, "FileName"));
+    }
+}
+
 // ---- Closing during a run -------------------------------------------------------------
 
 TEST(ClosingDuringARun, NoKeepsTheRunAndYesStopsItWithTheOldDatabaseWhole) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace BvTest {
 
 struct TGpodTrack {
@@ -23,18 +25,29 @@ struct TGpodDatabase {
     std::vector<TGpodTrack> Tracks;
 };
 
-// The gpod_dump program, built on first use; empty when it cannot be had.
+// The gpod_dump program, built on first use; empty when it cannot be had. Test programs run
+// side by side on a new machine all ask for it at once: one builds it, under a lock, into a
+// folder of its own that is then moved into place, so no test runs a half-written program.
 inline std::string GpodDumpProgram() {
     namespace fs = std::filesystem;
-    const fs::path program = fs::path(BV_BINARY_DIR) / "peers" / "gpod_dump";
+    const fs::path folder = fs::path(BV_BINARY_DIR) / "peers";
+    const fs::path program = folder / "gpod_dump";
     if (fs::exists(program))
         return program.string();
     const fs::path source = fs::path(BV_TEST_DATA_DIR).parent_path().parent_path();
     const fs::path script = source.parent_path() / "shared" / "peers" / "build.sh";
     if (!fs::exists(script))
         return {};
-    const std::string command = "'" + script.string() + "' '" +
-                                (fs::path(BV_BINARY_DIR) / "peers").string() + "' >/dev/null 2>&1";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string quotedFolder = "'" + folder.string() + "'";
+    const std::string staging = "'" + folder.string() + "/building." +
+                                std::to_string(static_cast<long>(getpid())) + "'";
+    const std::string build = "test -x " + quotedFolder + "/gpod_dump || { '" + script.string() +
+                              "' " + staging + " && mv " + staging + "/* " + quotedFolder +
+                              "/; rm -rf " + staging + "; }";
+    const std::string command =
+        "flock " + quotedFolder + "/.lock sh -c \"" + build + "\" >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !fs::exists(program))
         return {};
     return program.string();
