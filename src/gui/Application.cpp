@@ -19,13 +19,20 @@ namespace {
 // into a new place: one such copy of tens of megabytes stops the window for a long moment. A
 // mapped block grows where it stands.
 constexpr int MappedBlockBytes = 4 << 20;
+// Setting the threshold above also fixes how much freed memory at the heap's top the
+// allocator keeps, at a mere 128 KiB: the rows a long list's command frees went back to the
+// system at once and the next command's rows were new pages, which the kernel must map and
+// clear one by one (half of a Remove of 100,000 rows was that). Freed memory up to this much
+// stays for the next command; a card read and an update give theirs back when they end.
+constexpr int KeptFreeBytes = 64 << 20;
 
 } // namespace
 
 void InitGui() {
-#ifdef M_MMAP_THRESHOLD
+#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
     static const bool tuned = [] {
         ::mallopt(M_MMAP_THRESHOLD, MappedBlockBytes);
+        ::mallopt(M_TRIM_THRESHOLD, KeptFreeBytes);
         return true;
     }();
     (void)tuned;
