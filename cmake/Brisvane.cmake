@@ -55,6 +55,12 @@ function(bv_add_test)
   target_compile_definitions(${A_NAME} PRIVATE
     BV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     BV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Under the sanitizers the tests' own code is not optimised: the test macros made optimising
+  # a test file take two to three times as long as compiling it, most of the whole build,
+  # while the code under test, in the libraries, keeps its flags.
+  if(BV_SANITIZE)
+    target_compile_options(${A_NAME} PRIVATE -O0)
+  endif()
   add_test(NAME ${A_NAME} COMMAND ${A_NAME})
   # Once per folder, when the folder's tests are all added: each gets a home of its own.
   get_property(homed DIRECTORY PROPERTY BV_TESTS_HOMED)
